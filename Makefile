@@ -1,0 +1,42 @@
+# Set-up and entry points on a fresh Debian machine.
+#   make run    release build, then start the game
+#   make test   sanitizer build, then every test through CTest
+#   make bench  release build of the benchmarks (not run by CI)
+
+DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
+  libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev \
+  libogg-dev libvorbis-dev libtheora-dev libxerces-c-dev \
+  zlib1g-dev libbz2-dev libssl-dev \
+  libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \
+  fonts-dejavu-core xvfb xauth
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: run test bench deps clean
+
+deps:
+	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y --no-install-recommends $$missing; \
+	fi
+
+run: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF
+	cmake --build build/release --target Tarrowind -j$(JOBS)
+	cd build/release/game/shell && ./Tarrowind
+
+test: deps
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_SANITIZE=ON
+	cmake --build build/test -j$(JOBS)
+	cd build/test && ctest --output-on-failure -j$(JOBS)
+
+bench: deps
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF -DTARROWIND_BENCH=ON
+	cmake --build build/bench -j$(JOBS)
+
+clean:
+	rm -rf build
