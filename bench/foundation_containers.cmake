@@ -1,0 +1,2 @@
+add_executable(bench_foundation_containers ${CMAKE_CURRENT_LIST_DIR}/foundation_containers.cpp)
+target_link_libraries(bench_foundation_containers PRIVATE kw_foundation benchmark::benchmark)

@@ -1,0 +1,2 @@
+add_executable(bench_foundation_files ${CMAKE_CURRENT_LIST_DIR}/foundation_files.cpp)
+target_link_libraries(bench_foundation_files PRIVATE kw_foundation benchmark::benchmark benchmark::benchmark_main)
