@@ -32,7 +32,8 @@ run: deps
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_SANITIZE=ON
 	cmake --build build/test -j$(JOBS)
-	cd build/test && ctest --output-on-failure -j$(JOBS)
+	cd build/test && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	  ctest --output-on-failure -j$(JOBS)
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF -DTARROWIND_BENCH=ON

@@ -84,7 +84,7 @@ inline const char* SourceDir()
 
 inline const char* SupportDir()
 {
-    const char* psz = std::getenv("TW_TEST_SUPPORT");
-    return psz != nullptr ? psz : ".";
+    static const std::string strDir = std::string(SourceDir()) + "/tests/support";
+    return strDir.c_str();
 }
 }  // namespace tw_test
