@@ -33,6 +33,8 @@ test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_SANITIZE=ON
 	cmake --build build/test -j$(JOBS)
 	cd build/test && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	  TW_TEST_SUPPORT=$(CURDIR)/tests/support \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j$(JOBS)
 
 bench: deps

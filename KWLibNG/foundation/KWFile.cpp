@@ -207,6 +207,9 @@ int32_t KWFile::Open(const std::string& strName, int32_t slMode)
 
         if (pStream != nullptr)
         {
+            // Fields are transferred a few bytes at a time: a larger buffer
+            // keeps the system calls per file few.
+            std::setvbuf(pStream, nullptr, _IOFBF, 64 * 1024);
             mpStream = pStream;
             mbReading = bRead;
             mulPosition = 0;

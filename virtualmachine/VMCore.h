@@ -1,0 +1,294 @@
+// The interpreter of script quads: its byte areas, activation records, the
+// native argument stack and the machine that runs one bound script class.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SCSerialize.h"
+#include "VMHandleRegistry.h"
+
+class KWFile;
+
+// A zero-filled byte buffer that scripts address by byte offset.
+class VMArray
+{
+public:
+    explicit VMArray(int32_t slSize = 0) { Resize(slSize, false); }
+
+    // A size below 1 empties the array. New bytes are always zero; bKeep
+    // keeps the first min(old, new) bytes, otherwise all bytes become zero.
+    void Resize(int32_t slSize, bool bKeep);
+    void Release();
+    uint8_t* GetPtr(int32_t slOffset) { return mvectorBytes.data() + slOffset; }
+    uint8_t* Data() { return mvectorBytes.data(); }
+    int32_t Size() const { return static_cast<int32_t>(mvectorBytes.size()); }
+    void Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount);
+    uint8_t Get(int32_t slOffset) const;
+    void Set(int32_t slOffset, uint8_t ubValue);
+    // u32 size, then that many bytes into or out of the existing buffer.
+    bool Serialize(KWFile& file);
+
+private:
+    std::vector<uint8_t> mvectorBytes;
+};
+
+class VMStaticArea : public VMArray
+{
+public:
+    using VMArray::VMArray;
+};
+
+class VMHeap : public VMArray
+{
+public:
+    using VMArray::VMArray;
+};
+
+class VMTemporary : public VMArray
+{
+public:
+    using VMArray::VMArray;
+};
+
+struct VMActivationRecord
+{
+    VMArray mParameters;
+    uint32_t mulReturnValue = 0;
+    uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
+    VMArray mLocals;
+    VMTemporary mTemporaries;
+};
+
+class VMStack
+{
+public:
+    // Bounds that stop a runaway script before it exhausts memory.
+    static constexpr int32_t kMaxRecords = 1024;
+    static constexpr int32_t kMaxPendingBytes = 0x10000;
+
+    bool PushParameter(const uint8_t* pBytes, int32_t slCount);
+    // The pending parameters become the new record's; false at kMaxRecords.
+    bool NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize);
+    uint32_t DeleteActivationRecord();
+    uint8_t* GetParameter(int32_t slOffset) { return GetCurrentActivationRecord()->mParameters.GetPtr(slOffset); }
+    VMActivationRecord* GetCurrentActivationRecord() { return mslDepth ? mlistRecords[mslDepth - 1].get() : nullptr; }
+    VMActivationRecord* GetPreviousActivationRecord() { return mslDepth > 1 ? mlistRecords[mslDepth - 2].get() : nullptr; }
+    int32_t GetDepth() const { return mslDepth; }
+    VMArray& GetPendingParameters() { return mPending; }
+
+private:
+    VMArray mPending;
+    // Records below mslDepth are live; those above are kept for reuse so
+    // that a call does not allocate once the stack has been that deep.
+    std::vector<std::unique_ptr<VMActivationRecord>> mlistRecords;
+    int32_t mslDepth = 0;
+};
+
+// The argument area of native calls: twelve 4-byte words.
+class VMNativeStack
+{
+public:
+    static constexpr int32_t kSize = 48;
+
+    bool Push(uint32_t ulWord);
+    // Removes a native's slCount arguments; GetWord(i) then reads argument i,
+    // the first one pushed being 0. When fewer were pushed, nothing is
+    // removed, every argument reads 0 and the machine stops the run.
+    bool Pop(int32_t slCount);
+    uint32_t GetWord(int32_t slIndex) const;
+    int32_t GetInteger(int32_t slIndex) const { return static_cast<int32_t>(GetWord(slIndex)); }
+    bool GetBool(int32_t slIndex) const { return GetWord(slIndex) != 0; }
+    float GetFloat(int32_t slIndex) const;
+
+    uint8_t mubBuffer[kSize] = {};
+    int32_t mslTop = 0;
+    bool mbUnderflow = false;
+};
+
+// Calls run these on every script call, so they are inline.
+
+inline void VMArray::Resize(int32_t slSize, bool bKeep)
+{
+    if (slSize < 1)
+        mvectorBytes.clear();
+    else if (bKeep)
+        mvectorBytes.resize(size_t(slSize), 0);
+    else
+        mvectorBytes.assign(size_t(slSize), 0);
+}
+
+inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
+{
+    const int32_t slSize = mPending.Size();
+    if (slCount < 0 || slCount > kMaxPendingBytes - slSize)
+        return false;
+    mPending.Resize(slSize + slCount, true);
+    if (slCount)
+        std::memcpy(mPending.GetPtr(slSize), pBytes, size_t(slCount));
+    return true;
+}
+
+inline bool VMStack::NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize)
+{
+    if (mslDepth >= kMaxRecords)
+        return false;
+    if (size_t(mslDepth) == mlistRecords.size())
+        mlistRecords.push_back(std::make_unique<VMActivationRecord>());
+    VMActivationRecord& record = *mlistRecords[size_t(mslDepth)];
+    std::swap(record.mParameters, mPending);
+    mPending.Resize(0, false);
+    record.mulReturnValue = 0;
+    record.mulReturnPosition = ulReturnPosition;
+    record.mLocals.Resize(slLocalSize, false);
+    record.mTemporaries.Resize(0, false);
+    ++mslDepth;
+    return true;
+}
+
+inline uint32_t VMStack::DeleteActivationRecord()
+{
+    if (mslDepth == 0)
+        return 0xFFFFFFFFu;
+    --mslDepth;
+    return mlistRecords[size_t(mslDepth)]->mulReturnPosition;
+}
+
+using VMNativeFunction = int32_t (*)(VMNativeStack*);
+// Saves or restores one member of native type; the member's 4 bytes hold the
+// object's handle (0 for none).
+using VMSerializerFunction = void (*)(KWFile&, uint32_t&);
+
+struct VMTypeSerializer
+{
+    std::string mstrTypeName;
+    VMSerializerFunction mpSerializer = nullptr;
+};
+
+class VMCore
+{
+public:
+    enum : uint8_t
+    {
+        kEmpty = 0,
+        kNop,
+        kParam,
+        kBeginFunction,
+        kEndFunction,
+        kCall,
+        kReturn,
+        kReturnVal,
+        kGetParam,
+        kSetParam,
+        kGetReturn,
+        kNativeParam,
+        kNativeCall,
+        kNativeGetReturn,
+        kGoto,
+        kIfNotZeroGoto,
+        kIfZeroGoto,
+        kAffect0Integer,
+        kAffect0Float,
+        kAffect0ConstantInteger,
+        kAffect0ConstantFloat,
+        kAffect1MinusInteger,
+        kAffect1MinusFloat,
+        kAffect1CastToInteger,
+        kAffect1CastToFloat,
+        kAffect2IntegerAdd,
+        kAffect2IntegerSub,
+        kAffect2IntegerMult,
+        kAffect2IntegerDiv,
+        kAffect2IntegerArithmeticOr,
+        kAffect2IntegerArithmeticAnd,
+        kAffect2IntegerArithmeticXor,
+        kAffect2FloatAdd,
+        kAffect2FloatSub,
+        kAffect2FloatMult,
+        kAffect2FloatDiv,
+        kAffect2IntegerInfEq,
+        kAffect2IntegerInf,
+        kAffect2IntegerSupEq,
+        kAffect2IntegerSup,
+        kAffect2IntegerNEq,
+        kAffect2IntegerEq,
+        kAffect2FloatInfEq,
+        kAffect2FloatInf,
+        kAffect2FloatSupEq,
+        kAffect2FloatSup,
+        kAffect2FloatNEq,
+        kAffect2FloatEq,
+        kOpcodeCount
+    };
+    // Top two bits of a symbol reference.
+    enum : uint16_t
+    {
+        kAreaStatic = 0x0000,
+        kAreaMember = 0x4000,
+        kAreaLocal = 0x8000,
+        kAreaTemporary = 0xC000,
+    };
+
+    VMCore(VMCodeManager& codeManager, VMStaticArea& staticArea);
+    VMCore(const VMCore&) = delete;
+    VMCore& operator=(const VMCore&) = delete;
+    virtual bool InitializeStaticExtensions();
+    virtual ~VMCore();
+    bool InitializeDynamicExtensions() { return false; }
+
+    // Runs from the current position until the record that the call by name
+    // opened returns. False when the script faulted: the fault is reported,
+    // the run's records are closed and the machine is ready for the next call.
+    bool Run();
+    // Null when the reference points outside its area.
+    uint8_t* GetSymbolValuePtr(uint16_t& uwReference);
+
+    bool NewClass(const std::string& strName);
+    bool DeleteClass();
+    bool PushParameter(const uint8_t* pBytes, int32_t slCount);
+    bool Call(const std::string& strFunction);
+    bool HasFunction(const std::string& strFunction) const;
+    bool GetReturnValue(int32_t& slValue) const;
+    bool InitializeExtensions();
+    static bool RegisterSerializerForType(const std::string& strTypeName, VMSerializerFunction pSerializer);
+    bool SerializeMemberVariable(KWFile& file);
+
+    ClassInformations* GetClass() const { return mpClass; }
+    FunctionInformations* GetFunction() const { return mpFunction; }
+    int32_t GetState() const { return mslState; }
+    uint32_t GetPosition() const { return mulPosition; }
+    VMHeap& GetMemberArea() { return mHeap; }
+    VMStack& GetStack() { return mStack; }
+    VMNativeStack& GetNativeStack() { return mNativeStack; }
+
+    static VMNativeFunction* mparrayNativeFunctions;
+    static int32_t mslNativeFunctionsCount;
+    static int32_t mslVMCount;
+    static std::vector<VMTypeSerializer> mlTypeSerializer;
+    // Every engine object that scripts may name, by 32-bit handle.
+    static VMHandleRegistry mHandleRegistry;
+
+protected:
+    VMCodeManager& mCodeManager;
+    VMStaticArea& mStaticArea;
+    VMStack mStack;
+    VMHeap mHeap;
+    uint32_t mulPosition = 0;
+    const VMQuad* mpCurrentQuad = nullptr;
+    uint32_t mulReturnValue = 0;
+    VMNativeStack mNativeStack;
+    uint32_t mulNativeResult = 0;
+    int32_t mslState = 1;
+    ClassInformations* mpClass = nullptr;
+    FunctionInformations* mpFunction = nullptr;
+
+private:
+    void DropPendingParameters() { mStack.GetPendingParameters().Resize(0, false); }
+    // True once this machine counted itself in mslVMCount, so that only
+    // counted machines take themselves off again.
+    bool mbCounted = false;
+};
