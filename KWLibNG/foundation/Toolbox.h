@@ -21,6 +21,13 @@ struct ChunkInfo
     uint32_t mulSize = 0;
 };
 
+struct KWInputKeyboardState;
+struct KWUIInput;
+
+// True while the application window is active. The game clears it when it
+// hands the desktop back to the user; the event pump sets it again.
+extern uint8_t active;
+
 // The open chunks of the whole program, innermost last. Not tied to a file
 // and not locked: chunk streams are read on the main thread only.
 extern std::vector<ChunkInfo> gstackChunkSize;
@@ -78,6 +85,84 @@ public:
     template <typename T>
     static bool InitializeScriptFromStream(KWFile& file, T* pScriptedObject);
 
+    // ---- Event pump, key waits, start picture and slide shows ---------
+    // (ToolboxDisplay.cpp, library kw_resources.) A quit request seen while
+    // pumping ends the process with exit code 0.
+
+    // Moves pending SDL events into the input queue; true.
+    static bool ProcessMessage();
+    // Records an active application in `active`; otherwise blocks until the
+    // next SDL event and pumps once.
+    static void WaitAndProcessMessage();
+    // Until any key (codes 1 to 254) or the left button goes down.
+    static void WaitForAnyKey();
+    static void WaitForKey(uint16_t uwKey);
+    static bool DoesWeSwitchToDesktop(KWInputKeyboardState& keyboard);
+    // Pressed in the interface keyboard and newly down or repeating.
+    static bool IsKeyPressed(const KWUIInput& input, uint32_t ulKey);
+    // A full-screen 16-bit picture file, centred and cut when larger than
+    // the screen, at the top left when smaller. False when it is not shown.
+    static bool DisplayPicture(const char* pszFile, bool bWait);
+    // The pictures of "Data/Interface/" + name one after another, each until
+    // more than the given seconds pass or a key or the left button goes
+    // down; Escape ends the show.
+    static void PlaySlide(const std::string& strName, uint16_t uwSeconds);
+    // Entry id of the menu string table, or "Bad menu text ID...".
+    static std::wstring GetMenuText(uint32_t ulID);
+    // Marks the application inactive, then a fatal report naming the file.
+    static void FatalFileNotFound(const std::string& strName);
+
+    // Clock of the slide show in ms: SDL's ticks unless a test sets one.
+    using TickSource = uint32_t (*)();
+    static TickSource mpTickSource;
+
+    // ---- Wide texts ----------------------------------------------------
+    // Formatted with the standard wide formatting, cut to 2048 characters.
+    static std::wstring FormatString(const wchar_t* pwszFormat, ...);
+    // Wide formatting where "%s" takes a wide string and "%S" a narrow one.
+    // The rewritten format holds at most 127 characters; a longer one
+    // leaves the buffer empty and answers -1.
+    static int32_t myswprintf(wchar_t* pwszBuffer, uint32_t ulSize, const wchar_t* pwszFormat, ...);
+    // "hh:mm" of a number of seconds.
+    static std::wstring SecondToTime(uint32_t ulSeconds);
+    // Multibyte to wide; empty for 1024 characters or more.
+    static std::wstring Convert(const std::string& str);
+    // The low 8 bits of each character.
+    static std::string Convert(const std::wstring& wstr);
+    // Without leading and trailing spaces (U+0020 only).
+    static std::wstring TrimWideString(const std::wstring& wstr);
+    // Up to four characters, the first in the lowest byte; "NONE" in any
+    // case is 0. The reverse of the chunk-ID order.
+    static uint32_t ConvertStringToID(const std::string& str);
+    static void ConvertIDToString(std::string& str, uint32_t ulID);
+
+    // ---- Bits, numbers and colours -------------------------------------
+    // Index of the lowest set bit; 0 when none is set.
+    static uint16_t BitToIndex(uint16_t uwBits);
+    static uint16_t CountNumberOfBits(uint16_t uwBits);
+    // Hexadecimal digits in either case; other characters are skipped.
+    static uint32_t HexaAsciiToInteger(const char* pszText);
+    // Just after the last '/', or the path itself.
+    static const char* GetBaseName(const char* pszPath);
+    // Hue in degrees, the rest from 0 to 1. A hue outside 0 to 360 (360
+    // excluded) leaves r, g and b as they were.
+    static void HSV_To_RGB(float h, float s, float v, float& r, float& g, float& b);
+    // Black gives hue 360; a grey above black gives a hue that is not a number.
+    static void RGB_To_HSV(float r, float g, float b, float& h, float& s, float& v);
+    template <typename T>
+    static int32_t GetVectorIndex(const std::vector<T>& vector, const T& value);
+
+    // ---- Files ---------------------------------------------------------
+    // The name under which a sprite script file is stored: the letters of
+    // the last path component go through a fixed substitution per case.
+    static std::string CreateCrypticName(const std::string& strLogical);
+
+    // Kept for callers; they do nothing.
+    static bool RetrieveVersionInfo() { return false; }
+    static void TurnOffChecks() {}
+    static void TurnOnMemCheck() {}
+    static void TurnOffMemCheck() {}
+
     // ---- Shared by the encodings ---------------------------------------
     // "Serialize failed reason is %s" with the file's error text.
     static void ReportSerializeFailure(KWFile& file);
@@ -122,6 +207,15 @@ bool Toolbox::SerializeArray(KWFile& file, std::vector<T>& vector)
         }
     }
     return true;
+}
+
+template <typename T>
+int32_t Toolbox::GetVectorIndex(const std::vector<T>& vector, const T& value)
+{
+    for (size_t i = 0; i < vector.size(); ++i)
+        if (vector[i] == value)
+            return static_cast<int32_t>(i);
+    return -1;
 }
 
 template <typename T>
