@@ -1,0 +1,2 @@
+add_executable(bench_geometry_polygons ${CMAKE_CURRENT_LIST_DIR}/bench_geometry_polygons.cpp)
+target_link_libraries(bench_geometry_polygons PRIVATE kw_geometry benchmark::benchmark)
