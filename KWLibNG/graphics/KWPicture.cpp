@@ -429,9 +429,13 @@ bool KWPicture::ResizeNice(const KWGeoVector2D& size, bool b565)
     return true;
 }
 
-// Sums are kept in 32 bits so that blocks of any size average correctly.
-uint16_t KWPicture::ComputeArrayOfPixelRGB16(const uint16_t* pBlock, uint16_t uwRowLength, uint16_t uwWidth,
-                                             uint16_t uwHeight)
+namespace
+{
+// The average of a block, channel by channel. Sums are kept in 32 bits so
+// that blocks of any size average correctly; each average stays within its
+// channel, so it goes back in place unmasked.
+template <uint16_t uwRedMask, int iRedShift, uint16_t uwGreenMask>
+uint16_t AverageBlock(const uint16_t* pBlock, uint16_t uwRowLength, uint16_t uwWidth, uint16_t uwHeight)
 {
     uint32_t ulRed = 0, ulGreen = 0, ulBlue = 0;
     for (uint32_t y = 0; y < uwHeight; ++y)
@@ -440,36 +444,28 @@ uint16_t KWPicture::ComputeArrayOfPixelRGB16(const uint16_t* pBlock, uint16_t uw
         for (uint32_t x = 0; x < uwWidth; ++x)
         {
             const uint16_t p = pRow[x];
-            ulRed += p >> 11;
-            ulGreen += (p & 0x07C0) >> 5;
+            ulRed += (p & uwRedMask) >> iRedShift;
+            ulGreen += (p & uwGreenMask) >> 5;
             ulBlue += p & 0x1F;
         }
     }
     const uint32_t n = static_cast<uint32_t>(uwWidth) * uwHeight;
     if (n == 0)
         return 0;
-    return static_cast<uint16_t>(((ulRed / n) << 11) | (((ulGreen / n) & 0x3F) << 5) | ((ulBlue / n) & 0x1F));
+    return static_cast<uint16_t>(((ulRed / n) << iRedShift) | ((ulGreen / n) << 5) | (ulBlue / n));
+}
+}  // namespace
+
+uint16_t KWPicture::ComputeArrayOfPixelRGB16(const uint16_t* pBlock, uint16_t uwRowLength, uint16_t uwWidth,
+                                             uint16_t uwHeight)
+{
+    return AverageBlock<0xF800, 11, 0x07C0>(pBlock, uwRowLength, uwWidth, uwHeight);
 }
 
 uint16_t KWPicture::ComputeArrayOfPixelRGB15(const uint16_t* pBlock, uint16_t uwRowLength, uint16_t uwWidth,
                                              uint16_t uwHeight)
 {
-    uint32_t ulRed = 0, ulGreen = 0, ulBlue = 0;
-    for (uint32_t y = 0; y < uwHeight; ++y)
-    {
-        const uint16_t* pRow = pBlock + static_cast<size_t>(y) * uwRowLength;
-        for (uint32_t x = 0; x < uwWidth; ++x)
-        {
-            const uint16_t p = pRow[x];
-            ulRed += (p & 0x7C00) >> 10;
-            ulGreen += (p & 0x03E0) >> 5;
-            ulBlue += p & 0x1F;
-        }
-    }
-    const uint32_t n = static_cast<uint32_t>(uwWidth) * uwHeight;
-    if (n == 0)
-        return 0;
-    return static_cast<uint16_t>((((ulRed / n) & 0x1F) << 10) | (((ulGreen / n) & 0x1F) << 5) | ((ulBlue / n) & 0x1F));
+    return AverageBlock<0x7C00, 10, 0x03E0>(pBlock, uwRowLength, uwWidth, uwHeight);
 }
 
 bool KWPicture::FilterMedian(uint16_t uwWindowWidth, uint16_t uwWindowHeight)

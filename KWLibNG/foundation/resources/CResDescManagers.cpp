@@ -165,6 +165,33 @@ void SerializeLevel(KWFile& file, CResDescrManager::SResDescLevel& level)
     Field(file, level.mShortBriefings.mulTextId);
 }
 
+enum class Read
+{
+    Missing,  // no such file, or it does not open: nothing changes
+    Failed,   // cut short or corrupt: the record is dropped
+    Done
+};
+
+// Reads one description file into a fresh record.
+template <typename Record>
+Read ReadRecord(const std::string& strName, Record& record, void (*pSerialize)(KWFile&, Record&))
+{
+    if (!KWFile::Exists(strName))
+        return Read::Missing;
+    KWFile file;
+    if (file.Open(strName, KWFile::kModeRead) != 0)
+        return Read::Missing;
+    try
+    {
+        pSerialize(file, record);
+    }
+    catch (const SSerializeError&)
+    {
+        return Read::Failed;
+    }
+    return Read::Done;
+}
+
 bool RefuseName(unsigned int uiId)
 {
     KWError(false, "KWLibNG/CResDescManagers", __LINE__, "Refused a description file name for id %u", uiId);
@@ -219,22 +246,13 @@ bool CExprDescManager::Load(unsigned int uiId, const char* pszFolder)
         return RefuseName(uiId);
     if (pszFolder != nullptr)
         strName = std::string(pszFolder) + strName;
-    if (!KWFile::Exists(strName))
-        return false;
-    KWFile file;
-    if (file.Open(strName, KWFile::kModeRead) != 0)
-        return false;
     SExpression loaded;
     loaded.mulActorId = uiId;
-    try
+    switch (ReadRecord(strName, loaded, SerializeActor))
     {
-        SerializeActor(file, loaded);
-    }
-    catch (const SSerializeError&)
-    {
-        file.Close();
-        RemoveActor(uiId);
-        return false;
+    case Read::Missing: return false;
+    case Read::Failed: RemoveActor(uiId); return false;
+    case Read::Done: break;
     }
     ResizeActors(uiId) = std::move(loaded);
     return true;
@@ -390,22 +408,13 @@ bool CResDescrManager::Load(unsigned int uiId)
     std::string strName;
     if (!GenerateFilename(strName, uiId))
         return RefuseName(uiId);
-    if (!KWFile::Exists(strName))
-        return false;
-    KWFile file;
-    if (file.Open(strName, KWFile::kModeRead) != 0)
-        return false;
     SResDescLevel loaded;
     loaded.mulLevelId = uiId;
-    try
+    switch (ReadRecord(strName, loaded, SerializeLevel))
     {
-        SerializeLevel(file, loaded);
-    }
-    catch (const SSerializeError&)
-    {
-        file.Close();
-        RemoveLevel(uiId);
-        return false;
+    case Read::Missing: return false;
+    case Read::Failed: RemoveLevel(uiId); return false;
+    case Read::Done: break;
     }
     ResizeLevels(uiId) = std::move(loaded);
     return true;

@@ -275,19 +275,23 @@ bool KWResourceManager::LoadPictureBearing(KWFile* pFileGiven, int32_t slId, con
     return true;
 }
 
-bool KWResourceManager::LoadStringTableResource(KWFile* pFileGiven, int32_t slId)
+// "TEXT" holds 16-bit units, "WAVE" bytes; both are a u32, a u16 count and
+// strings of a u16 length, cut at their first zero and at 4096 units.
+template <typename Unit, typename Text>
+bool KWResourceManager::LoadStringTable(KWFile* pFileGiven, int32_t slId, const char* pacType,
+                                        std::map<int32_t, KWArray<Text>>& map, const char* pszTooLong)
 {
     bool bFresh = false;
     const bool bKnownBefore = slId == 0 && mmapFileEntries.count(mslCurrentId) != 0;
-    KWFile* pFile = PrepareLoad(pFileGiven, slId, bFresh, "TEXT");
+    KWFile* pFile = PrepareLoad(pFileGiven, slId, bFresh, pacType);
     if (pFile == nullptr)
         return false;
     uint32_t ulUnused = 0;
     uint16_t uwCount = 0;
     pFile->SerializeValue(ulUnused);
     pFile->SerializeValue(uwCount);
-    KWArray<std::wstring> strings;
-    std::vector<uint16_t> units(kLongestString + 1u);
+    KWArray<Text> strings;
+    std::vector<Unit> units(kLongestString + 1u);
     for (uint16_t uw = 0; uw < uwCount && pFile->GetPosition() < pFile->GetSize(); ++uw)
     {
         uint16_t uwLength = 0;
@@ -296,58 +300,32 @@ bool KWResourceManager::LoadStringTableResource(KWFile* pFileGiven, int32_t slId
         uint16_t uwRead = uwLength;
         if (uwLength > kLongestString)
         {
-            KWError(false, kSource, __LINE__, "String size is greater than 8kb, truncating");
+            KWError(false, kSource, __LINE__, "%s", pszTooLong);
             uwRead = kLongestString;
         }
-        std::fill(units.begin(), units.end(), 0);
-        if (pFile->Serialize(units.data(), uwRead * 2) != 0)
+        std::fill(units.begin(), units.end(), Unit(0));
+        if (pFile->Serialize(units.data(), static_cast<int32_t>(uwRead * sizeof(Unit))) != 0)
             break;
         if (uwLength > uwRead)
-            pFile->Skip(2 * (uwLength - uwRead), 1);
-        std::wstring wstr;
+            pFile->Skip(static_cast<int32_t>((uwLength - uwRead) * sizeof(Unit)), 1);
+        Text text;
         for (uint16_t i = 0; i < uwRead && units[i] != 0; ++i)
-            wstr += static_cast<wchar_t>(units[i]);
-        strings.InsertLast(wstr);
+            text += static_cast<typename Text::value_type>(units[i]);
+        strings.InsertLast(text);
     }
     if (!bKnownBefore)
-        mmapTexts[slId] = strings;
+        map[slId] = strings;
     return true;
 }
 
-bool KWResourceManager::LoadWaveTableResource(KWFile* pFileGiven, int32_t slId)
+bool KWResourceManager::LoadStringTableResource(KWFile* pFile, int32_t slId)
 {
-    bool bFresh = false;
-    const bool bKnownBefore = slId == 0 && mmapFileEntries.count(mslCurrentId) != 0;
-    KWFile* pFile = PrepareLoad(pFileGiven, slId, bFresh, "WAVE");
-    if (pFile == nullptr)
-        return false;
-    uint32_t ulUnused = 0;
-    uint16_t uwCount = 0;
-    pFile->SerializeValue(ulUnused);
-    pFile->SerializeValue(uwCount);
-    KWArray<std::string> names;
-    std::vector<char> bytes(kLongestString + 1u);
-    for (uint16_t uw = 0; uw < uwCount && pFile->GetPosition() < pFile->GetSize(); ++uw)
-    {
-        uint16_t uwLength = 0;
-        if (!pFile->SerializeValue(uwLength))
-            break;
-        uint16_t uwRead = uwLength;
-        if (uwLength > kLongestString)
-        {
-            KWError(false, kSource, __LINE__, "String size is greater than 4kb, truncating");
-            uwRead = kLongestString;
-        }
-        std::fill(bytes.begin(), bytes.end(), 0);
-        if (pFile->Serialize(bytes.data(), uwRead) != 0)
-            break;
-        if (uwLength > uwRead)
-            pFile->Skip(uwLength - uwRead, 1);
-        names.InsertLast(std::string(bytes.data()));
-    }
-    if (!bKnownBefore)
-        mmapSamples[slId] = names;
-    return true;
+    return LoadStringTable<uint16_t>(pFile, slId, "TEXT", mmapTexts, "String size is greater than 8kb, truncating");
+}
+
+bool KWResourceManager::LoadWaveTableResource(KWFile* pFile, int32_t slId)
+{
+    return LoadStringTable<char>(pFile, slId, "WAVE", mmapSamples, "String size is greater than 4kb, truncating");
 }
 
 bool KWResourceManager::RecoverResource(int32_t slId)

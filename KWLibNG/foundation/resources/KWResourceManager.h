@@ -82,6 +82,9 @@ private:
     bool LoadPictureBearing(KWFile* pFile, int32_t slId, const char* pacType);
     bool LoadStringTableResource(KWFile* pFile, int32_t slId);
     bool LoadWaveTableResource(KWFile* pFile, int32_t slId);
+    template <typename Unit, typename Text>
+    bool LoadStringTable(KWFile* pFile, int32_t slId, const char* pacType, std::map<int32_t, KWArray<Text>>& map,
+                         const char* pszTooLong);
     // Where a reload reads from; false when the id has no file entry.
     KWFile* PrepareLoad(KWFile* pFile, int32_t& slId, bool& bFresh, const char* pacType);
     void DeleteSurfaceOfPictureResource(SurfaceList& surfaces);
