@@ -24,11 +24,11 @@ constexpr uint16_t kScreenHeight = 48;
 const char* const kPackWriter = R"(
 import os, struct, sys
 out = bytearray()
-for spec in sys.argv[2:]:
-    if spec.startswith('cut:'):
-        out = out[:len(out) - int(spec[4:])]
+for item in sys.argv[2:]:
+    if item.startswith('cut:'):
+        out = out[:len(out) - int(item[4:])]
         continue
-    w, h, c = spec.split(',')
+    w, h, c = item.split(',')
     w, h = int(w), int(h)
     if c == 'pattern':
         pixels = b''.join(struct.pack('<H', 0x8000 | (y << 7) | x) for y in range(h) for x in range(w))

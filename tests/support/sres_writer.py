@@ -1,7 +1,7 @@
 """Test-only writer of "SRES" resource files, independent of the engine's reader.
 
-Usage: python3 sres_writer.py OUT.res SPEC.json
-SPEC: {"version": 256, "magic": "SRES", "records": [record, ...]}
+Usage: python3 sres_writer.py OUT.res LAYOUT.json
+LAYOUT: {"version": 256, "magic": "SRES", "records": [record, ...]}
 record kinds:
   {"type": "PIC ", "id": 5, "flags": 0, "pictures": [[w, h, pixel]]}
   {"type": "PICC", "id": 6, "flags": 0, "pictures": [[w, h, pixel], ...]}
@@ -19,11 +19,11 @@ import sys
 import zlib
 
 
-def picture(spec):
-    w, h, value = spec[0], spec[1], spec[2]
+def picture(layout):
+    w, h, value = layout[0], layout[1], layout[2]
     data = struct.pack('<H', value) * (w * h)
     compression = 0
-    if len(spec) > 3 and spec[3] == 'zlib':
+    if len(layout) > 3 and layout[3] == 'zlib':
         data = zlib.compress(data)
         compression = 1
     return struct.pack('<HHII', w, h, compression, len(data)) + data
@@ -65,13 +65,13 @@ def record(r):
 
 
 def main():
-    out, spec_path = sys.argv[1], sys.argv[2]
-    spec = json.load(open(spec_path))
-    records = spec['records']
-    data = spec.get('magic', 'SRES').encode() + struct.pack('<II', spec.get('version', 256), len(records))
+    out, layout_path = sys.argv[1], sys.argv[2]
+    layout = json.load(open(layout_path))
+    records = layout['records']
+    data = layout.get('magic', 'SRES').encode() + struct.pack('<II', layout.get('version', 256), len(records))
     data += b''.join(record(r) for r in records)
-    if 'truncate' in spec:
-        data = data[:spec['truncate']]
+    if 'truncate' in layout:
+        data = data[:layout['truncate']]
     open(out, 'wb').write(data)
 
 
