@@ -12,3 +12,7 @@ pkg_check_modules(XERCES REQUIRED IMPORTED_TARGET xerces-c)
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 find_package(OpenSSL REQUIRED)
+
+# The console's TrueType font (Debian's fonts-dejavu-core), copied into the
+# resource folder beside the program and into every test's working folder.
+find_file(TW_CONSOLE_FONT DejaVuSans.ttf PATHS /usr/share/fonts/truetype/dejavu NO_DEFAULT_PATH REQUIRED)

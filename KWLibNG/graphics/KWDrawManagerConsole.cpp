@@ -15,7 +15,9 @@
 
 // A free font shipped by the system's fonts package; the game's own start-up
 // may point the setting elsewhere.
-std::string KWDrawManager::mstrConsoleFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// Relative to the working folder, where the build puts the program and its
+// resource folder.
+std::string KWDrawManager::mstrConsoleFontFile = "Resources/DejaVuSans.ttf";
 
 void KWDrawManager::SetConsoleFontFile(const std::string& strPath) { mstrConsoleFontFile = strPath; }
 
