@@ -25,18 +25,17 @@ protected:
 
     bool Pop() { return KWThreadedInput::PopInput(mMouse, mKeyboard); }
 
-    // Waits (bounded) until the input thread has taken SDL's pending events.
-    static bool WaitForSdlQueueEmpty()
+    // Waits (bounded) until the input thread has queued at least that many
+    // inputs; a slow machine only makes it wait longer.
+    static bool WaitForQueuedInputs(uint32_t ulCount)
     {
-        const uint32_t ulDeadline = SDL_GetTicks() + 5000;
-        while (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) > 0)
+        const uint32_t ulDeadline = SDL_GetTicks() + 10000;
+        while (KWThreadedInput::GetNumberOfInputs() < ulCount)
         {
             if (SDL_GetTicks() > ulDeadline)
                 return false;
             SDL_Delay(1);
         }
-        // One more turn, so the turn that took them has finished queueing.
-        SDL_Delay(60);
         return true;
     }
 
@@ -299,7 +298,9 @@ TEST_F(InputQueueTest, ThreadDropsMouseEventsWhileTheMouseIsDisabled)
     Push(ButtonEvent(true, SDL_BUTTON_LEFT));
     Push(MotionEvent(1, 1));
     Push(KeyEvent(true, SDLK_k));
-    ASSERT_TRUE(WaitForSdlQueueEmpty());
+    // The key is taken in the same turn as the mouse events before it, so
+    // once it is queued any wrongly kept mouse event would be queued too.
+    ASSERT_TRUE(WaitForQueuedInputs(1));
     EXPECT_EQ(KWThreadedInput::GetNumberOfInputs(), 1u);
     ASSERT_TRUE(Pop());
     EXPECT_EQ(mKeyboard[SDLK_k], 1);
