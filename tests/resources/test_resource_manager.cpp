@@ -1,3 +1,4 @@
+#include "CResDataBase.h"
 #include "KWDrawManager.h"
 #include "KWResourceManager.h"
 
@@ -253,7 +254,13 @@ TEST_F(ResourceManagerTest, TruncatedAndCorruptFilesNeverReadPastTheirData)
         KWResourceManager manager;
         tw_test::WriteFile("cut.res", strFull.substr(0, cut));
         ::testing::internal::CaptureStderr();
-        manager.AttachResourceFile("cut.res");
+        EXPECT_FALSE(manager.AttachResourceFile("cut.res")) << cut;
+        const std::string strErr = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(strErr.find("Resource file ends inside its record table") != std::string::npos ||
+                    strErr.find("is cut short in its resource file") != std::string::npos ||
+                    strErr.find("Corrupted picture count in resource") != std::string::npos)
+            << cut;
+        ::testing::internal::CaptureStderr();
         uint32_t ulSurface = 0;
         std::wstring wstr;
         manager.GetSurfaceForResource(41, 1, ulSurface);
@@ -272,4 +279,26 @@ TEST_F(ResourceManagerTest, TruncatedAndCorruptFilesNeverReadPastTheirData)
     manager.AttachResourceFile("huge.res");
     strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(strErr.find("Corrupted picture count in resource 41"), std::string::npos);
+}
+
+TEST_F(ResourceManagerTest, WhatTheDescriptionStoreSavesTheManagerReadsBack)
+{
+    CResDataBase::SetBaseIdentifier(500);
+    uint32_t ulText = 0, ulWave = 0;
+    CResDataText* pText = new CResDataText(ulText);
+    pText->AddString(L"Briefing \u00e9t\u00e9");
+    pText->AddString(L"second");
+    (new CResDataSoundCollection(ulWave))->AddString("speech/line.ogg");
+    ASSERT_TRUE(CResDataBase::Save("store.res"));
+    CResDataBase::SetBaseIdentifier(0);
+
+    ASSERT_TRUE(Attach("store.res"));
+    std::wstring wstr;
+    ASSERT_TRUE(mpManager->GetStringForResource(500, 0, wstr));
+    EXPECT_EQ(wstr, L"Briefing \u00e9t\u00e9");
+    ASSERT_TRUE(mpManager->GetStringForResource(500, 1, wstr));
+    EXPECT_EQ(wstr, L"second");
+    std::string str;
+    ASSERT_TRUE(mpManager->GetSampleForResource(501, 0, str));
+    EXPECT_EQ(str, "speech/line.ogg");
 }

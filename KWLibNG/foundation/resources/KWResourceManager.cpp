@@ -20,14 +20,18 @@ bool ReadField(KWFile& file, void* pData, int32_t slBytes)
     return file.Serialize(pData, slBytes) == 0;
 }
 
-// Reads past one picture stream without decoding it.
-void SkipPicture(KWFile& file)
+// Whether the whole picture stream at the file position lies in the file;
+// its length in bytes goes to ulBytes. The position is left unchanged.
+bool PictureFits(KWFile& file, uint32_t& ulBytes)
 {
+    const uint32_t ulStart = file.GetPosition();
     uint16_t uwWidth = 0, uwHeight = 0;
     uint32_t ulCompression = 0, ulSize = 0;
-    if (file.SerializeValue(uwWidth) && file.SerializeValue(uwHeight) && file.SerializeValue(ulCompression) &&
-        file.SerializeValue(ulSize))
-        file.Skip(static_cast<int32_t>(std::min<uint32_t>(ulSize, file.GetSize() - file.GetPosition())), 1);
+    const bool bHeader = file.SerializeValue(uwWidth) && file.SerializeValue(uwHeight) &&
+                         file.SerializeValue(ulCompression) && file.SerializeValue(ulSize);
+    file.Skip(static_cast<int32_t>(ulStart), 0);
+    ulBytes = 12u + ulSize;
+    return bHeader && ulSize <= file.GetSize() - ulStart - 12u;
 }
 }  // namespace
 
@@ -117,16 +121,23 @@ bool KWResourceManager::AttachResourceFile(const std::string& strPath)
 
 bool KWResourceManager::LoadFileResourceVersion100(KWFile& file)
 {
+    // A file cut short is refused with a report; what it registered before
+    // the cut stays usable.
     uint32_t ulCount = 0;
     if (!file.SerializeValue(ulCount))
-        return true;  // the loaders do not test their reads; an empty table is read as such
+    {
+        KWError(false, kSource, __LINE__, "Resource file ends inside its record table");
+        return false;
+    }
     for (uint32_t ul = 0; ul < ulCount; ++ul)
     {
         char acType[5] = {0, 0, 0, 0, 0};
         int32_t slId = 0;
-        // A truncated file leaves the rest of its table unread.
         if (!ReadField(file, acType, 4) || !file.SerializeValue(slId))
-            return true;
+        {
+            KWError(false, kSource, __LINE__, "Resource file ends inside its record table");
+            return false;
+        }
         mslCurrentId = slId;
         mmapReferences.emplace(slId, 0u);
         bool bLoaded = true;
@@ -139,7 +150,13 @@ bool KWResourceManager::LoadFileResourceVersion100(KWFile& file)
             return false;
         default: bLoaded = LoadPictureBearing(&file, 0, acType); break;
         }
-        (void)bLoaded;
+        if (!bLoaded)
+            return false;  // reported by the loader
+        if (file.GetLastError() == KWFile::kErrRead)
+        {
+            KWError(false, kSource, __LINE__, "Resource %ld is cut short in its resource file", static_cast<long>(slId));
+            return false;
+        }
     }
     return true;
 }
@@ -249,9 +266,15 @@ bool KWResourceManager::LoadPictureBearing(KWFile* pFileGiven, int32_t slId, con
         surfaces[static_cast<int32_t>(ul)] = 0;
         if ((ulMask & (1u << (ul & 31u))) == 0 || (kind == Kind::Widget && ul >= 32))
             continue;
+        uint32_t ulBytes = 0;
+        if (!PictureFits(*pFile, ulBytes))
+        {
+            KWError(false, kSource, __LINE__, "Resource %ld is cut short in its resource file", static_cast<long>(slId));
+            return false;
+        }
         if (!bMakeSurfaces)
         {
-            SkipPicture(*pFile);
+            pFile->Skip(static_cast<int32_t>(ulBytes), 1);
             continue;
         }
         KWPictureSixteen picture;
