@@ -14,8 +14,8 @@ namespace
 {
 uint32_t CacheKB(int slName)
 {
-    const long slBytes = ::sysconf(slName);
-    return slBytes > 0 ? static_cast<uint32_t>(slBytes / 1024) : 0u;
+    const int64_t sllBytes = ::sysconf(slName);
+    return sllBytes > 0 ? static_cast<uint32_t>(sllBytes / 1024) : 0u;
 }
 
 std::string Trim(const std::string& str)
@@ -39,8 +39,8 @@ KWHardware::KWHardware()
     std::ifstream in("/proc/cpuinfo");
     ReadCpuInfo(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 
-    const long slOnline = ::sysconf(_SC_NPROCESSORS_ONLN);
-    mulNumberOfProcessors = slOnline > 0 ? static_cast<uint32_t>(slOnline) : 1u;
+    const int64_t sllOnline = ::sysconf(_SC_NPROCESSORS_ONLN);
+    mulNumberOfProcessors = sllOnline > 0 ? static_cast<uint32_t>(sllOnline) : 1u;
     mbMultiprocessor = mulNumberOfProcessors > 1;
     mulL1InstructionCache = CacheKB(_SC_LEVEL1_ICACHE_SIZE);
     mulL1DataCache = CacheKB(_SC_LEVEL1_DCACHE_SIZE);

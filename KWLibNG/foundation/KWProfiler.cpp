@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 namespace
@@ -143,13 +144,13 @@ KWProfiler::~KWProfiler()
     char szField[32];
     for (size_t ulFrame = 0; ulFrame < mvectorEvents.size(); ++ulFrame)
     {
-        std::snprintf(szField, sizeof(szField), "%lu;", static_cast<unsigned long>(ulFrame + 1));
+        std::snprintf(szField, sizeof(szField), "%zu;", ulFrame + 1);
         strText += szField;
         strText += "\"" + mvectorEvents[ulFrame] + "\";";
         for (const KWProfilerEntry& entry : mvectorEntries)
         {
             const uint32_t ulSample = ulFrame < entry.mvectorSamples.size() ? entry.mvectorSamples[ulFrame] : 0;
-            std::snprintf(szField, sizeof(szField), "%lu;", static_cast<unsigned long>(ulSample));
+            std::snprintf(szField, sizeof(szField), "%" PRIu32 ";", ulSample);
             strText += szField;
         }
         strText += '\r';

@@ -210,6 +210,13 @@ public:
         mbAlpha = false;
         return mManager.ReleaseSurfaceViewport(mAlpha.mulSurfaceID);
     }
+    // The three releases in order, without reports.
+    void ReleaseAll()
+    {
+        ReleaseSource();
+        ReleaseDestination();
+        ReleaseAlpha();
+    }
     // The three releases in order, each failure reported with its message.
     bool ReleaseReporting(const char* pszSource, const char* pszDestination, const char* pszAlpha)
     {
@@ -358,9 +365,7 @@ bool KWDrawManager::BlitAlpha(uint32_t ulSourceID, KWGeoBoundingBox2D* pSourceBo
             pCell->pStretchKeyed(r.puwSource, r.puwDestination, r.puwAlpha, uwKey, r.w, r.h, locks.mSource.mulPitch,
                                  locks.mDestination.mulPitch, plan.fScaleX, plan.fScaleY);
     }
-    locks.ReleaseSource();
-    locks.ReleaseDestination();
-    locks.ReleaseAlpha();
+    locks.ReleaseAll();
     UpdateIfAsked(*this, ulFlags, rect);
     return true;
 }
@@ -385,9 +390,7 @@ bool KWDrawManager::BlitClippedAlpha(uint32_t ulSourceID, KWGeoBoundingBox2D* pS
         KWError(false, __FILE__, __LINE__, "Incompatible flag in the blit");
     else
         KWError(true, __FILE__, __LINE__, "%s", pCell->pszFatal);
-    locks.ReleaseSource();
-    locks.ReleaseDestination();
-    locks.ReleaseAlpha();
+    locks.ReleaseAll();
     UpdateIfAsked(*this, ulFlags, rect);
     return true;
 }

@@ -154,7 +154,7 @@ bool KWResourceManager::LoadFileResourceVersion100(KWFile& file)
             return false;  // reported by the loader
         if (file.GetLastError() == KWFile::kErrRead)
         {
-            KWError(false, kSource, __LINE__, "Resource %ld is cut short in its resource file", static_cast<long>(slId));
+            KWError(false, kSource, __LINE__, "Resource %d is cut short in its resource file", slId);
             return false;
         }
     }
@@ -254,7 +254,7 @@ bool KWResourceManager::LoadPictureBearing(KWFile* pFileGiven, int32_t slId, con
     {
         if (static_cast<uint64_t>(ulPlaces) * 12u > pFile->GetSize() - pFile->GetPosition())
         {
-            KWError(false, kSource, __LINE__, "Corrupted picture count in resource %ld", static_cast<long>(slId));
+            KWError(false, kSource, __LINE__, "Corrupted picture count in resource %d", slId);
             return false;
         }
     }
@@ -269,7 +269,7 @@ bool KWResourceManager::LoadPictureBearing(KWFile* pFileGiven, int32_t slId, con
         uint32_t ulBytes = 0;
         if (!PictureFits(*pFile, ulBytes))
         {
-            KWError(false, kSource, __LINE__, "Resource %ld is cut short in its resource file", static_cast<long>(slId));
+            KWError(false, kSource, __LINE__, "Resource %d is cut short in its resource file", slId);
             return false;
         }
         if (!bMakeSurfaces)
