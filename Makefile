@@ -2,18 +2,20 @@
 #   make run    release build, then start the game
 #   make test   sanitizer build, then every test through CTest
 #   make bench  release build of the benchmarks (not run by CI)
+#   make fuzz   clang build of the libFuzzer targets in fuzz/ (not run by CI)
 
 DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
   libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev \
   libogg-dev libvorbis-dev libtheora-dev libxerces-c-dev \
   zlib1g-dev libbz2-dev libssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \
-  fonts-dejavu-core xvfb xauth imagemagick
+  fonts-dejavu-core xvfb xauth imagemagick libx11-dev \
+  clang-14 libclang-rt-14-dev
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench deps clean
+.PHONY: run test bench fuzz deps clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -40,6 +42,11 @@ test: deps
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF -DTARROWIND_BENCH=ON
 	cmake --build build/bench -j$(JOBS)
+
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTARROWIND_TESTS=OFF -DTARROWIND_FUZZ=ON
+	cmake --build build/fuzz -j$(JOBS)
 
 clean:
 	rm -rf build
