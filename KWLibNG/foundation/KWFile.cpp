@@ -110,6 +110,23 @@ std::string Resolve(const std::string& strPath, bool bAllowNewLeaf)
     return strOut;
 }
 
+// A read tries the name as given first. A write or append resolves every
+// existing component first, the file itself included, so that a name
+// differing only in case replaces the file that is there instead of making
+// a second one beside it; a missing leaf is created as given.
+std::FILE* OpenAnyCase(const std::string& strPath, const char* pszMode)
+{
+    if (IsWriteMode(pszMode))
+    {
+        const std::string strReal = Resolve(strPath, true);
+        return std::fopen(strReal.empty() ? strPath.c_str() : strReal.c_str(), pszMode);
+    }
+    std::FILE* pStream = std::fopen(strPath.c_str(), pszMode);
+    if (pStream == nullptr)
+        pStream = KWFile::open_caseinsensitive(strPath.c_str(), pszMode);
+    return pStream;
+}
+
 int32_t TimeStampOf(time_t value)
 {
     return static_cast<int32_t>(value);
@@ -197,9 +214,7 @@ int32_t KWFile::Open(const std::string& strName, int32_t slMode)
         if (PathExists(strName))
             TakeDates(strName);
 
-        std::FILE* pStream = std::fopen(strName.c_str(), pszMode);
-        if (pStream == nullptr)
-            pStream = open_caseinsensitive(strName.c_str(), pszMode);
+        std::FILE* pStream = OpenAnyCase(strName, pszMode);
         if (pStream == nullptr)
             pStream = TryAlternatePath(strName, pszMode);
         if (pStream == nullptr && bRead)
@@ -587,10 +602,7 @@ std::FILE* KWFile::TryAlternatePath(const std::string& strName, const char* pszM
 {
     for (const std::string& strFolder : mvectorAlternatePath)
     {
-        const std::string strCandidate = strFolder + "/" + strName;
-        std::FILE* pStream = std::fopen(strCandidate.c_str(), pszMode);
-        if (pStream == nullptr)
-            pStream = open_caseinsensitive(strCandidate.c_str(), pszMode);
+        std::FILE* pStream = OpenAnyCase(strFolder + "/" + strName, pszMode);
         if (pStream != nullptr)
             return pStream;
     }

@@ -118,6 +118,9 @@ public:
 
     const std::string& TranslateLastError();
     int32_t GetLastError() const { return mslLastError; }
+    // For readers above the file whose own stop counts as the file's failure
+    // (a chunk skipped past the end stops there and says so).
+    void SetLastError(int32_t slError) { mslLastError = slError; }
 
     void* MapFileInMemory(const std::string& strName, uint32_t ulAccess);
 

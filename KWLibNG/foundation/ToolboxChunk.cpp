@@ -116,6 +116,7 @@ int32_t Toolbox::SkipChunk(KWFile& file)
     if (ulPosition > file.GetSize() || ulSize > file.GetSize() - ulPosition)
     {
         file.Skip(0, 2);
+        file.SetLastError(KWFile::kErrSeek);
         return KWFile::kErrSeek;
     }
     return file.Skip(static_cast<int32_t>(ulSize), 1);

@@ -251,10 +251,12 @@ bool KWDrawManager::DrawBoundingBox(uint32_t ulID, const KWGeoBoundingBox2D& box
         KWError(false, __FILE__, __LINE__, "Cannot get source surface viewport");
         return false;
     }
+    // The box is clipped to the screen rectangle whatever surface it is drawn
+    // on; the canvas also keeps every pixel inside a smaller surface.
     Canvas canvas(viewport);
-    const float fW = static_cast<float>(canvas.Width()), fH = static_cast<float>(canvas.Height());
-    const KWGeoBoundingBox2D surface(0.0f, 0.0f, fW, fH);
-    if (!box.IsIntersecting(surface))
+    const float fW = static_cast<float>(muwWidth), fH = static_cast<float>(muwHeight);
+    const KWGeoBoundingBox2D screen(0.0f, 0.0f, fW, fH);
+    if (!box.IsIntersecting(screen))
     {
         ReleaseSurfaceViewport(viewport);
         return false;
@@ -476,7 +478,11 @@ bool KWDrawManager::FillAlphaConstantPolygon(uint32_t ulSourceID, uint32_t ulDes
         }
 
         const int64_t slRow = FloorDiv((static_cast<int64_t>(y) - ulOriginY) * mode.slScale, 2);
-        if (slRow <= slLastRow || slRow + mode.slRows <= 0 || slRow >= slDH)
+        // Halving maps two source rows to one destination row and the later
+        // one shows; its mix overwrites rather than adds, so nothing is mixed
+        // twice. At other scales a row already written is not mixed again.
+        const bool bWritten = mode.slScale == 1 ? slRow < slLastRow : slRow <= slLastRow;
+        if (bWritten || slRow + mode.slRows <= 0 || slRow >= slDH)
             continue;
         int64_t slLastColumn = INT64_MIN;  // last destination column written in this row
         bool bDrew = false;

@@ -142,6 +142,7 @@ uint32_t KWThreadedInput::mulEvenSurface = kNoSurface;
 uint32_t KWThreadedInput::mulRenderingSurface = 0;
 KWDrawManager* KWThreadedInput::mpHardwareSupport = nullptr;
 KWCursorResources* KWThreadedInput::mpResourceManager = nullptr;
+KWCursorResources* KWCursorResources::mpInstalled = nullptr;
 KWThreadedInput::KWTickSource KWThreadedInput::mpTickSource = &SDL_GetTicks;
 
 const uint16_t KWThreadedInput::gpFilters[kNumberOfFilters][5] = {

@@ -27,6 +27,10 @@ public:
     // The low four bits are the kind: 1 plain, 2 shadowed, 3 blurred lens,
     // 4 sniper scope.
     virtual uint16_t GetFlagsForMouse(int32_t slCursor) = 0;
+
+    // The resource manager installs itself here while it exists, so an input
+    // thread made without resources of its own takes it.
+    static KWCursorResources* mpInstalled;
 };
 
 // Keeps a position inside a box: left of it goes to the left edge, at or

@@ -53,7 +53,7 @@ KWThreadedInput::KWThreadedInput(KWCursorResources* pResources)
     mThreadKeyboard = KWInputKeyboardState();
     ResetCursorState();
     mpInput = KWInput::mpInput;
-    mpResourceManager = pResources;
+    mpResourceManager = pResources != nullptr ? pResources : KWCursorResources::mpInstalled;
     SDL_ShowCursor(0);
     mpInstance = this;
 }

@@ -60,8 +60,9 @@ public:
     static constexpr uint8_t kEmptyFetch = 255;
     static constexpr uint32_t kNumberOfFilters = 12;
 
-    // pResources is where cursor frames come from; it may be set later
-    // through mpResourceManager.
+    // pResources is where cursor frames come from; without one the installed
+    // resource manager serves. Either may be replaced later through
+    // mpResourceManager.
     explicit KWThreadedInput(KWCursorResources* pResources = nullptr);
     ~KWThreadedInput() override;
 

@@ -134,7 +134,9 @@ TEST_F(ChunkTest, TruncatedChunkIsCaughtAtEndAndSkipStopsAtFileEnd)
     {
         KWFile file;
         Open(file, "truncated.bin");
-        EXPECT_LT(Toolbox::SkipChunk(file), 0);
+        EXPECT_EQ(Toolbox::SkipChunk(file), KWFile::kErrSeek);
+        EXPECT_EQ(file.GetLastError(), KWFile::kErrSeek);
+        EXPECT_EQ(file.TranslateLastError(), "seek error");
         EXPECT_EQ(static_cast<uint32_t>(file.Tell()), file.GetSize());
         EXPECT_EQ(Toolbox::GetNextChunk(file), 0u);
         EXPECT_FALSE(Toolbox::ChunkIsFine(file, kAI, 1));

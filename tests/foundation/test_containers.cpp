@@ -38,8 +38,10 @@ int32_t ModelFind(const Model& model, int32_t slValue, bool bForward)
 }
 
 // Random operations on a container and on a plain vector, compared after
-// each one. Random reads between changes leave the list's cursor in every
-// state the positioning walk distinguishes.
+// each one. Before each operation a read at a random index leaves the
+// list's cursor anywhere, so every change and every read walks from the
+// front, the back or the cursor in both directions, not only from where the
+// previous comparison stopped.
 template <typename C>
 void RunAgainstModel(uint32_t ulSeed)
 {
@@ -50,6 +52,11 @@ void RunAgainstModel(uint32_t ulSeed)
     for (int32_t slStep = 0; slStep < 3000; ++slStep)
     {
         const int32_t slCount = static_cast<int32_t>(model.size());
+        if (slCount > 0 && pick(4) != 0)
+        {
+            const int32_t sl = pick(slCount);
+            ASSERT_EQ(container.Get(sl), model[sl]) << "step " << slStep;
+        }
         const int32_t slValue = pick(40);
         const int32_t slOperation = slCount > 60 ? pick(6) + 10 : pick(16);
         switch (slOperation)
@@ -181,6 +188,12 @@ void RunAgainstModel(uint32_t ulSeed)
         }
         }
         ExpectSame(container, model, slStep);
+        // And in a random order, each read walking from wherever the last one left the cursor.
+        for (int32_t k = 0; k < 8 && !model.empty(); ++k)
+        {
+            const int32_t sl = pick(static_cast<int32_t>(model.size()));
+            ASSERT_EQ(container.Get(sl), model[sl]) << "step " << slStep << " index " << sl;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "TwTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -113,6 +114,48 @@ TEST_F(FileTest, WritesLandInTheExistingFolderWhateverItsCase)
         EXPECT_TRUE(file.SerializeValue(ul));
     }
     EXPECT_EQ(tw_test::ReadFile("Data/Savegame/Slot").size(), 4u);
+}
+
+// A write or append under another spelling of an existing file replaces or
+// extends that file; reads under any spelling then see what was written and
+// the folder holds one file. A missing file is created as spelled.
+TEST_F(FileTest, WritesUnderAnotherCaseReplaceTheExistingFile)
+{
+    struct Case
+    {
+        int32_t slMode;
+        const char* pszName;
+        const char* pszWritten;
+        const char* pszExpected;
+    } cases[] = {{KWFile::kModeWrite, "Data/level.RES", "NEW", "NEW"},
+                 {KWFile::kModeWrite, "data/LEVEL.res", "NEW", "NEW"},
+                 {KWFile::kModeAppend, "Data/LEVEL.RES", "+", "OLD+"}};
+    for (const Case& c : cases)
+    {
+        tw_test::ScratchDir scratch;
+        ::mkdir("Data", 0777);
+        tw_test::WriteFile("Data/Level.res", "OLD");
+        {
+            KWFile file;
+            ::testing::internal::CaptureStderr();
+            ASSERT_EQ(file.Open(c.pszName, c.slMode), 0);
+            ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(file.Serialize(c.pszWritten, static_cast<int32_t>(std::strlen(c.pszWritten))), 0);
+        }
+        EXPECT_EQ(tw_test::ReadFile("Data/Level.res"), c.pszExpected) << c.pszName;
+        EXPECT_EQ(tw_test::ListFolder("Data"), (std::vector<std::string>{"Level.res"})) << c.pszName;
+        KWFile reread;
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(reread.Open("DATA/LEVEL.res", KWFile::kModeRead), 0);
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(reread.GetSize(), std::strlen(c.pszExpected)) << c.pszName;
+    }
+    ::mkdir("Data", 0777);
+    KWFile created;
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(created.Open("data/Fresh.SAV", KWFile::kModeWrite), 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(tw_test::ListFolder("Data"), (std::vector<std::string>{"Fresh.SAV"}));
 }
 
 TEST_F(FileTest, AlternateFoldersAreSearchedInOrder)

@@ -6,6 +6,8 @@
 #include "GraphicsTestSupport.h"
 #include "KWLittleParser.h"
 
+#include <SDL_ttf.h>
+
 TEST(ConsoleParser, TextsBecomeRunsWithTheirAttributes)
 {
     struct Run
@@ -124,16 +126,48 @@ TEST_F(ConsoleTest, LinesScrollUpAndMarkUpPiecesSitSideBySide)
     EXPECT_TRUE(AnyLit(mulConsole, 0, 28, 100, 50, 0));
     EXPECT_FALSE(AnyLit(mulConsole, 0, 0, 100, 28, 0));
 
-    // Mark-up pieces side by side: the plain "a" as in "ab", a bold "b".
+    // Mark-up pieces side by side: each run rendered on its own in its style,
+    // at the console's left edge plus the widths of the runs before it, its
+    // bottom the font size plus 10 rows above the console's bottom. The lit
+    // console pixels are exactly those of the runs placed so.
     ASSERT_TRUE(mpManager->ClearConsole());
-    ASSERT_TRUE(mpManager->PrintConsoleEx("ab"));
-    const std::vector<uint16_t> plain = Snapshot(mulConsole);
-    ASSERT_TRUE(mpManager->ClearConsole());
-    ASSERT_TRUE(mpManager->PrintConsoleEx("a<BOLD>b"));
-    const std::vector<uint16_t> bold = Snapshot(mulConsole);
-    EXPECT_NE(plain, bold);
-    EXPECT_TRUE(AnyLit(mulConsole, 0, 540, 4, 600, 0));
-
+    const char* const pszMarked = "Wa<BOLD>Wb<ITALIC>Wc";
+    ASSERT_TRUE(mpManager->PrintConsoleEx("%s", pszMarked));
+    KWLittleParser parser;
+    const uint16_t uwRuns = parser.Feed(pszMarked);
+    ASSERT_EQ(uwRuns, 3);
+    std::vector<bool> expected(800 * 600, false);
+    int32_t slX = 0;
+    for (uint16_t i = 0; i < uwRuns; ++i)
+    {
+        const KWParserItem& item = parser.mlistItems[i];
+        TTF_Font* pFont = TTF_OpenFont(KWDrawManager::GetConsoleFontFile().c_str(), static_cast<int>(item.mulSize));
+        ASSERT_NE(pFont, nullptr);
+        TTF_SetFontStyle(pFont, item.muwStyle);
+        SDL_Surface* pPiece = TTF_RenderText_Solid(pFont, item.mszText, SDL_Color{255, 255, 255, 0});
+        TTF_CloseFont(pFont);
+        ASSERT_NE(pPiece, nullptr);
+        const int32_t slY = 600 - (14 + pPiece->h) - 10;
+        SDL_LockSurface(pPiece);
+        for (int y = 0; y < pPiece->h; ++y)
+            for (int x = 0; x < pPiece->w; ++x)
+                if (static_cast<const uint8_t*>(pPiece->pixels)[y * pPiece->pitch + x] != 0)
+                    expected[(slY + y) * 800 + slX + x] = true;
+        SDL_UnlockSurface(pPiece);
+        slX += pPiece->w;
+        SDL_FreeSurface(pPiece);
+    }
+    int iLit = 0, iWrong = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+        {
+            const bool bLit = ConsolePixel(x, y) != 0;
+            iLit += bLit;
+            if (bLit != expected[y * 800 + x] && ++iWrong < 5)
+                ADD_FAILURE() << "console pixel " << x << "," << y << (bLit ? " lit" : " dark");
+        }
+    EXPECT_EQ(iWrong, 0);
+    EXPECT_GT(iLit, 0);
 }
 
 // At 640 x 480 the edit line stands in the band above the bottom.

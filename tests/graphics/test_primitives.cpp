@@ -129,11 +129,25 @@ TEST_F(PrimitiveTest, BoxOutlinesDrawOnlyWholeUnclippedEdges)
     ASSERT_TRUE(mpManager->DrawBoundingBox(ulHalf, KWGeoBoundingBox2D(10.5f, 10, 20, 15), 0xFFFF, 0));
     PixelSet noLeft = edges(10, 10, 20, 15, true, true, false, true);
     EXPECT_EQ(Drawn(ulHalf, 0), noLeft);
-    // The surface's own size, not the screen's (64 x 48), bounds the box.
-    const uint32_t ulWhole = Surface(32, 24, 0);
-    ASSERT_TRUE(mpManager->DrawBoundingBox(ulWhole, KWGeoBoundingBox2D(0, 0, 32, 24), 0xFFFF, 0));
-    EXPECT_EQ(Drawn(ulWhole, 0), edges(0, 0, 32, 24, true, false, true, false));
-    EXPECT_FALSE(mpManager->DrawBoundingBox(ulWhole, KWGeoBoundingBox2D(40, 30, 50, 40), 0xFFFF, 0));
+    // The screen (64 x 48) bounds the box on a surface larger than the screen:
+    // a box of the screen's size loses its bottom and right edges, and a box
+    // beside the screen draws nothing even though the surface holds it.
+    const uint32_t ulLarge = Surface(100, 80, 0);
+    ASSERT_TRUE(mpManager->DrawBoundingBox(ulLarge, KWGeoBoundingBox2D(0, 0, 64, 48), 0xFFFF, 0));
+    EXPECT_EQ(Drawn(ulLarge, 0), edges(0, 0, 64, 48, true, false, true, false));
+    const uint32_t ulBeside = Surface(100, 80, 0);
+    EXPECT_FALSE(mpManager->DrawBoundingBox(ulBeside, KWGeoBoundingBox2D(70, 10, 90, 20), 0xFFFF, 0));
+    EXPECT_FALSE(mpManager->DrawBoundingBox(ulBeside, KWGeoBoundingBox2D(10, 50, 20, 70), 0xFFFF, 0));
+    EXPECT_TRUE(Drawn(ulBeside, 0).empty());
+    // A box crossing the screen's right edge stops there.
+    ASSERT_TRUE(mpManager->DrawBoundingBox(ulBeside, KWGeoBoundingBox2D(60, 10, 90, 20), 0xFFFF, 0));
+    EXPECT_EQ(Drawn(ulBeside, 0), edges(60, 10, 64, 20, true, true, true, false));
+    // On a surface smaller than the screen nothing is written past its edges.
+    const uint32_t ulSmall = Surface(32, 24, 0);
+    ASSERT_TRUE(mpManager->DrawBoundingBox(ulSmall, KWGeoBoundingBox2D(0, 0, 40, 30), 0xFFFF, 0));
+    EXPECT_EQ(Drawn(ulSmall, 0), edges(0, 0, 32, 24, true, false, true, false));
+    EXPECT_TRUE(mpManager->DrawBoundingBox(ulSmall, KWGeoBoundingBox2D(40, 30, 50, 40), 0xFFFF, 0));
+    EXPECT_EQ(Drawn(ulSmall, 0), edges(0, 0, 32, 24, true, false, true, false));
 }
 
 TEST_F(PrimitiveTest, ThickLineBandCoversItsWidth)
@@ -196,6 +210,22 @@ TEST_F(PrimitiveTest, TranslucentPolygonMixesEachPixelOnce)
                 }
             EXPECT_GT(iMixed, 0) << ulScale;
         }
+    // Halving: each destination row shows the later of its two source rows.
+    {
+        const uint32_t ulStripes = Surface(16, 8, 0);
+        for (int y = 1; y < 8; y += 2)
+            for (int x = 0; x < 16; ++x)
+                Put(ulStripes, x, y, 0xFFFF);
+        const uint32_t ulHalf = Surface(16, 8, 0x1234);
+        KWList<KWGeoPoint2D> whole;
+        for (const KWGeoPoint2D& p : Outline{{0, 0}, {15, 0}, {15, 7}, {0, 7}})
+            whole.InsertLast(p);
+        ASSERT_TRUE(mpManager->FillAlphaConstantPolygon(ulStripes, ulHalf, whole, 1, 0, 0, 0x000000, 128));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                EXPECT_EQ(Get(ulHalf, x, y), x < 8 && y < 4 ? uwOnce : 0x1234) << x << "," << y;
+    }
+
     // The square covers its rows and columns through the bottom row.
     const uint32_t ulID = Surface(16, 14, 0);
     KWList<KWGeoPoint2D> square;

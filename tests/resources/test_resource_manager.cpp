@@ -1,8 +1,11 @@
 #include "CResDataBase.h"
 #include "KWDrawManager.h"
+#include "KWInput.h"
 #include "KWResourceManager.h"
+#include "KWThreadedInput.h"
 
 #include "TwTestSupport.h"
+#include "ui/UITestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +117,15 @@ TEST_F(ResourceManagerTest, WidgetStatesFollowTheMask)
 
 TEST_F(ResourceManagerTest, OnDemandPicturesLoadWhenAskedAndReloadAfterDismiss)
 {
-    ASSERT_TRUE(Attach(Write("d.res", R"({"records": [
+    // Surface ids are handed out in order: a probe surface on each side of
+    // the attach shows whether the attach made one.
+    const std::string strFile = Write("d.res", R"({"records": [
         {"type": "PIC ", "id": 3, "flags": 1, "pictures": [[2, 2, 31]]},
-        {"type": "TEXT", "id": 4, "strings": ["after"]}]})")));
+        {"type": "TEXT", "id": 4, "strings": ["after"]}]})");
+    const uint32_t ulBefore = mpDraw->CreateSurface(1, 1, 0, false);
+    ASSERT_TRUE(Attach(strFile));
+    const uint32_t ulAfter = mpDraw->CreateSurface(1, 1, 0, false);
+    EXPECT_EQ(ulAfter, ulBefore + 1) << "the on-demand picture got a surface before it was asked for";
     EXPECT_TRUE(mpManager->HasPictureResource(3));
     std::wstring wstr;
     ASSERT_TRUE(mpManager->GetStringForResource(4, 0, wstr));  // read past the skipped picture
@@ -124,7 +133,7 @@ TEST_F(ResourceManagerTest, OnDemandPicturesLoadWhenAskedAndReloadAfterDismiss)
 
     uint32_t ulFirst = 0, ulSecond = 0;
     ASSERT_TRUE(mpManager->GetSurfaceForResource(3, 0, ulFirst));
-    EXPECT_NE(ulFirst, 0u);
+    EXPECT_EQ(ulFirst, ulAfter + 1);
     EXPECT_EQ(FirstPixel(ulFirst), 31);
     mpManager->DismissResource(3);
     EXPECT_EQ(mpDraw->GetSurface(ulFirst), nullptr);
@@ -217,6 +226,47 @@ TEST_F(ResourceManagerTest, CursorsKeepTheirDataAndAreNeverDismissed)
     ASSERT_TRUE(mpManager->GetSurfaceForResource(22, 6, aulAfter[2]));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(aulBefore[i], aulAfter[i]);
+}
+
+// The game shell makes its input thread without arguments after the
+// resource manager: the thread takes the manager's cursors and draws them.
+TEST_F(ResourceManagerTest, AnInputThreadMadeWithoutResourcesDrawsTheManagersCursor)
+{
+    ASSERT_TRUE(Attach(Write("cursor.res", R"({"records": [
+        {"type": "CUR ", "id": 20, "cursor_flags": 1, "hot": [1, 1], "frame_length": 1,
+         "pictures": [[4, 4, 1234]]}]})")));
+    ui_test::DrainSDLEvents();
+    {
+        KWInput input(69);
+        KWThreadedInput threaded;
+        KWThreadedInput::mpTickSource = &ui_test::TestClock::Now;
+        KWThreadedInput::CleanUpInputs();
+        ASSERT_TRUE(threaded.AttachToDisplay(0));
+        ASSERT_TRUE(threaded.BuildSurfaces());
+        ASSERT_TRUE(mpDraw->Fill(0, nullptr, 0, 0));
+        ASSERT_TRUE(KWThreadedInput::SetCursor(20, false));
+        ASSERT_TRUE(threaded.Create(KWGeoPoint2D(10, 10), KWThreadedInput::mvectorHotSpot));
+        ASSERT_TRUE(KWThreadedInput::Refresh(true));
+        SDL_Surface* pScreen = mpDraw->GetSurface(0);
+        ASSERT_NE(pScreen, nullptr);
+        SDL_LockSurface(pScreen);
+        int iCursorPixels = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const uint16_t uw = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(pScreen->pixels) +
+                                                                      y * pScreen->pitch)[x];
+                if (uw == 1234)
+                {
+                    ++iCursorPixels;
+                    EXPECT_TRUE(x >= 9 && x < 13 && y >= 9 && y < 13) << x << "," << y;
+                }
+            }
+        SDL_UnlockSurface(pScreen);
+        EXPECT_EQ(iCursorPixels, 16);
+        KWThreadedInput::mpTickSource = &SDL_GetTicks;
+    }
+    ui_test::DrainSDLEvents();
 }
 
 TEST_F(ResourceManagerTest, UnknownTypesStopTheAttachButEarlierRecordsStayUsable)

@@ -1,6 +1,7 @@
 // Small helpers shared by every test executable.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <dirent.h>
 #include <unistd.h>
 #include <vector>
 
@@ -56,6 +58,21 @@ inline void WriteFile(const std::string& strPath, const std::string& strBytes)
 {
     std::ofstream out(strPath, std::ios::binary);
     out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
+}
+
+// The names in a folder, sorted, without "." and "..".
+inline std::vector<std::string> ListFolder(const std::string& strFolder)
+{
+    std::vector<std::string> names;
+    if (DIR* pDir = ::opendir(strFolder.c_str()))
+    {
+        while (dirent* pEntry = ::readdir(pDir))
+            if (std::string(pEntry->d_name) != "." && std::string(pEntry->d_name) != "..")
+                names.push_back(pEntry->d_name);
+        ::closedir(pDir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // Runs a Python snippet (the independent writer of fixtures) with the given
