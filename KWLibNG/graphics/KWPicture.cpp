@@ -62,11 +62,11 @@ KWPicture::KWPicture(uint16_t uwWidth, uint16_t uwHeight, KWPicturePixel format)
 {
     if (format != KWPP_RGB565)
         return;
-    const uint32_t ulSize = static_cast<uint32_t>(uwWidth) * uwHeight * 2u;
-    mpData = Allocate(ulSize);
+    const uint64_t ullSize = static_cast<uint64_t>(uwWidth) * uwHeight * 2u;
+    mpData = Allocate(ullSize);
     if (mpData == nullptr)
         return;
-    mulBufferSize = ulSize;
+    mulBufferSize = static_cast<uint32_t>(ullSize);
     muwWidth = uwWidth;
     muwHeight = uwHeight;
     muwPitch = static_cast<uint16_t>(uwWidth * 2u);
@@ -84,8 +84,16 @@ KWPicture::~KWPicture()
 
 uint8_t* KWPicture::Allocate(uint64_t ullSize)
 {
+    // The buffer's size is kept in 32 bits: a larger one cannot be described.
+    if (ullSize > UINT32_MAX)
+        return nullptr;
     // Zeroed so that pixels no operation reaches are black, not garbage.
     return static_cast<uint8_t*>(std::calloc(ullSize == 0 ? 1 : ullSize, 1));
+}
+
+uint64_t KWPicture::PixelBytes(uint32_t ulBytesPerPixel) const
+{
+    return static_cast<uint64_t>(muwWidth) * muwHeight * ulBytesPerPixel;
 }
 
 void KWPicture::TakeBuffer(uint8_t* pData, uint32_t ulSize)
@@ -189,7 +197,7 @@ bool KWPicture::SaveToSurface(KWDrawManager* pManager, uint32_t ulSurfaceID)
         SetPixelFormat(KWPP_RGB555, KWPCH_PLAIN);
     // Only 16-bit pixels that fill the whole picture can go into a surface.
     const uint32_t ulRowBytes = static_cast<uint32_t>(muwWidth) * 2u;
-    if ((meFormat != KWPP_RGB565 && meFormat != KWPP_RGB555) || mulBufferSize < ulRowBytes * muwHeight)
+    if ((meFormat != KWPP_RGB565 && meFormat != KWPP_RGB555) || mulBufferSize < PixelBytes(2))
         return false;
     KWDrawViewport viewport;
     if (!pManager->GetSurfaceViewport(ulSurfaceID, viewport, 0))
@@ -229,7 +237,7 @@ bool KWPicture::SetPixelFormat(KWPicturePixel target, KWPictureConversionHint hi
 bool KWPicture::ConvertBetween16(bool bTo565)
 {
     const uint32_t ulPixels = static_cast<uint32_t>(muwWidth) * muwHeight;
-    if (mulBufferSize < ulPixels * 2u)
+    if (mulBufferSize < PixelBytes(2))
         return false;
     for (uint32_t i = 0; i < ulPixels; ++i)
     {
@@ -244,7 +252,7 @@ bool KWPicture::ConvertBetween16(bool bTo565)
 bool KWPicture::ConvertFrom16To24(bool bFrom565, const char* pszFailure)
 {
     const uint32_t ulPixels = static_cast<uint32_t>(muwWidth) * muwHeight;
-    if (mulBufferSize < ulPixels * 2u)
+    if (mulBufferSize < PixelBytes(2))
         return false;
     uint8_t* pOut = Allocate(static_cast<uint64_t>(ulPixels) * 3u);
     if (pOut == nullptr)
@@ -269,7 +277,7 @@ bool KWPicture::ConvertFrom16To24(bool bFrom565, const char* pszFailure)
             q[2] = static_cast<uint8_t>((p & 0x001F) << 3);
         }
     }
-    TakeBuffer(pOut, ulPixels * 3u);
+    TakeBuffer(pOut, static_cast<uint32_t>(PixelBytes(3)));
     meFormat = KWPP_RGB24;
     muwPitch = static_cast<uint16_t>(muwWidth * 3u);
     return true;
@@ -278,7 +286,7 @@ bool KWPicture::ConvertFrom16To24(bool bFrom565, const char* pszFailure)
 bool KWPicture::ConvertFrom24To16(bool bTo565)
 {
     const uint32_t ulPixels = static_cast<uint32_t>(muwWidth) * muwHeight;
-    if (mulBufferSize < ulPixels * 3u)
+    if (mulBufferSize < PixelBytes(3))
         return false;
     uint8_t* pOut = Allocate(static_cast<uint64_t>(ulPixels) * 2u);
     if (pOut == nullptr)
@@ -293,7 +301,7 @@ bool KWPicture::ConvertFrom24To16(bool bTo565)
                                   : static_cast<uint16_t>(((q[0] & 0xF8) << 7) | ((q[1] & 0xF8) << 2) | (q[2] >> 3));
         WriteWord(pOut + i * 2u, p);
     }
-    TakeBuffer(pOut, ulPixels * 2u);
+    TakeBuffer(pOut, static_cast<uint32_t>(PixelBytes(2)));
     meFormat = bTo565 ? KWPP_RGB565 : KWPP_RGB555;
     muwPitch = static_cast<uint16_t>(muwWidth * 2u);
     return true;
@@ -342,8 +350,7 @@ bool KWPicture::OperatorSetSize(const KWGeoVector2D& size, KWPictureReSizeHint h
 
 uint8_t* KWPicture::AllocateResized(const KWGeoVector2D& size, uint16_t& uwNewWidth, uint16_t& uwNewHeight) const
 {
-    const uint32_t ulOldPixels = static_cast<uint32_t>(muwWidth) * muwHeight;
-    if (!SizeFromFloat(size.x, uwNewWidth) || !SizeFromFloat(size.y, uwNewHeight) || mulBufferSize < ulOldPixels * 2u)
+    if (!SizeFromFloat(size.x, uwNewWidth) || !SizeFromFloat(size.y, uwNewHeight) || mulBufferSize < PixelBytes(2))
         return nullptr;
     uint8_t* pOut = Allocate(static_cast<uint64_t>(uwNewWidth) * uwNewHeight * 2u);
     if (pOut == nullptr)
@@ -491,7 +498,7 @@ bool KWPicture::FilterMedianWith(uint16_t uwWindowWidth, uint16_t uwWindowHeight
 {
     const uint32_t ulPixels = static_cast<uint32_t>(muwWidth) * muwHeight;
     const uint32_t n = static_cast<uint32_t>(uwWindowWidth) * uwWindowHeight;
-    if (n == 0 || mulBufferSize < ulPixels * 2u)
+    if (n == 0 || mulBufferSize < PixelBytes(2))
         return false;
     uint8_t* pOut = Allocate(static_cast<uint64_t>(ulPixels) * 2u);
     if (pOut == nullptr)
@@ -519,7 +526,7 @@ bool KWPicture::FilterMedianWith(uint16_t uwWindowWidth, uint16_t uwWindowHeight
             WriteWord(pOut + (static_cast<size_t>(y) * muwWidth + x) * 2u, window[n / 2]);
         }
     }
-    TakeBuffer(pOut, ulPixels * 2u);
+    TakeBuffer(pOut, static_cast<uint32_t>(PixelBytes(2)));
     return true;
 }
 

@@ -113,7 +113,10 @@ protected:
     bool ThroughFile(const std::string& strName, bool bSave);
     // Replaces the pixels by a buffer of the given size (owned from now on).
     void TakeBuffer(uint8_t* pData, uint32_t ulSize);
+    // Null for a size the 32-bit buffer size cannot hold.
     static uint8_t* Allocate(uint64_t ullSize);
+    // Width x height x bytes per pixel, computed without wrapping.
+    uint64_t PixelBytes(uint32_t ulBytesPerPixel) const;
 
     KWPicturePixel meFormat = KWPP_NONE;
     KWPictureFileInfo mFileInfo;

@@ -6,6 +6,7 @@
 #include <bzlib.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -21,6 +22,129 @@ uint64_t BytesLeft(const KWFile& file)
     if (file.GetSize() == 0)
         return UINT64_MAX;
     return file.GetSize() > file.GetPosition() ? file.GetSize() - file.GetPosition() : 0;
+}
+
+enum class Step
+{
+    kMore,
+    kEnded,
+    kFailed,
+};
+
+// Decodes into a buffer that grows with the output, so the memory taken
+// follows what the data really decode to and never the size the header
+// claims. step(out, room, produced) decodes at most room bytes into out.
+// True when the stream ended with exactly ullWanted bytes; the buffer
+// (malloc'd) is then handed over in pOut. ullDecoded counts the bytes
+// decoded, one more than wanted when the data decode to more.
+template <typename StepFunction>
+bool DecodeGrowing(uint64_t ullWanted, uint64_t ullPacked, uint8_t*& pOut, uint64_t& ullDecoded, StepFunction step)
+{
+    pOut = nullptr;
+    ullDecoded = 0;
+    // A start in proportion to the packed data; doubled as the output comes.
+    uint64_t ullCapacity = std::min<uint64_t>(ullWanted, 4096u + 4u * ullPacked);
+    uint8_t* pBuffer = static_cast<uint8_t*>(std::malloc(std::max<uint64_t>(ullCapacity, 1u)));
+    if (pBuffer == nullptr)
+        return false;
+    for (;;)
+    {
+        if (ullDecoded == ullCapacity && ullCapacity < ullWanted)
+        {
+            const uint64_t ullGrown = std::min<uint64_t>(ullWanted, ullCapacity * 2u);
+            uint8_t* pGrown = static_cast<uint8_t*>(std::realloc(pBuffer, ullGrown));
+            if (pGrown == nullptr)
+                break;
+            pBuffer = pGrown;
+            ullCapacity = ullGrown;
+        }
+        // Once the wanted bytes are there, one spare byte tells a stream that
+        // ends from one that goes on.
+        uint8_t ubSpare = 0;
+        const bool bFull = ullDecoded == ullCapacity;
+        uint8_t* pAt = bFull ? &ubSpare : pBuffer + ullDecoded;
+        const uint64_t ullRoom = bFull ? 1u : std::min<uint64_t>(ullCapacity - ullDecoded, 1u << 30);
+        uint64_t ullProduced = 0;
+        const Step result = step(pAt, ullRoom, ullProduced);
+        ullDecoded += ullProduced;
+        if (bFull && ullProduced != 0)
+            break;  // more than the picture holds
+        if (result == Step::kEnded)
+        {
+            if (ullDecoded != ullWanted)
+                break;
+            pOut = pBuffer;
+            return true;
+        }
+        if (result == Step::kFailed || ullProduced == 0)
+            break;  // damaged, or the data ran out before the stream ended
+    }
+    std::free(pBuffer);
+    return false;
+}
+
+bool InflateZlib(const uint8_t* pPacked, uint32_t ulPacked, uint64_t ullWanted, uint8_t*& pOut,
+                 uint64_t& ullDecoded, int& slError)
+{
+    z_stream stream{};
+    slError = inflateInit(&stream);
+    if (slError != Z_OK)
+        return false;
+    stream.next_in = const_cast<Bytef*>(pPacked);
+    stream.avail_in = ulPacked;
+    slError = Z_BUF_ERROR;  // what a stream cut short answers
+    const bool bDone = DecodeGrowing(ullWanted, ulPacked, pOut, ullDecoded,
+                                     [&](uint8_t* pAt, uint64_t ullRoom, uint64_t& ullProduced) {
+                                         stream.next_out = pAt;
+                                         stream.avail_out = static_cast<uInt>(ullRoom);
+                                         const int slResult = inflate(&stream, Z_NO_FLUSH);
+                                         ullProduced = ullRoom - stream.avail_out;
+                                         if (slResult == Z_STREAM_END)
+                                             return Step::kEnded;
+                                         if (slResult == Z_OK || slResult == Z_BUF_ERROR)
+                                             return Step::kMore;
+                                         slError = slResult;
+                                         return Step::kFailed;
+                                     });
+    inflateEnd(&stream);
+    if (bDone)
+        slError = 0;
+    return bDone;
+}
+
+bool DecompressBzip2(const uint8_t* pPacked, uint32_t ulPacked, uint64_t ullWanted, uint8_t*& pOut,
+                     uint64_t& ullDecoded, int& slError)
+{
+    bz_stream stream{};
+    slError = BZ2_bzDecompressInit(&stream, 0, 0);
+    if (slError != BZ_OK)
+        return false;
+    stream.next_in = reinterpret_cast<char*>(const_cast<uint8_t*>(pPacked));
+    stream.avail_in = ulPacked;
+    slError = BZ_UNEXPECTED_EOF;
+    const bool bDone = DecodeGrowing(ullWanted, ulPacked, pOut, ullDecoded,
+                                     [&](uint8_t* pAt, uint64_t ullRoom, uint64_t& ullProduced) {
+                                         stream.next_out = reinterpret_cast<char*>(pAt);
+                                         stream.avail_out = static_cast<unsigned int>(ullRoom);
+                                         const int slResult = BZ2_bzDecompress(&stream);
+                                         ullProduced = ullRoom - stream.avail_out;
+                                         if (slResult == BZ_STREAM_END)
+                                             return Step::kEnded;
+                                         if (slResult == BZ_OK)
+                                             return Step::kMore;
+                                         slError = slResult;
+                                         return Step::kFailed;
+                                     });
+    BZ2_bzDecompressEnd(&stream);
+    if (bDone)
+        slError = 0;
+    return bDone;
+}
+
+// Width x height x 2 without wrapping; a picture past 32-bit sizes cannot be held.
+uint64_t HeaderPixelBytes(const KWPictureSixteenHeader& header)
+{
+    return static_cast<uint64_t>(header.muwWidth) * header.muwHeight * 2u;
 }
 
 }  // namespace
@@ -57,7 +181,7 @@ KWPictureFileInfo* KWPictureSixteen::GetInfoFromFile(const std::string& strName)
         mFileInfo.muwWidth = header.muwWidth;
         mFileInfo.muwHeight = header.muwHeight;
         mFileInfo.muwBitsPerPixel = 16;
-        mFileInfo.mulDataSize = static_cast<uint32_t>(header.muwWidth) * header.muwHeight * 2u;
+        mFileInfo.mulDataSize = static_cast<uint32_t>(std::min<uint64_t>(HeaderPixelBytes(header), UINT32_MAX));
     }
     file.Close();
     return &mFileInfo;
@@ -91,27 +215,36 @@ bool KWPictureSixteen::LoadFromStream(KWFile& file)
         KWError(false, __FILE__, __LINE__, "Unknown compression %u in a 16-bit picture", header.mulCompression);
         return false;
     }
-    const uint32_t ulPixelBytes = static_cast<uint32_t>(header.muwWidth) * header.muwHeight * 2u;
-    if (header.mulCompression == kRaw && header.mulDataSize != ulPixelBytes)
+    const uint64_t ullPixelBytes = HeaderPixelBytes(header);
+    if (header.mulCompression == kRaw && header.mulDataSize != ullPixelBytes)
     {
         KWError(false, __FILE__, __LINE__, "16-bit picture data of %u bytes do not match a %ux%u picture",
                 header.mulDataSize, header.muwWidth, header.muwHeight);
         return false;
     }
-    if (header.mulDataSize > BytesLeft(file))
+    if (header.mulDataSize > BytesLeft(file) || header.mulDataSize > 0x7FFFFFFFu)
     {
         KWError(false, __FILE__, __LINE__, "16-bit picture data are truncated");
         return false;
     }
-    uint8_t* pPixels = Allocate(ulPixelBytes);
-    if (pPixels == nullptr)
+    if (ullPixelBytes > UINT32_MAX)
     {
         KWError(false, __FILE__, __LINE__, "Unable to allocate a %ux%u picture", header.muwWidth, header.muwHeight);
         return false;
     }
+    const uint32_t ulPixelBytes = static_cast<uint32_t>(ullPixelBytes);
 
+    uint8_t* pPixels = nullptr;
     if (header.mulCompression == kRaw)
     {
+        // The data were checked against the bytes left: the buffer is no
+        // larger than the file.
+        pPixels = Allocate(ulPixelBytes);
+        if (pPixels == nullptr)
+        {
+            KWError(false, __FILE__, __LINE__, "Unable to allocate a %ux%u picture", header.muwWidth, header.muwHeight);
+            return false;
+        }
         if (file.Serialize(pPixels, static_cast<int32_t>(header.mulDataSize)) != 0)
         {
             std::free(pPixels);
@@ -122,35 +255,22 @@ bool KWPictureSixteen::LoadFromStream(KWFile& file)
     else
     {
         std::vector<uint8_t> packed(header.mulDataSize);
-        if (header.mulDataSize > 0x7FFFFFFFu ||
-            file.Serialize(packed.data(), static_cast<int32_t>(header.mulDataSize)) != 0)
+        if (header.mulDataSize != 0 && file.Serialize(packed.data(), static_cast<int32_t>(header.mulDataSize)) != 0)
         {
-            std::free(pPixels);
             KWError(false, __FILE__, __LINE__, "16-bit picture data are truncated");
             return false;
         }
-        uint32_t ulDecoded = ulPixelBytes;
-        int slResult;
-        if (header.mulCompression == kZlib)
+        uint64_t ullDecoded = 0;
+        int slResult = 0;
+        const bool bDone = header.mulCompression == kZlib
+                               ? InflateZlib(packed.data(), header.mulDataSize, ulPixelBytes, pPixels, ullDecoded, slResult)
+                               : DecompressBzip2(packed.data(), header.mulDataSize, ulPixelBytes, pPixels, ullDecoded,
+                                                 slResult);
+        if (!bDone)
         {
-            uLongf decoded = ulPixelBytes;
-            slResult = uncompress(pPixels, &decoded, packed.data(), header.mulDataSize);
-            ulDecoded = static_cast<uint32_t>(decoded);
-            slResult = slResult == Z_OK ? 0 : slResult;
-        }
-        else
-        {
-            unsigned int decoded = ulPixelBytes;
-            slResult = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(pPixels), &decoded,
-                                                  reinterpret_cast<char*>(packed.data()), header.mulDataSize, 0, 0);
-            ulDecoded = decoded;
-            slResult = slResult == BZ_OK ? 0 : slResult;
-        }
-        if (slResult != 0 || ulDecoded != ulPixelBytes)
-        {
-            std::free(pPixels);
             KWError(false, __FILE__, __LINE__, "Unable to decompress a 16-bit picture (%s error %d, %u of %u bytes)",
-                    header.mulCompression == kZlib ? "zlib" : "bzip2", slResult, ulDecoded, ulPixelBytes);
+                    header.mulCompression == kZlib ? "zlib" : "bzip2", slResult,
+                    static_cast<uint32_t>(std::min<uint64_t>(ullDecoded, UINT32_MAX)), ulPixelBytes);
             return false;
         }
     }
@@ -163,9 +283,10 @@ bool KWPictureSixteen::SaveToStream(KWFile& file)
 {
     if (meFormat != KWPP_RGB565)
         SetPixelFormat(KWPP_RGB565, KWPCH_PLAIN);
-    const uint32_t ulPixelBytes = static_cast<uint32_t>(muwWidth) * muwHeight * 2u;
+    const uint64_t ullPixelBytes = static_cast<uint64_t>(muwWidth) * muwHeight * 2u;
+    const uint32_t ulPixelBytes = static_cast<uint32_t>(ullPixelBytes);
     // Only whole 5-6-5 pictures can be described by the header.
-    if ((meFormat != KWPP_RGB565 && ulPixelBytes != 0) || mulBufferSize < ulPixelBytes)
+    if ((meFormat != KWPP_RGB565 && ullPixelBytes != 0) || mulBufferSize < ullPixelBytes)
     {
         KWError(false, __FILE__, __LINE__, "Unable to save a picture that holds no 5-6-5 pixels");
         return false;

@@ -2,6 +2,7 @@
 // over on the way in and out; 8 and 32 bits are kept in file order.
 #include "KWPictureTarga.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -45,8 +46,8 @@ KWPictureFileInfo* KWPictureTarga::GetInfoFromFile(const std::string& strName)
         mFileInfo.muwWidth = header.muwWidth;
         mFileInfo.muwHeight = header.muwHeight;
         mFileInfo.muwBitsPerPixel = header.mubBitsPerPixel;
-        mFileInfo.mulDataSize =
-            static_cast<uint32_t>(static_cast<uint64_t>(header.mubBitsPerPixel) * header.muwHeight * header.muwWidth / 8u);
+        mFileInfo.mulDataSize = static_cast<uint32_t>(std::min<uint64_t>(
+            static_cast<uint64_t>(header.mubBitsPerPixel) * header.muwHeight * header.muwWidth / 8u, UINT32_MAX));
     }
     file.Close();
     return &mFileInfo;
@@ -147,7 +148,7 @@ bool KWPictureTarga::SaveToStream(KWFile& file)
     else
         return false;
     const uint32_t ulRowBytes = static_cast<uint32_t>(muwWidth) * (ubBits / 8u);
-    if (mulBufferSize < ulRowBytes * muwHeight)
+    if (mulBufferSize < PixelBytes(ubBits / 8u))
         return false;
     KWPictureTGAHeader header;
     header.muwWidth = muwWidth;

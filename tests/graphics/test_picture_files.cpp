@@ -11,8 +11,59 @@
 #include "KWPictureSixteen.h"
 #include "KWPictureTarga.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TW_WATCH_ALLOCATIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TW_WATCH_ALLOCATIONS 1
+#endif
+#endif
+#ifdef TW_WATCH_ALLOCATIONS
+// The sanitizer runtime's hook registration (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
+#endif
+
+#include <atomic>
+#include <functional>
+
 namespace
 {
+
+// The largest single allocation made while a call runs, seen through the
+// sanitizer's allocation hooks (the test build always has them).
+std::atomic<bool> gbWatching{false};
+std::atomic<size_t> gullLargest{0};
+void OnAllocation(const volatile void*, size_t size)
+{
+    if (gbWatching.load())
+    {
+        size_t seen = gullLargest.load();
+        while (size > seen && !gullLargest.compare_exchange_weak(seen, size))
+        {
+        }
+    }
+}
+void OnRelease(const volatile void*) {}
+
+bool LargestAllocation(const std::function<void()>& call, size_t& largest)
+{
+#ifdef TW_WATCH_ALLOCATIONS
+    static const bool bInstalled = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease) != 0;
+    if (!bInstalled)
+        return false;
+    gullLargest = 0;
+    gbWatching = true;
+    call();
+    gbWatching = false;
+    largest = gullLargest.load();
+    return true;
+#else
+    (void)call;
+    (void)largest;
+    return false;
+#endif
+}
 
 std::vector<uint8_t> ReadAll(const std::string& strName)
 {
@@ -170,6 +221,76 @@ TEST(PictureSixteen, DamagedStreamsAnswerFalseWithoutOverflow)
     KWPictureSixteen picture = PatternPicture(2, 2);
     picture.SetCompression(7);
     EXPECT_FALSE(picture.SaveToFile("never.pic"));
+}
+
+// A header may claim a picture of up to 32768 x 32768 and more: the memory a
+// load takes follows what the data decode to, and only data that decode to
+// exactly width x height pixels load.
+TEST(PictureSixteen, MemoryFollowsTheDataNotTheHeader)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::vector<uint8_t> bytes;  // a header and no data, as found by fuzzing
+        size_t ullLimit;
+    };
+    const Case cases[] = {
+        {"zlib, no data", {0x00, 0x80, 0x00, 0x80, 1, 0, 0, 0, 0, 0, 0, 0}, 64u << 10},
+        {"bzip2, no data", {0x00, 0x80, 0x00, 0x80, 2, 0, 0, 0, 0, 0, 0, 0}, 64u << 10},
+        {"zlib, largest", {0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0, 0, 0, 0}, 64u << 10},
+    };
+    for (const Case& c : cases)
+    {
+        WriteAll("claim.pic", c.bytes);
+        size_t largest = 0;
+        bool bLoaded = true;
+        if (!LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("claim.pic"); }, largest))
+            GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+        EXPECT_FALSE(bLoaded) << c.pszName;
+        EXPECT_LT(largest, c.ullLimit) << c.pszName;
+    }
+    // Real streams of 16 pixels under a header of 32768 x 32768: refused,
+    // with the buffer no larger than the 16 pixels asked for (bzip2's own
+    // block tables aside).
+    for (int compression : {1, 2})
+    {
+        ASSERT_TRUE(WriteFixture("sixteen tiny.pic 32768 32768 " + std::to_string(compression) + " tiny"));
+        size_t largest = 0;
+        bool bLoaded = true;
+        ASSERT_TRUE(LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("tiny.pic"); }, largest));
+        EXPECT_FALSE(bLoaded) << compression;
+        EXPECT_LT(largest, compression == 1 ? (64u << 10) : (8u << 20)) << compression;
+        // The same stream under its true size loads.
+        ASSERT_TRUE(WriteFixture("sixteen tiny.pic 16 1 " + std::to_string(compression) + " tiny"));
+        KWPictureSixteen picture;
+        ASSERT_TRUE(picture.LoadFromFile("tiny.pic")) << compression;
+        EXPECT_EQ(WordsOf(picture), PatternWords(16, 1)) << compression;
+    }
+}
+
+// Width x height x 2 does not fit in 32 bits: 65281 x 32896 x 2 is 2^32 + 256,
+// so 256 data bytes once passed for the whole picture and a pixel format
+// change then ran 2^31 pixels past them.
+TEST(PictureSixteen, SizesPastThirtyTwoBitsAreRefused)
+{
+    std::vector<uint8_t> bytes = {0x01, 0xFF, 0x80, 0x80, 0, 0, 0, 0, 0x00, 0x01, 0, 0};
+    bytes.resize(12 + 256, 0x55);
+    WriteAll("wrap.pic", bytes);
+    KWPictureSixteen picture;
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(picture.LoadFromFile("wrap.pic"));
+    const std::string strErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(strErr.find("16-bit picture data of 256 bytes do not match a 65281x32896 picture"), std::string::npos)
+        << strErr;
+    EXPECT_FALSE(picture.SetPixelFormat(KWPP_RGB555, KWPCH_PLAIN));
+    EXPECT_FALSE(picture.SetPixelFormat(KWPP_RGB24, KWPCH_PLAIN));
+    // A compressed picture of that size cannot be held at all.
+    bytes[4] = 1;
+    WriteAll("wrap.pic", bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(picture.LoadFromFile("wrap.pic"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Unable to allocate a 65281x32896 picture"),
+              std::string::npos);
 }
 
 TEST(PictureTarga, FixturesOfEveryDepthLoad)

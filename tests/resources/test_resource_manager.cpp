@@ -269,6 +269,57 @@ TEST_F(ResourceManagerTest, AnInputThreadMadeWithoutResourcesDrawsTheManagersCur
     ui_test::DrainSDLEvents();
 }
 
+namespace
+{
+size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
+        ++n;
+    return n;
+}
+}  // namespace
+
+// A record that failed to load is reported once and then answers as missing:
+// getters asking again, and getters of other types, load nothing more.
+// Found by fuzzing: each request reloaded a picture claiming 32768 x 32768.
+TEST_F(ResourceManagerTest, AFailedRecordIsReportedOnceAndNotLoadedAgain)
+{
+    std::string strErr;
+    // Picture 3 claims 32768 x 32768 in zlib with no data; collection 4 is
+    // on demand and its picture runs past the end of the file.
+    EXPECT_FALSE(Attach(Write("bad.res", R"({"records": [
+        {"type": "PIC ", "id": 3, "raw": "00000000 00800080 01000000 00000000"},
+        {"type": "PICC", "id": 4, "raw": "01000000 01000000 02000200 00000000 ff000000"}]})"),
+                        &strErr));
+    EXPECT_EQ(Count(strErr, "Unable to decompress a 16-bit picture"), 1u) << strErr;
+    EXPECT_EQ(Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
+
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+    {
+        uint32_t ulSurface = 99;
+        EXPECT_TRUE(mpManager->GetSurfaceForResource(3, 0, ulSurface));
+        EXPECT_EQ(ulSurface, 0u);
+        EXPECT_FALSE(mpManager->GetSurfaceForResource(4, 0, ulSurface));
+        std::wstring wstr;
+        std::string str;
+        for (int32_t slId : {3, 4})
+        {
+            EXPECT_EQ(mpManager->GetHotSpotForMouse(slId).x, 0.0f);
+            EXPECT_EQ(mpManager->GetFlagsForMouse(slId), 0);
+            EXPECT_EQ(mpManager->GetFrameLengthForMouse(slId), 0);
+            EXPECT_FALSE(mpManager->GetStringForResource(slId, 0, wstr));
+            EXPECT_FALSE(mpManager->GetSampleForResource(slId, 0, str));
+        }
+    }
+    EXPECT_FALSE(mpManager->RecoverResource(4));
+    strErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(strErr, "Unable to decompress a 16-bit picture"), 0u) << strErr;
+    EXPECT_EQ(Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
+    EXPECT_EQ(Count(strErr, "Unable to recover a resource"), 1u) << strErr;
+}
+
 TEST_F(ResourceManagerTest, UnknownTypesStopTheAttachButEarlierRecordsStayUsable)
 {
     std::string strErr;

@@ -7,7 +7,8 @@
       big (raw, data size one pixel larger than the picture), truncated
       (half the data missing), corrupt (compressed bytes damaged),
       overlong (the stream decodes to more pixels than the picture holds),
-      short (the stream decodes to fewer pixels).
+      short (the stream decodes to fewer pixels), tiny (the stream holds
+      only the first 16 pixels whatever the size says).
   graphics_fixtures.py targa OUT BITS WIDTH HEIGHT
       an uncompressed Targa file at 8, 16, 24 or 32 bits per pixel.
 
@@ -25,11 +26,15 @@ def pattern(x, y):
 
 
 def sixteen(out, width, height, compression, variant):
-    pixels = b"".join(struct.pack("<H", pattern(x, y)) for y in range(height) for x in range(width))
+    pixels = b""
+    if variant != "tiny":
+        pixels = b"".join(struct.pack("<H", pattern(x, y)) for y in range(height) for x in range(width))
     if variant == "overlong":
         pixels += b"\x01\x02"
     if variant == "short":
         pixels = pixels[:-2]
+    if variant == "tiny":
+        pixels = b"".join(struct.pack("<H", pattern(x, 0)) for x in range(16))
     if compression == 1:
         data = zlib.compress(pixels)
     elif compression == 2:

@@ -363,15 +363,28 @@ bool KWResourceManager::RecoverResource(int32_t slId)
         KWError(false, kSource, __LINE__, "Asking to recover a resource with unknown id %ld", static_cast<long>(slId));
         return false;
     }
+    // A record that failed to load fails the same way every time: loading it
+    // again on every request would only repeat the work and the report.
+    if (msetFailed.count(slId) != 0)
+        return false;
     char acType[4];
     std::memcpy(acType, it->second.macType, 4);
+    bool bLoaded = false;
     switch (KindOf(acType, nullptr))
     {
     case Kind::Wave: return false;  // sample tables are never dropped
-    case Kind::Text: return LoadStringTableResource(nullptr, slId);
+    case Kind::Text: bLoaded = LoadStringTableResource(nullptr, slId); break;
     case Kind::Unknown: return false;
-    default: return LoadPictureBearing(nullptr, slId, acType);
+    default: bLoaded = LoadPictureBearing(nullptr, slId, acType); break;
     }
+    if (!bLoaded)
+        msetFailed.insert(slId);
+    return bLoaded;
+}
+
+bool KWResourceManager::Fills(const std::map<int32_t, SurfaceList>&, Kind kind)
+{
+    return kind != Kind::Text && kind != Kind::Wave && kind != Kind::Unknown;
 }
 
 void KWResourceManager::DismissResource(int32_t slId)
@@ -453,6 +466,10 @@ typename Map::mapped_type* KWResourceManager::Find(Map& map, int32_t slId, const
     auto it = map.find(slId);
     if (it != map.end())
         return &it->second;
+    auto entry = mmapFileEntries.find(slId);
+    if (entry != mmapFileEntries.end() &&
+        (msetFailed.count(slId) != 0 || !Fills(map, KindOf(entry->second.macType, nullptr))))
+        return nullptr;
     if (!RecoverResource(slId))
     {
         KWError(false, kSource, __LINE__, pszFailure, static_cast<long>(slId));

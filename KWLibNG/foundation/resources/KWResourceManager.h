@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
 class KWDrawManager;
@@ -88,9 +89,16 @@ private:
     // Where a reload reads from; false when the id has no file entry.
     KWFile* PrepareLoad(KWFile* pFile, int32_t& slId, bool& bFresh, const char* pacType);
     void DeleteSurfaceOfPictureResource(SurfaceList& surfaces);
-    // Looks an id up in one map, recovering it once when it is absent.
+    // Looks an id up in one map, recovering it once when it is absent. A
+    // record of a type that never fills the map answers as missing without a
+    // reload, and so does a record whose reload failed once.
     template <typename Map>
     typename Map::mapped_type* Find(Map& map, int32_t slId, const char* pszFailure);
+    // Whether records of a type fill the map (one overload per map).
+    static bool Fills(const std::map<int32_t, SurfaceList>&, Kind kind);
+    static bool Fills(const std::map<int32_t, KWResourceMouseEntry>&, Kind kind) { return kind == Kind::Cursor; }
+    static bool Fills(const std::map<int32_t, KWArray<std::wstring>>&, Kind kind) { return kind == Kind::Text; }
+    static bool Fills(const std::map<int32_t, KWArray<std::string>>&, Kind kind) { return kind == Kind::Wave; }
 
     KWDrawManager* mpDrawManager = nullptr;
     int32_t mslCurrentId = 1;
@@ -102,6 +110,8 @@ private:
     std::map<int32_t, KWResourceMouseEntry> mmapCursors;
     std::map<int32_t, KWArray<std::wstring>> mmapTexts;
     std::map<int32_t, KWArray<std::string>> mmapSamples;
+    // Records whose reload failed: reported then, never loaded again.
+    std::set<int32_t> msetFailed;
     // The input thread reads cursor data while the main thread loads.
     mutable std::recursive_mutex mMutex;
 };
