@@ -29,6 +29,7 @@ std::string& AppPathStorage()
 
 KWTerminationCallback gpTerminationCallback = nullptr;
 bool gbTerminationCalled = false;
+KWFatalReportHandler gpFatalReportHandler = nullptr;
 KWStackSaverExtra* gpStackSaverExtra = nullptr;
 
 std::string ReleaseLogPath()
@@ -158,6 +159,8 @@ void KWError(bool bFatal, const char* pszSourceFile, int32_t slLine, const char*
     LogFile.Flush();
     if (!bFatal)
         return;
+    if (gpFatalReportHandler != nullptr)
+        gpFatalReportHandler(szMessage);
 
     char szCrash[512];
     for (int32_t n = 0; n < 1000; ++n)
@@ -184,6 +187,11 @@ void KWError(bool bFatal, const char* pszSourceFile, int32_t slLine, const char*
 void SetTerminationCallback(KWTerminationCallback pCallback)
 {
     gpTerminationCallback = pCallback;
+}
+
+void SetFatalReportHandler(KWFatalReportHandler pHandler)
+{
+    gpFatalReportHandler = pHandler;
 }
 
 void DefinedAssertExpression(const char* pszFile, int32_t slLine, int32_t slValue)

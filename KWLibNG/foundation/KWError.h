@@ -18,6 +18,13 @@ const std::string& GetAppPath();
 using KWTerminationCallback = void (*)(char* pszSourceFile, int32_t slLine, const char* pszFormat);
 void SetTerminationCallback(KWTerminationCallback pCallback);
 
+// For the fuzz targets only: a deliberate fatal report is an answer to bad
+// input, not a crash. A handler installed here is called with the message
+// once the report is written, instead of ending the process; it must not
+// return (it throws to the target's own frame). The game never installs one.
+using KWFatalReportHandler = void (*)(const char* pszMessage);
+void SetFatalReportHandler(KWFatalReportHandler pHandler);
+
 void DefinedAssertExpression(const char* pszFile, int32_t slLine, int32_t slValue);
 void DefinedAssertLimit(const char* pszFile, int32_t slLine, int32_t slMinimum, int32_t slValue, int32_t slMaximum);
 void here(const char* pszFile, int32_t slLine);

@@ -351,7 +351,7 @@ bool KWFile::ReadLine(std::string& strLine)
     bool bLineFeed = false;
     while (mulPosition < mulSize)
     {
-        char c;
+        char c = 0;
         if (Serialize(&c, 1) != 0)
             return false;
         if (c == 10)

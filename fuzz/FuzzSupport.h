@@ -1,0 +1,88 @@
+// Shared set-up of the fuzz targets. Each target feeds one reader the bytes
+// libFuzzer gives it, through a memory stream or a file in a scratch folder.
+//
+// A deliberate fatal report (KWError with bFatal, exit code 255 in the game)
+// is the engine's answer to bad input, not a crash: the targets install a
+// fatal-report handler that throws FatalReport, and catch it around the
+// reader. Anything else that stops the process is a finding.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "KWError.h"
+#include "KWFile.h"
+
+namespace tw_fuzz
+{
+struct FatalReport
+{
+};
+
+[[noreturn]] inline void ThrowFatal(const char*)
+{
+    throw FatalReport();
+}
+
+// Once per process: a scratch folder as the working folder (the engine logs
+// and the input files go there; the logs go nowhere) and the fatal handler.
+inline void Initialize()
+{
+    static bool bDone = false;
+    if (bDone)
+        return;
+    bDone = true;
+    // In memory where the system offers it: every input is written to a file.
+    std::string strTemplate = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm/tw_fuzz_XXXXXX" : "/tmp/tw_fuzz_XXXXXX";
+    if (::mkdtemp(strTemplate.data()) == nullptr || ::chdir(strTemplate.c_str()) != 0)
+        std::abort();
+    ::mkdir("Data", 0777);
+    ::mkdir("Data/Configuration", 0777);
+    if (::symlink("/dev/null", "kwlibng.log") != 0 || ::symlink("/dev/null", "Data/Configuration/release.log") != 0)
+        std::abort();
+    static const std::string strScratch = strTemplate;
+    std::atexit([] {
+        std::error_code error;
+        std::filesystem::remove_all(strScratch, error);
+    });
+    GetAppPath();
+    SetFatalReportHandler(&ThrowFatal);
+}
+
+// The input as a file of the given name in the scratch folder.
+inline void WriteInput(const std::string& strName, const uint8_t* pData, size_t size)
+{
+    std::FILE* pFile = std::fopen(strName.c_str(), "wb");
+    if (pFile == nullptr)
+        std::abort();
+    if (size != 0 && std::fwrite(pData, 1, size, pFile) != size)
+        std::abort();
+    std::fclose(pFile);
+}
+
+// The input as a read stream in memory; null for an empty input.
+inline std::FILE* OpenInput(const uint8_t* pData, size_t size)
+{
+    if (size == 0)
+        return nullptr;
+    return ::fmemopen(const_cast<uint8_t*>(pData), size, "rb");
+}
+
+// Runs a reader; a fatal report ends it like a failed read.
+template <typename Reader>
+void Run(Reader reader)
+{
+    try
+    {
+        reader();
+    }
+    catch (const FatalReport&)
+    {
+    }
+}
+}  // namespace tw_fuzz

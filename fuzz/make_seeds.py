@@ -1,0 +1,105 @@
+"""Seed corpora of the fuzz targets, written by the test fixture writers.
+
+Usage: python3 make_seeds.py OUT_FOLDER TESTS_SUPPORT_FOLDER
+Writes OUT_FOLDER/<target>/<name> for every target of fuzz/CMakeLists.txt.
+Formats that have a writer in tests/support are written by it; the others
+(archive index, description store table, description files, CSV, XML) are
+packed here with struct like the tests' own inline writers.
+"""
+import importlib.util
+import os
+import struct
+import sys
+import tempfile
+
+
+def load(support, name):
+    spec = importlib.util.spec_from_file_location(name, os.path.join(support, name + '.py'))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module
+
+
+def put(out, target, name, data):
+    folder = os.path.join(out, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+def main(out, support):
+    chunks = load(support, 'chunk_fixtures')
+    graphics = load(support, 'graphics_fixtures')
+    sres = load(support, 'sres_writer')
+    scb = load(support, 'scb_fixture')
+
+    with tempfile.TemporaryDirectory() as scratch:
+        chunks.main(scratch)
+        for name in sorted(os.listdir(scratch)):
+            # The chunk target reads four bytes of operations first.
+            for ops in (b'\x00\x12\x34\x56', b'\x33\x33\x22\x22', b'\x45\x67\x45\x67'):
+                put(out, 'chunks', name + '.' + ops.hex(), ops + open(os.path.join(scratch, name), 'rb').read())
+
+        for compression in (0, 1, 2):
+            for variant in ('', 'truncated', 'overlong', 'short'):
+                path = os.path.join(scratch, 'p.pic')
+                graphics.sixteen(path, 7, 5, compression, variant)
+                put(out, 'sixteen', 'p%d%s' % (compression, variant), open(path, 'rb').read())
+        for bits in (8, 16, 24, 32):
+            path = os.path.join(scratch, 't.tga')
+            graphics.targa(path, bits, 5, 3)
+            put(out, 'targa', 't%d' % bits, open(path, 'rb').read())
+
+        scb.main(scratch)
+        for name in os.listdir(scratch):
+            if name.lower().endswith('.scb'):
+                put(out, 'scripts', name, open(os.path.join(scratch, name), 'rb').read())
+
+    records = [
+        {'type': 'PIC ', 'id': 1, 'flags': 1, 'pictures': [[2, 2, 31]]},
+        {'type': 'PICC', 'id': 2, 'pictures': [[2, 1, 5], [1, 1, 6, 'zlib']]},
+        {'type': 'BTTN', 'id': 3, 'mask': 5, 'pictures': [[1, 1, 1], [2, 2, 2]]},
+        {'type': 'CUR ', 'id': 4, 'cursor_flags': 2, 'hot': [1, 1], 'frame_length': 2, 'pictures': [[2, 2, 9]]},
+        {'type': 'TEXT', 'id': 5, 'strings': ['one', 'two']},
+        {'type': 'WAVE', 'id': 6, 'names': ['a.ogg']},
+        {'type': 'RDO ', 'id': 7, 'mask': 64, 'pictures': [[1, 1, 3]]},
+    ]
+    for i in range(len(records)):
+        chosen = records[i:] + records[:i]
+        data = b'SRES' + struct.pack('<II', 256, len(chosen)) + b''.join(sres.record(r) for r in chosen)
+        put(out, 'resources', 'r%d' % i, data)
+
+    # The description store: records numbered from a base, with the table of
+    # their positions at the end for loading on demand.
+    store = [sres.record({'type': 'TEXT', 'id': 40, 'strings': ['one', 'two']}),
+             sres.record({'type': 'WAVE', 'id': 41, 'names': ['a.ogg', 'bb.ogg']}),
+             sres.record({'type': 'PIC ', 'id': 42, 'pictures': [[2, 2, 7, 'zlib']]})]
+    data = b'SRES' + struct.pack('<II', 256, len(store))
+    positions = []
+    for record in store:
+        positions.append(len(data))
+        data += record
+    table = len(data)
+    data += b''.join(struct.pack('<I', p) for p in positions) + struct.pack('<I', table)
+    put(out, 'store', 'store', data)
+
+    actor = b'NEUF' + struct.pack('<IIII', 2, 7, 8, 2) + struct.pack('<I3I', 3, 0, 1, 2) + struct.pack('<II', 1, 5)
+    put(out, 'descriptions', 'actor', b'\x01' + actor)
+    n = 0xFFFFFFFF
+    level = struct.pack('<II', 10, 11) + struct.pack('<I', 2) + struct.pack('<III', n, n, 0)
+    level += struct.pack('<III3I', 20, 21, 3, 1, 2, 3) + struct.pack('<II2I', 2, 30, 31, 32)
+    level += struct.pack('<IIII', 1, 40, 2, 41) + struct.pack('<II', 3, 50)
+    put(out, 'descriptions', 'level', b'\x00' + level)
+
+    archive = b'TQDARC\0' + b'\0' * 5 + struct.pack('<I', 3)
+    for i, name in enumerate([b'zeta', b'alpha', b'mid']):
+        archive += name.ljust(80, b'\0') + struct.pack('<II', 1000 + i, 10 * i)
+    put(out, 'archive', 'three', archive)
+
+    put(out, 'csv', 'table', b'name;count,x\r\nfirst;1,2\n\n;empty\nlast,3')
+    put(out, 'xml', 'doc', b'<?xml version="1.0"?><Root id="3" on="True" f="1.5*x" name="n" text="t">'
+                           b'<Value>42</Value><Item x="-5">2.5</Item><Flag>True</Flag></Root>')
+
+
+if __name__ == '__main__':
+    main(sys.argv[1], sys.argv[2])
