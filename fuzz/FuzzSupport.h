@@ -75,6 +75,23 @@ inline std::FILE* OpenInput(const uint8_t* pData, size_t size)
 
 // Runs a reader; a fatal report ends it like a failed read.
 template <typename Reader>
+void Run(Reader reader);
+
+// Runs a reader on the input as a read file in memory (nothing for an empty input).
+template <typename Reader>
+void RunOnStream(const uint8_t* pData, size_t size, Reader reader)
+{
+    std::FILE* pStream = OpenInput(pData, size);
+    if (pStream == nullptr)
+        return;
+    Run([&] {
+        KWFile file(pStream, true);
+        reader(file);
+    });
+    std::fclose(pStream);
+}
+
+template <typename Reader>
 void Run(Reader reader)
 {
     try

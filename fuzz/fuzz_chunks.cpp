@@ -11,12 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     if (size < 4)
         return 0;
     const uint8_t* pOps = pData;
-    std::FILE* pStream = tw_fuzz::OpenInput(pData + 4, size - 4);
-    if (pStream == nullptr)
-        return 0;
     gstackChunkSize.clear();
-    tw_fuzz::Run([&] {
-        KWFile file(pStream, true);
+    tw_fuzz::RunOnStream(pData + 4, size - 4, [&](KWFile& file) {
         for (int i = 0; i < 32 && file.GetPosition() < file.GetSize(); ++i)
         {
             const uint8_t ubOp = pOps[i % 4] >> ((i / 4) % 2 * 4);
@@ -44,6 +40,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         }
     });
     gstackChunkSize.clear();
-    std::fclose(pStream);
     return 0;
 }

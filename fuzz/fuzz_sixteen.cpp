@@ -5,11 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     tw_fuzz::Initialize();
-    std::FILE* pStream = tw_fuzz::OpenInput(pData, size);
-    if (pStream == nullptr)
-        return 0;
-    tw_fuzz::Run([&] {
-        KWFile file(pStream, true);
+    tw_fuzz::RunOnStream(pData, size, [](KWFile& file) {
         KWPictureSixteen picture;
         if (!picture.LoadFromStream(file))
             return;
@@ -25,6 +21,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
             delete picture.GetCroppedPicture(KWGeoPoint2D(0, 0), KWGeoVector2D(1, 1));
         }
     });
-    std::fclose(pStream);
     return 0;
 }

@@ -5,11 +5,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     tw_fuzz::Initialize();
-    std::FILE* pStream = tw_fuzz::OpenInput(pData, size);
-    if (pStream == nullptr)
-        return 0;
-    tw_fuzz::Run([&] {
-        KWFile file(pStream, true);
+    tw_fuzz::RunOnStream(pData, size, [](KWFile& file) {
         KWPictureTarga picture;
         if (!picture.LoadFromStream(file))
             return;
@@ -19,6 +15,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         if (static_cast<uint32_t>(picture.GetWidth()) * picture.GetHeight() <= 4096)
             picture.OperatorSetSize(KWGeoVector2D(3, 2), KWPRH_FAST);
     });
-    std::fclose(pStream);
     return 0;
 }

@@ -32,14 +32,6 @@ bool AnswerTrueOnce(const std::string&)
 {
     return ++gCallbackCalls == 1;
 }
-
-size_t Count(const std::string& strText, const std::string& strWhat)
-{
-    size_t n = 0;
-    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
-        ++n;
-    return n;
-}
 }  // namespace
 
 TEST_F(FileTest, MissingFileIsReportedOnceAndAnswersNotFound)
@@ -49,9 +41,9 @@ TEST_F(FileTest, MissingFileIsReportedOnceAndAnswersNotFound)
     EXPECT_EQ(file.Open("nothing.bin", KWFile::kModeRead), -1);
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(file.TranslateLastError(), "file not found");
-    EXPECT_EQ(Count(strErr, "Unable to find the file 'nothing.bin'"), 1u);
-    EXPECT_EQ(Count(strErr, "Unable to OPEN nothing.bin\n"), 1u);
-    EXPECT_EQ(Count(tw_test::ReadFile("kwlibng.log"), "Unable to find the file 'nothing.bin'\n"), 1u);
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to find the file 'nothing.bin'"), 1u);
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to OPEN nothing.bin\n"), 1u);
+    EXPECT_EQ(tw_test::Count(tw_test::ReadFile("kwlibng.log"), "Unable to find the file 'nothing.bin'\n"), 1u);
 }
 
 TEST_F(FileTest, NotFoundCallbackRetriesWhileItAnswersTrue)
@@ -63,7 +55,7 @@ TEST_F(FileTest, NotFoundCallbackRetriesWhileItAnswersTrue)
     EXPECT_EQ(file.Open("gone.dat", KWFile::kModeRead), -1);
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(gCallbackCalls, 2);
-    EXPECT_EQ(Count(strErr, "Unable to OPEN gone.dat"), 2u);
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to OPEN gone.dat"), 2u);
 }
 
 TEST_F(FileTest, EveryPathComponentIsMatchedWithoutCase)

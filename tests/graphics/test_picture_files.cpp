@@ -11,59 +11,10 @@
 #include "KWPictureSixteen.h"
 #include "KWPictureTarga.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TW_WATCH_ALLOCATIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TW_WATCH_ALLOCATIONS 1
-#endif
-#endif
-#ifdef TW_WATCH_ALLOCATIONS
-// The sanitizer runtime's hook registration (GCC ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                         void (*)(const volatile void*));
-#endif
-
-#include <atomic>
-#include <functional>
+#include "AllocationWatch.h"
 
 namespace
 {
-
-// The largest single allocation made while a call runs, seen through the
-// sanitizer's allocation hooks (the test build always has them).
-std::atomic<bool> gbWatching{false};
-std::atomic<size_t> gullLargest{0};
-void OnAllocation(const volatile void*, size_t size)
-{
-    if (gbWatching.load())
-    {
-        size_t seen = gullLargest.load();
-        while (size > seen && !gullLargest.compare_exchange_weak(seen, size))
-        {
-        }
-    }
-}
-void OnRelease(const volatile void*) {}
-
-bool LargestAllocation(const std::function<void()>& call, size_t& largest)
-{
-#ifdef TW_WATCH_ALLOCATIONS
-    static const bool bInstalled = __sanitizer_install_malloc_and_free_hooks(OnAllocation, OnRelease) != 0;
-    if (!bInstalled)
-        return false;
-    gullLargest = 0;
-    gbWatching = true;
-    call();
-    gbWatching = false;
-    largest = gullLargest.load();
-    return true;
-#else
-    (void)call;
-    (void)largest;
-    return false;
-#endif
-}
 
 std::vector<uint8_t> ReadAll(const std::string& strName)
 {
@@ -244,7 +195,7 @@ TEST(PictureSixteen, MemoryFollowsTheDataNotTheHeader)
         WriteAll("claim.pic", c.bytes);
         size_t largest = 0;
         bool bLoaded = true;
-        if (!LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("claim.pic"); }, largest))
+        if (!tw_test::LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("claim.pic"); }, largest))
             GTEST_SKIP() << "needs the sanitizer's allocation hooks";
         EXPECT_FALSE(bLoaded) << c.pszName;
         EXPECT_LT(largest, c.ullLimit) << c.pszName;
@@ -257,7 +208,7 @@ TEST(PictureSixteen, MemoryFollowsTheDataNotTheHeader)
         ASSERT_TRUE(WriteFixture("sixteen tiny.pic 32768 32768 " + std::to_string(compression) + " tiny"));
         size_t largest = 0;
         bool bLoaded = true;
-        ASSERT_TRUE(LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("tiny.pic"); }, largest));
+        ASSERT_TRUE(tw_test::LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("tiny.pic"); }, largest));
         EXPECT_FALSE(bLoaded) << compression;
         EXPECT_LT(largest, compression == 1 ? (64u << 10) : (8u << 20)) << compression;
         // The same stream under its true size loads.

@@ -1,6 +1,7 @@
 #include "CResDataBase.h"
 #include "CResDescManagers.h"
 
+#include "AllocationWatch.h"
 #include "TwTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,42 @@ TEST_F(DescriptionTest, BadContainersLeaveTheStoreEmpty)
     tw_test::WriteFile("huge.res", strHuge);
     EXPECT_FALSE(CResDataBase::Load("huge.res", false));
     EXPECT_FALSE(CResDataBase::Load("huge.res", true));
+}
+
+// A picture record whose header claims 32768 x 32768 in zlib with no data:
+// refused in both loads, without taking memory for the claimed size.
+TEST_F(DescriptionTest, APictureRecordTakesMemoryAsItsDataDecode)
+{
+    ASSERT_EQ(tw_test::RunPython("import struct\n"
+                                 "record = b'PIC ' + struct.pack('<II', 7, 0) + struct.pack('<HHII', 32768, 32768, 1, 0)\n"
+                                 "data = b'SRES' + struct.pack('<II', 256, 1) + record\n"
+                                 "data += struct.pack('<II', 12, len(data))\n"
+                                 "open('claim.res', 'wb').write(data)\n"),
+              0);
+    for (bool bOnDemand : {false, true})
+    {
+        size_t largest = 0;
+        bool bRead = true;
+        ::testing::internal::CaptureStderr();
+        const bool bWatched = tw_test::LargestAllocation(
+            [&] {
+                try
+                {
+                    bRead = CResDataBase::Load("claim.res", bOnDemand) && CResDataBase::GetResource(7) != nullptr;
+                }
+                catch (const CResDataBase::SSerializeError&)
+                {
+                    bRead = false;
+                }
+            },
+            largest);
+        ::testing::internal::GetCapturedStderr();
+        if (!bWatched)
+            GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+        EXPECT_FALSE(bRead) << bOnDemand;
+        EXPECT_LT(largest, 64u << 10) << bOnDemand;
+        CResDataBase::RemoveAll();
+    }
 }
 
 TEST_F(DescriptionTest, SaveThenLoadGivesTheSameStoreAndEndsWithItsIndex)

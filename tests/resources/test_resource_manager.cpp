@@ -269,17 +269,6 @@ TEST_F(ResourceManagerTest, AnInputThreadMadeWithoutResourcesDrawsTheManagersCur
     ui_test::DrainSDLEvents();
 }
 
-namespace
-{
-size_t Count(const std::string& strText, const std::string& strWhat)
-{
-    size_t n = 0;
-    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
-        ++n;
-    return n;
-}
-}  // namespace
-
 // A record that failed to load is reported once and then answers as missing:
 // getters asking again, and getters of other types, load nothing more.
 // Found by fuzzing: each request reloaded a picture claiming 32768 x 32768.
@@ -292,8 +281,8 @@ TEST_F(ResourceManagerTest, AFailedRecordIsReportedOnceAndNotLoadedAgain)
         {"type": "PIC ", "id": 3, "raw": "00000000 00800080 01000000 00000000"},
         {"type": "PICC", "id": 4, "raw": "01000000 01000000 02000200 00000000 ff000000"}]})"),
                         &strErr));
-    EXPECT_EQ(Count(strErr, "Unable to decompress a 16-bit picture"), 1u) << strErr;
-    EXPECT_EQ(Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to decompress a 16-bit picture"), 1u) << strErr;
+    EXPECT_EQ(tw_test::Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
 
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i)
@@ -315,9 +304,9 @@ TEST_F(ResourceManagerTest, AFailedRecordIsReportedOnceAndNotLoadedAgain)
     }
     EXPECT_FALSE(mpManager->RecoverResource(4));
     strErr = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Count(strErr, "Unable to decompress a 16-bit picture"), 0u) << strErr;
-    EXPECT_EQ(Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
-    EXPECT_EQ(Count(strErr, "Unable to recover a resource"), 1u) << strErr;
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to decompress a 16-bit picture"), 0u) << strErr;
+    EXPECT_EQ(tw_test::Count(strErr, "Resource 4 is cut short in its resource file"), 1u) << strErr;
+    EXPECT_EQ(tw_test::Count(strErr, "Unable to recover a resource"), 1u) << strErr;
 }
 
 TEST_F(ResourceManagerTest, UnknownTypesStopTheAttachButEarlierRecordsStayUsable)

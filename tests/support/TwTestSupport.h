@@ -60,6 +60,15 @@ inline void WriteFile(const std::string& strPath, const std::string& strBytes)
     out.write(strBytes.data(), static_cast<std::streamsize>(strBytes.size()));
 }
 
+// How often a text occurs in another (overlapping occurrences count).
+inline size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t n = 0;
+    for (size_t at = strText.find(strWhat); at != std::string::npos; at = strText.find(strWhat, at + 1))
+        ++n;
+    return n;
+}
+
 // The names in a folder, sorted, without "." and "..".
 inline std::vector<std::string> ListFolder(const std::string& strFolder)
 {
