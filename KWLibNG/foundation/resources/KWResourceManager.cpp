@@ -38,6 +38,7 @@ bool PictureFits(KWFile& file, uint32_t& ulBytes)
 KWResourceManager::KWResourceManager() : mpDrawManager(KWDrawManager::mpDrawManager)
 {
     mpResourceManager = this;
+    KWWidgetResources::mpInstance = this;
 }
 
 KWResourceManager::~KWResourceManager()
@@ -54,6 +55,8 @@ KWResourceManager::~KWResourceManager()
     }
     if (mpResourceManager == this)
         mpResourceManager = nullptr;
+    if (KWWidgetResources::mpInstance == this)
+        KWWidgetResources::mpInstance = nullptr;
 }
 
 KWResourceManager::Kind KWResourceManager::KindOf(const char* pacType, uint32_t* pulStates)
