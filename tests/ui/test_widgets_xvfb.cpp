@@ -154,7 +154,7 @@ TEST(WidgetXvfb, AClickShowsThePressedPicture)
     EXPECT_TRUE(toggle.IsOn());
     ui.RefreshLoop(ulRefresh++);
     ui.Flip();
-    EXPECT_EQ(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pScreen->pixels) + 16 * pScreen->pitch)[48], uwYellow);
+    EXPECT_EQ(reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pScreen->pixels) + 16 * pScreen->pitch)[48], uwRed);  // on, idle
     ui.RemoveWindow(&window);
     font.DetachFromRenderContext();
 }
