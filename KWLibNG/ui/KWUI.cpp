@@ -162,7 +162,6 @@ void KWUI::ReleaseCapture()
 {
     mpCaptureWidget = nullptr;
     mpCaptureWindow = nullptr;
-    mpEditField = nullptr;
 }
 
 void KWUI::Forget(const void* pObject)

@@ -39,8 +39,8 @@ public:
     bool Restore(KWGeoBoundingBox2D& box);
     bool Restore(uint32_t* pulRefresh);
 
-    // One capture slot: a widget or a window that takes all input. Letting
-    // go clears it and the edit-mode field.
+    // One capture slot: a widget or a window that takes all input, before
+    // the edit-mode field. Letting go clears it, whichever it holds.
     void SetCapture(KWWidget* pWidget);
     void SetCapture(KWFrameWnd* pWindow);
     void ReleaseCapture();

@@ -12,3 +12,6 @@ template class KWWidgetButton<KWUIRendererBitmap>;
 template class KWWidgetButton<KWUIRendererShadow>;
 template class KWWidgetToggleButton<KWUIRendererBitmap>;
 template class KWWidgetToggleButton<KWUIRendererShadow>;
+#include "KWUIInputField.h"
+
+template class KWWidgetInputField<KWUIRendererInputField>;

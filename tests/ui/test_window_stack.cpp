@@ -117,8 +117,8 @@ TEST_F(StackTest, Routing)
     EXPECT_EQ(mpUI->GetCapturingWindow(), nullptr);
     EXPECT_EQ(Codes(Step(3, 3)), (std::vector<uint32_t>{0}));
     mpUI->ReleaseCapture();
-    EXPECT_EQ(mpUI->GetEditModeField(), nullptr);
-    mpUI->SetEditModeField(&field);
+    EXPECT_EQ(mpUI->GetCapturingWidget(), nullptr);
+    EXPECT_EQ(mpUI->GetEditModeField(), &field);
     EXPECT_EQ(Codes(Step(3, 3)), (std::vector<uint32_t>{0}));
     EXPECT_EQ(back.mulSeen, ulBack);
     // A disabled edit-mode field is dropped in the same step.
