@@ -15,3 +15,8 @@ template class KWWidgetToggleButton<KWUIRendererShadow>;
 #include "KWUIInputField.h"
 
 template class KWWidgetInputField<KWUIRendererInputField>;
+#include "KWWidgetListBox.h"
+
+// Item values of 32 bits (the original's unsigned long) and wide strings.
+template class KWWidgetListBox<KWUIRendererListbox, uint32_t>;
+template class KWWidgetListBox<KWUIRendererListbox, std::wstring>;
