@@ -12,49 +12,10 @@
 #include "KWRenderContext.h"
 #include "KWSimpleTextRenderer.h"
 #include "KWWidgetListBox.h"
+#include "bench_ui_support.h"
 
 namespace
 {
-class BenchResources : public KWWidgetResources
-{
-public:
-    bool GetSurfaceForResource(int32_t, uint32_t ulIndex, uint32_t& ulSurface) override
-    {
-        ulSurface = ulIndex < mvSurfaces.size() ? mvSurfaces[ulIndex] : 0;
-        return ulIndex < mvSurfaces.size();
-    }
-    bool GetDimension(int32_t, KWGeoVector2D& size) override
-    {
-        size = KWGeoVector2D(12, 12);
-        return true;
-    }
-    void DismissResource(int32_t) override {}
-    bool AddReference(int32_t) override { return true; }
-    std::vector<uint32_t> mvSurfaces;
-};
-
-// A bitmap font of the printable ASCII characters, 12 pixels high.
-std::unique_ptr<KWNativeFont> MakeFont()
-{
-    FONT_HEADER header;
-    header.mulHeight = 12;
-    NATIVE_FONT_HEADER native;
-    native.mulBaseLine = 10;
-    SPACING_FONT_HEADER spacing;
-    std::map<wchar_t, CharacterInfo> characters;
-    for (wchar_t c = 32; c < 127; ++c)
-        characters[c] = CharacterInfo{static_cast<uint32_t>(c - 32) * 7u, 6u, 0, 1};
-    native.mulCount = static_cast<uint32_t>(characters.size());
-    KWPicture glyphs(95 * 7, 12, KWPP_RGB565);
-    uint16_t* puw = reinterpret_cast<uint16_t*>(glyphs.GetDataPointer());
-    for (uint32_t i = 0; i < 95u * 7u * 12u; ++i)
-        puw[i] = static_cast<uint16_t>(i % 3 == 0 ? 0xFFFF : 0x001F);
-    KWPictureSixteen g, a;
-    g.Clone(glyphs);
-    a.Clone(glyphs);
-    return std::make_unique<KWNativeFont>(header, native, spacing, characters, g, a);
-}
-
 // About two lines in the list's 300-pixel text column.
 const std::wstring kText = L"Mission twelve: the harbour warehouses at dawn, with two agents and a getaway car";
 
@@ -72,7 +33,7 @@ struct Scene
             mpDraw->Fill(ulID, nullptr, 0x4208, 0);
             mResources.mvSurfaces.push_back(ulID);
         }
-        mpFont = MakeFont();
+        mpFont = MakeBenchFont();
         mpContext = std::make_unique<KWNativeRenderContext>(0);
         mpFont->AttachToRenderContext(mpContext.get(), 0);
     }
@@ -90,7 +51,7 @@ struct Scene
     }
 
     std::unique_ptr<KWDrawManager> mpDraw;
-    BenchResources mResources;
+    BenchWidgetResources mResources{KWGeoVector2D(12, 12)};
     std::unique_ptr<KWNativeFont> mpFont;
     std::unique_ptr<KWNativeRenderContext> mpContext;
 };

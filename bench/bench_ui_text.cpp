@@ -16,6 +16,7 @@
 #include "KWFont.h"
 #include "KWRenderContext.h"
 #include "KWSimpleTextRenderer.h"
+#include "bench_ui_support.h"
 
 namespace
 {
@@ -37,32 +38,6 @@ std::wstring Words(size_t nCharacters)
     return str;
 }
 
-// A bitmap font of the printable ASCII characters, 7 pixels apart.
-std::unique_ptr<KWNativeFont> MakeBitmapFont()
-{
-    FONT_HEADER header;
-    header.mulHeight = 12;
-    NATIVE_FONT_HEADER native;
-    native.mulBaseLine = 10;
-    SPACING_FONT_HEADER spacing;
-    std::map<wchar_t, CharacterInfo> characters;
-    for (wchar_t c = 32; c < 127; ++c)
-        characters[c] = CharacterInfo{static_cast<uint32_t>(c - 32) * 7u, 6u, 0, 1};
-    native.mulCount = static_cast<uint32_t>(characters.size());
-    KWPicture glyphs(95 * 7, 12, KWPP_RGB565), alpha(95 * 7, 12, KWPP_RGB565);
-    uint16_t* puwGlyphs = reinterpret_cast<uint16_t*>(glyphs.GetDataPointer());
-    uint16_t* puwAlpha = reinterpret_cast<uint16_t*>(alpha.GetDataPointer());
-    for (uint32_t i = 0; i < 95u * 7u * 12u; ++i)
-    {
-        puwGlyphs[i] = 0xFFFF;
-        puwAlpha[i] = static_cast<uint16_t>((i * 7) % 32);
-    }
-    KWPictureSixteen g, a;
-    g.Clone(glyphs);
-    a.Clone(alpha);
-    return std::make_unique<KWNativeFont>(header, native, spacing, characters, g, a);
-}
-
 struct Scene
 {
     Scene()
@@ -70,7 +45,7 @@ struct Scene
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         mpDraw = std::make_unique<KWDrawManager>(false);
         mpDraw->OpenScreen(800, 600, 1);
-        mpBitmap = MakeBitmapFont();
+        mpBitmap = MakeBenchFont();
         FONT_HEADER header;
         header.mulHeight = 10;
         TT_FONT_HEADER tt;

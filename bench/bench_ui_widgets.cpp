@@ -12,27 +12,10 @@
 #include "KWDrawManager.h"
 #include "KWUI.h"
 #include "KWWidgetRendered.h"
+#include "bench_ui_support.h"
 
 namespace
 {
-class BenchResources : public KWWidgetResources
-{
-public:
-    bool GetSurfaceForResource(int32_t, uint32_t ulIndex, uint32_t& ulSurface) override
-    {
-        ulSurface = ulIndex < mvSurfaces.size() ? mvSurfaces[ulIndex] : 0;
-        return ulIndex < mvSurfaces.size();
-    }
-    bool GetDimension(int32_t, KWGeoVector2D& size) override
-    {
-        size = KWGeoVector2D(40, 30);
-        return true;
-    }
-    void DismissResource(int32_t) override {}
-    bool AddReference(int32_t) override { return true; }
-    std::vector<uint32_t> mvSurfaces;
-};
-
 using Picture = KWWidgetMultiPicture<KWUIRendererBitmap>;
 
 struct Scene
@@ -73,7 +56,7 @@ struct Scene
     }
 
     std::unique_ptr<KWDrawManager> mpDraw;
-    BenchResources mResources;
+    BenchWidgetResources mResources{KWGeoVector2D(40, 30)};
     uint32_t mulBackground = 0;
     KWFrameWnd mWindow;
     std::vector<std::unique_ptr<Picture>> mvPictures;

@@ -89,7 +89,7 @@ bool KWUI::RemoveWindow(KWFrameWnd* pWindow)
     return true;
 }
 
-void KWUI::MoveToFront(KWFrameWnd* pWindow)
+void KWUI::Move(KWFrameWnd* pWindow, bool bFront)
 {
     const size_t i = IndexOf(pWindow);
     if (i == kNone)
@@ -97,20 +97,9 @@ void KWUI::MoveToFront(KWFrameWnd* pWindow)
     const uint8_t ubFlag = mvectorInputFlags[i];
     mvectorWindows.erase(mvectorWindows.begin() + static_cast<std::ptrdiff_t>(i));
     mvectorInputFlags.erase(mvectorInputFlags.begin() + static_cast<std::ptrdiff_t>(i));
-    mvectorWindows.push_back(pWindow);
-    mvectorInputFlags.push_back(ubFlag);
-}
-
-void KWUI::MoveToBack(KWFrameWnd* pWindow)
-{
-    const size_t i = IndexOf(pWindow);
-    if (i == kNone)
-        return;
-    const uint8_t ubFlag = mvectorInputFlags[i];
-    mvectorWindows.erase(mvectorWindows.begin() + static_cast<std::ptrdiff_t>(i));
-    mvectorInputFlags.erase(mvectorInputFlags.begin() + static_cast<std::ptrdiff_t>(i));
-    mvectorWindows.insert(mvectorWindows.begin(), pWindow);
-    mvectorInputFlags.insert(mvectorInputFlags.begin(), ubFlag);
+    const std::ptrdiff_t at = bFront ? static_cast<std::ptrdiff_t>(mvectorWindows.size()) : 0;
+    mvectorWindows.insert(mvectorWindows.begin() + at, pWindow);
+    mvectorInputFlags.insert(mvectorInputFlags.begin() + at, ubFlag);
 }
 
 bool KWUI::SetInputOnWindow(KWFrameWnd* pWindow, bool bAccept)

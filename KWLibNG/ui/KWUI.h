@@ -28,8 +28,8 @@ public:
     bool AttachToDisplay(uint32_t ulSurface);
     bool AddWindow(KWFrameWnd* pWindow);
     bool RemoveWindow(KWFrameWnd* pWindow);
-    void MoveToFront(KWFrameWnd* pWindow);
-    void MoveToBack(KWFrameWnd* pWindow);
+    void MoveToFront(KWFrameWnd* pWindow) { Move(pWindow, true); }
+    void MoveToBack(KWFrameWnd* pWindow) { Move(pWindow, false); }
     bool SetInputOnWindow(KWFrameWnd* pWindow, bool bAccept);
     bool SetEnableWindow(KWFrameWnd* pWindow, bool bEnable);
     bool SetFontForTooltip(KWFont* pFont);
@@ -73,6 +73,7 @@ public:
     uint32_t mulBackground = 0;  // the clean screen picture, 0 none
 
 private:
+    void Move(KWFrameWnd* pWindow, bool bFront);
     void HideTooltip();
     void UpdateTooltip(KWUIEvent* pChain);
     void DrawTooltip();

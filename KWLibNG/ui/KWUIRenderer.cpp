@@ -165,18 +165,26 @@ bool KWUIRenderer::IsRealPoint(const KWGeoPoint2D& point) const
 
 // ---- KWUIRendererBitmap ----
 
-bool KWUIRendererBitmap::Render(KWResourceWidgetID id)
+bool KWUIRenderer::TakePicture(KWResourceWidgetID id, bool bNeedsResource, uint32_t& ulSurface)
 {
     mLastID = id;
-    if (id == KWRWID_NONE)
+    ulSurface = 0;
+    if (id == KWRWID_NONE || (bNeedsResource && mslResource == -1))
     {
         CurrentSlot() = 0;
         return false;
     }
-    uint32_t ulSurface = 0;
     if (!GetPicture(id, ulSurface))
         return false;
     CurrentSlot() = ulSurface;
+    return true;
+}
+
+bool KWUIRendererBitmap::Render(KWResourceWidgetID id)
+{
+    uint32_t ulSurface = 0;
+    if (!TakePicture(id, false, ulSurface))
+        return false;
     if (ulSurface != 0 && mpDraw != nullptr)
         mpDraw->Blit(ulSurface, nullptr, mulSurface, &mboxPosition, KWDF_COLORKEY);
     return true;
@@ -186,16 +194,9 @@ bool KWUIRendererBitmap::Render(KWResourceWidgetID id)
 
 bool KWUIRendererShadow::Render(KWResourceWidgetID id)
 {
-    mLastID = id;
-    if (id == KWRWID_NONE || mslResource == -1)
-    {
-        CurrentSlot() = 0;
-        return false;
-    }
     uint32_t ulSurface = 0;
-    if (!GetPicture(id, ulSurface))
+    if (!TakePicture(id, true, ulSurface))
         return false;
-    CurrentSlot() = ulSurface;
     if (ulSurface != 0 && mpDraw != nullptr)
         mpDraw->BlitAlphaKeying(ulSurface, nullptr, mulSurface, &mboxPosition, muwKeyColor, muwShadowLevel,
                                 KWDF_COLORKEY);

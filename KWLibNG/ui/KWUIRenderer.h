@@ -70,6 +70,10 @@ protected:
     uint32_t& CurrentSlot() { return mulRendered[mulProbe & 1]; }
     // The picture of a state, or false with the renderers' report.
     bool GetPicture(KWResourceWidgetID id, uint32_t& ulSurface);
+    // The first steps of the picture renderers: id 255 (or no resource when
+    // one is needed) records 0 and answers false; a picture is recorded in
+    // the current slot.
+    bool TakePicture(KWResourceWidgetID id, bool bNeedsResource, uint32_t& ulSurface);
 };
 
 class KWUIRendererBitmap : public KWUIRenderer

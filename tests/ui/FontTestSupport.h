@@ -15,6 +15,7 @@
 #include "KWDrawManager.h"
 #include "KWFont.h"
 #include "TwTestSupport.h"
+#include "graphics/GraphicsTestSupport.h"
 
 namespace ui_test
 {
@@ -48,23 +49,16 @@ inline uint16_t FixtureGlyphAlpha(uint32_t x, uint32_t y)
     return static_cast<uint16_t>((x + y) % 4 == 0 ? 0 : (x * 5 + y * 3) % 32);
 }
 
-class DrawFixture : public ::testing::Test
+// The graphics tests' draw fixture on a 160 x 120 screen, with surfaces of
+// one colour made on demand.
+class DrawFixture : public DrawTest
 {
 protected:
-    void SetUp() override
+    DrawFixture()
     {
-        mpDraw = new KWDrawManager(false);
-        ASSERT_TRUE(mpDraw->OpenScreen(160, 120, 1));
+        muwScreenWidth = 160;
+        muwScreenHeight = 120;
     }
-    void TearDown() override { delete mpDraw; }
-
-    uint16_t* Pixel(uint32_t ulID, int32_t x, int32_t y)
-    {
-        SDL_Surface* pSurface = mpDraw->GetSurface(ulID);
-        return reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pSurface->pixels) + y * pSurface->pitch) + x;
-    }
-    uint16_t Get(uint32_t ulID, int32_t x, int32_t y) { return *Pixel(ulID, x, y); }
-    void Put(uint32_t ulID, int32_t x, int32_t y, uint16_t uw) { *Pixel(ulID, x, y) = uw; }
     uint32_t Surface(uint16_t uwWidth, uint16_t uwHeight, uint16_t uwColor)
     {
         const uint32_t ulID = mpDraw->CreateSurface(uwWidth, uwHeight, 0, false);
@@ -73,16 +67,8 @@ protected:
                 Put(ulID, x, y, uwColor);
         return ulID;
     }
-    std::vector<uint16_t> Snapshot(uint32_t ulID)
-    {
-        std::vector<uint16_t> pixels;
-        for (int32_t y = 0; y < mpDraw->GetHeight(ulID); ++y)
-            for (int32_t x = 0; x < mpDraw->GetWidth(ulID); ++x)
-                pixels.push_back(Get(ulID, x, y));
-        return pixels;
-    }
 
-    KWDrawManager* mpDraw = nullptr;
+    KWDrawManager*& mpDraw = mpManager;
 };
 
 // Every character is 4 pixels wide, 'i' 2 and the space 3; no spaces

@@ -53,13 +53,7 @@ protected:
         KWInputKeyboardState state;
         for (uint16_t k : keys)
             state[k] = 1;
-        mulNow += ulElapsed;
-        mKeyboard.Refresh(state, mulNow);
-        KWUIInput input(KWGeoPoint2D(x, y));
-        input.muwClicks = uwClicks;
-        input.mpKeyboard = &mKeyboard;
-        input.mpInterface = &mUI;
-        return field.ProcessInput(input);
+        return StepWith(field, state, x, y, uwClicks, ulElapsed);
     }
     // Into edit mode by a click: hover, press, release.
     void Edit(Field& field)
@@ -71,43 +65,33 @@ protected:
         ASSERT_EQ(pEvent->mulCode, 8u);
         ASSERT_EQ(field.GetState(), 13);
     }
-    // Press and release a key, answering the codes of the steps.
+    // Press and release a key (others held), answering the codes of the
+    // three steps: down, up, and the step after the release.
     std::vector<uint32_t> Type(Field& field, uint16_t uwKey, std::initializer_list<uint16_t> held = {})
     {
         std::vector<uint32_t> codes;
-        std::vector<uint16_t> down(held);
-        down.push_back(uwKey);
         for (int i = 0; i < 3; ++i)
         {
-            KWUIEvent* p = nullptr;
+            KWInputKeyboardState state;
+            for (uint16_t k : held)
+                state[k] = 1;
             if (i == 0)
-            {
-                KWInputKeyboardState state;
-                for (uint16_t k : down)
-                    state[k] = 1;
-                mulNow += 20;
-                mKeyboard.Refresh(state, mulNow);
-                KWUIInput input(KWGeoPoint2D(20, 15));
-                input.mpKeyboard = &mKeyboard;
-                input.mpInterface = &mUI;
-                p = field.ProcessInput(input);
-            }
-            else
-            {
-                KWInputKeyboardState state;
-                for (uint16_t k : held)
-                    state[k] = 1;
-                mulNow += 20;
-                mKeyboard.Refresh(state, mulNow);
-                KWUIInput input(KWGeoPoint2D(20, 15));
-                input.mpKeyboard = &mKeyboard;
-                input.mpInterface = &mUI;
-                p = field.ProcessInput(input);
-            }
-            for (; p != nullptr; p = p->msgNext)
+                state[uwKey] = 1;
+            for (KWUIEvent* p = StepWith(field, state); p != nullptr; p = p->msgNext)
                 codes.push_back(p->mulCode);
         }
         return codes;
+    }
+    KWUIEvent* StepWith(Field& field, const KWInputKeyboardState& state, float x = 20, float y = 15,
+                        uint16_t uwClicks = 0, uint32_t ulElapsed = 20)
+    {
+        mulNow += ulElapsed;
+        mKeyboard.Refresh(state, mulNow);
+        KWUIInput input(KWGeoPoint2D(x, y));
+        input.muwClicks = uwClicks;
+        input.mpKeyboard = &mKeyboard;
+        input.mpInterface = &mUI;
+        return field.ProcessInput(input);
     }
 
     KWInput mInput;  // the key-to-character conversion
