@@ -460,3 +460,37 @@ TEST_F(WindowTest, SlidingAlpha)
     EXPECT_EQ(alpha.GetLastRendered(), PictureOf(1));
     EXPECT_EQ(Get(ulTarget, 2, 2), 0x1001);
 }
+
+namespace
+{
+// A renderer of the test's own: the templates call it by name, so its
+// Render and GetWillBeRendered are the ones used; it records the ids.
+class FakeRenderer : public KWUIRenderer
+{
+public:
+    bool Render(KWResourceWidgetID id)
+    {
+        mvDrawn.push_back(static_cast<int32_t>(id));
+        mulRendered[mulProbe & 1] = static_cast<uint32_t>(id) + 100;
+        return true;
+    }
+    uint32_t GetWillBeRendered(KWResourceWidgetID id) { return static_cast<uint32_t>(id) + 100; }
+    bool IsRealPoint(const KWGeoPoint2D& point) const { return point.x < 5; }
+    std::vector<int32_t> mvDrawn;
+};
+}  // namespace
+
+TEST_F(WindowTest, TemplatesCallTheirRendererByName)
+{
+    KWWidgetButton<FakeRenderer> button;
+    button.Create(L"b", KWGeoBoundingBox2D(0, 0, 10, 10), 0, 0);
+    EXPECT_EQ(button.ProbeRefresh(0)->mulCode, 1u);  // would draw 101, nothing drawn yet
+    button.Refresh();
+    EXPECT_EQ(button.ProbeRefresh(0)->mulCode, 0u);
+    button.ProcessInput(Input(2, 2));   // focused: id 2
+    EXPECT_EQ(button.ProbeRefresh(0)->mulCode, 1u);
+    button.Refresh();
+    EXPECT_EQ(button.ProcessInput(Input(7, 2))->mulCode, 1u);  // the renderer's hit test says outside
+    button.Refresh();
+    EXPECT_EQ(button.mRenderer.mvDrawn, (std::vector<int32_t>{1, 2, 1}));
+}
