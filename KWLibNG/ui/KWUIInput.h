@@ -49,6 +49,8 @@ public:
     uint32_t GetDoublePressDelay() const { return mulDoublePressDelay; }
     void SetDoublePressDelay(uint32_t ulDelay) { mulDoublePressDelay = ulDelay; }
     void Reset();
+    // The raw key bytes of the last refresh (one per key code, non-zero down).
+    const uint8_t* GetRawKeys() const { return mubPreviousKeys; }
 
     // Read directly by the toolbox's key test.
     uint32_t mulRepeatStates[kNumberOfKeys] = {};

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         mpManager = new KWDrawManager(false);
-        ASSERT_TRUE(mpManager->OpenScreen(64, 48, 1));
+        ASSERT_TRUE(mpManager->OpenScreen(muwScreenWidth, muwScreenHeight, 1));
     }
     void TearDown() override { delete mpManager; }
 
@@ -46,6 +46,8 @@ protected:
     }
 
     KWDrawManager* mpManager = nullptr;
+    uint16_t muwScreenWidth = 64;  // a subclass may choose another screen
+    uint16_t muwScreenHeight = 48;
 };
 
 // Runs the independent writer of picture files in tests/support.

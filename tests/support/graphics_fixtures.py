@@ -25,6 +25,20 @@ def pattern(x, y):
     return (x * 0x0841 + y * 0x1003 + 0x0123) & 0xFFFF
 
 
+def compress(pixels, compression):
+    if compression == 1:
+        return zlib.compress(pixels)
+    if compression == 2:
+        return bz2.compress(pixels)
+    return pixels
+
+
+def sixteen_stream(width, height, words, compression=0):
+    """A whole picture stream of the given 16-bit pixels, row by row."""
+    data = compress(b"".join(struct.pack("<H", w) for w in words), compression)
+    return struct.pack("<HHII", width, height, compression, len(data)) + data
+
+
 def sixteen(out, width, height, compression, variant):
     pixels = b""
     if variant != "tiny":
@@ -35,12 +49,7 @@ def sixteen(out, width, height, compression, variant):
         pixels = pixels[:-2]
     if variant == "tiny":
         pixels = b"".join(struct.pack("<H", pattern(x, 0)) for x in range(16))
-    if compression == 1:
-        data = zlib.compress(pixels)
-    elif compression == 2:
-        data = bz2.compress(pixels)
-    else:
-        data = pixels
+    data = compress(pixels, compression)
     size = len(data)
     if variant == "big":
         data += b"\x00\x00"

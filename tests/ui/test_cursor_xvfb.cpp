@@ -17,43 +17,12 @@
 #include "KWThreadedInput.h"
 #include "TwTestSupport.h"
 #include "UITestSupport.h"
+#include "XvfbScreenshot.h"
 
 using namespace ui_test;
 
 namespace
 {
-struct Screenshot
-{
-    int32_t slWidth = 0;
-    int32_t slHeight = 0;
-    std::vector<uint8_t> rgb;
-
-    uint32_t At(int32_t x, int32_t y) const
-    {
-        const size_t i = static_cast<size_t>(3 * (y * slWidth + x));
-        return (uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2];
-    }
-};
-
-// The window as the X server shows it, through ImageMagick's import.
-bool Capture(unsigned long ulWindow, Screenshot& shot)
-{
-    char szCommand[256];
-    std::snprintf(szCommand, sizeof(szCommand), "import -window 0x%lx -depth 8 ppm:shot.ppm", ulWindow);
-    if (std::system(szCommand) != 0)
-        return false;
-    std::ifstream file("shot.ppm", std::ios::binary);
-    std::string strMagic;
-    int iMax = 0;
-    file >> strMagic >> shot.slWidth >> shot.slHeight >> iMax;
-    file.get();
-    if (strMagic != "P6" || iMax != 255 || shot.slWidth <= 0 || shot.slHeight <= 0)
-        return false;
-    shot.rgb.resize(static_cast<size_t>(3 * shot.slWidth * shot.slHeight));
-    file.read(reinterpret_cast<char*>(shot.rgb.data()), static_cast<std::streamsize>(shot.rgb.size()));
-    return static_cast<size_t>(file.gcount()) == shot.rgb.size();
-}
-
 // Pumps as the game's loops do until the cursor stands at the point.
 bool PumpUntilAt(float x, float y)
 {

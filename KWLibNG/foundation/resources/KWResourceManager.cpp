@@ -39,6 +39,7 @@ KWResourceManager::KWResourceManager() : mpDrawManager(KWDrawManager::mpDrawMana
 {
     mpResourceManager = this;
     KWCursorResources::mpInstalled = this;
+    KWWidgetResources::mpInstance = this;
 }
 
 KWResourceManager::~KWResourceManager()
@@ -57,6 +58,8 @@ KWResourceManager::~KWResourceManager()
         mpResourceManager = nullptr;
     if (KWCursorResources::mpInstalled == this)
         KWCursorResources::mpInstalled = nullptr;
+    if (KWWidgetResources::mpInstance == this)
+        KWWidgetResources::mpInstance = nullptr;
 }
 
 KWResourceManager::Kind KWResourceManager::KindOf(const char* pacType, uint32_t* pulStates)

@@ -10,6 +10,7 @@
 #include "KWGeoVector2D.h"
 #include "KWList.h"
 #include "KWResourceWidgetID.h"
+#include "KWUIRenderer.h"
 
 #include <cstdint>
 #include <map>
@@ -33,8 +34,9 @@ struct KWResourceMouseEntry
     uint16_t muwFrameLength = 0;
 };
 
-// The cursor getters also serve the input thread, through KWCursorResources.
-class KWResourceManager : public KWCursorResources
+// The cursor getters also serve the input thread, through KWCursorResources;
+// the widget renderers find the pictures through KWWidgetResources.
+class KWResourceManager : public KWCursorResources, public KWWidgetResources
 {
 public:
     static KWResourceManager* mpResourceManager;
@@ -46,15 +48,15 @@ public:
 
     bool AttachResourceFile(const std::string& strPath);
     bool RecoverResource(int32_t slId);
-    void DismissResource(int32_t slId);
-    bool AddReference(int32_t slId);
+    void DismissResource(int32_t slId) override;
+    bool AddReference(int32_t slId) override;
     bool ReleaseReference(int32_t slId);
     bool HasTextResource(int32_t slId) const;
     bool HasPictureResource(int32_t slId) const;
 
     bool GetSurfaceForResource(int32_t slId, uint32_t ulIndex, uint32_t& ulSurface) override;
     bool GetSurfaceForResource(int32_t slId, KWResourceWidgetID state, uint32_t& ulSurface);
-    bool GetDimension(int32_t slId, KWGeoVector2D& size);
+    bool GetDimension(int32_t slId, KWGeoVector2D& size) override;
     int32_t GetNumberOfPictureOfCollection(int32_t slId) override;
     int32_t GetNumberOfStringOfCollection(int32_t slId);
     int32_t GetNumberOfSampleOfCollection(int32_t slId);
