@@ -3,6 +3,7 @@ independent of the engine's reader.
 
 Usage:
   python3 sprite_fixtures.py bank DIR SPEC.json     Data/Vintrane.dic and .bks in DIR
+                                                    (a list of specs: in DIR/0, DIR/1, ...)
   python3 sprite_fixtures.py random DIR SEED        a seeded bank (spec kept in DIR/spec.json)
   python3 sprite_fixtures.py expect DIR DEPTH SHADOW OUT
                                                     every decode case of the bank in DIR
@@ -347,7 +348,12 @@ def expect(folder, depth, shadow, out_path):
 def main():
     cmd = sys.argv[1]
     if cmd == 'bank':
-        write_bank(sys.argv[2], json.load(open(sys.argv[3])))
+        spec = json.load(open(sys.argv[3]))
+        if isinstance(spec, list):
+            for i, one in enumerate(spec):
+                write_bank(os.path.join(sys.argv[2], str(i)), one)
+        else:
+            write_bank(sys.argv[2], spec)
     elif cmd == 'random':
         spec = random_spec(int(sys.argv[3]))
         write_bank(sys.argv[2], spec)
