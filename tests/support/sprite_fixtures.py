@@ -7,7 +7,8 @@ Usage:
   python3 sprite_fixtures.py random DIR SEED        a seeded bank (spec kept in DIR/spec.json)
   python3 sprite_fixtures.py expect DIR DEPTH SHADOW OUT
                                                     every decode case of the bank in DIR
-  python3 sprite_fixtures.py qds OUT SPEC.json      a sprite-script file
+  python3 sprite_fixtures.py qds OUT SPEC.json      a sprite-script file (a list of specs,
+                                                    each with its "path": one file each)
   python3 sprite_fixtures.py pal OUT SPEC.json      a custom palette (a list of colours)
 
 Bank SPEC: {"stamp": u32, "palettes": [[colour, ...], ...] (4 colours an entry),
@@ -361,7 +362,9 @@ def main():
     elif cmd == 'expect':
         expect(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 0), sys.argv[5])
     elif cmd == 'qds':
-        write_qds(sys.argv[2], json.load(open(sys.argv[3])))
+        spec = json.load(open(sys.argv[3]))
+        for one in spec if isinstance(spec, list) else [dict(spec, path=sys.argv[2])]:
+            write_qds(one['path'], one)
     elif cmd == 'pal':
         colours = json.load(open(sys.argv[3]))
         with open(sys.argv[2], 'wb') as f:
