@@ -269,34 +269,34 @@ uint32_t RZFrameHolder::UnCompressFrameIntoTheShadow(KWDrawViewport& viewport, u
     return 0;
 }
 
-void RZFrameHolder::ConvertToFifteen(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch,
-                                     uint16_t uwSkipColor)
+namespace
+{
+template <typename Rule>
+void ConvertRectangle(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch, uint16_t uwSkipColor,
+                      Rule rule)
 {
     for (uint32_t y = 0; y < uwHeight; ++y)
     {
         uint16_t* puwRow = puwPixels + static_cast<size_t>(y) * (ulPitch / 2u);
         for (uint32_t x = 0; x < uwWidth; ++x)
-        {
-            const uint16_t c = puwRow[x];
-            if (c != uwSkipColor)
-                puwRow[x] = static_cast<uint16_t>((c & 31u) | ((c & 0xFFC0u) >> 1));
-        }
+            if (puwRow[x] != uwSkipColor)
+                puwRow[x] = rule(puwRow[x]);
     }
+}
+}  // namespace
+
+void RZFrameHolder::ConvertToFifteen(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch,
+                                     uint16_t uwSkipColor)
+{
+    ConvertRectangle(puwPixels, uwWidth, uwHeight, ulPitch, uwSkipColor,
+                     [](uint16_t c) { return static_cast<uint16_t>((c & 31u) | ((c & 0xFFC0u) >> 1)); });
 }
 
 void RZFrameHolder::ConvertToSixteen(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch,
                                      uint16_t uwSkipColor)
 {
-    for (uint32_t y = 0; y < uwHeight; ++y)
-    {
-        uint16_t* puwRow = puwPixels + static_cast<size_t>(y) * (ulPitch / 2u);
-        for (uint32_t x = 0; x < uwWidth; ++x)
-        {
-            const uint16_t c = puwRow[x];
-            if (c != uwSkipColor)
-                puwRow[x] = static_cast<uint16_t>(((c * 2u) & ~31u) | (c & 31u));
-        }
-    }
+    ConvertRectangle(puwPixels, uwWidth, uwHeight, ulPitch, uwSkipColor,
+                     [](uint16_t c) { return static_cast<uint16_t>(((c * 2u) & ~31u) | (c & 31u)); });
 }
 
 uint16_t* RZFrameHolder::CreatePackedSpriteFromSurface(uint32_t ulSurface, uint32_t& ulSize, uint16_t& uwWidth,

@@ -162,30 +162,34 @@ void RZFrameDictionary::SelectVariant(RZvariant kind, uint16_t uwColor, uint16_t
     }
 }
 
-uint16_t* RZFrameDictionary::CreateLightVariant(float f) const
+template <typename Rule>
+uint16_t* RZFrameDictionary::MapLoadedTable(Rule rule) const
 {
-    const float k = std::clamp(4.0f * f - 1.0f, 0.3f, 2.5f);
     const uint16_t uwKey = GetKey();
-    const uint32_t ulGreenMax = mbFifteen ? 31u : 63u;
     const size_t colours = static_cast<size_t>(muwCount) * 4u;
     uint16_t* puwTable = NewTable();
     for (size_t i = 0; i < colours; ++i)
     {
         const uint16_t c = mpuwLoaded[i];
-        if (c == uwKey || c == muwShadowColor)
-        {
-            puwTable[i] = c;
-            continue;
-        }
-        const uint32_t r = mbFifteen ? (c >> 10) & 31u : (c >> 11) & 31u;
-        const uint32_t g = mbFifteen ? (c & 0x03C0u) >> 5 : (c & 0x07C0u) >> 5;
+        puwTable[i] = (c == uwKey || c == muwShadowColor) ? c : rule(c);
+    }
+    return puwTable;
+}
+
+uint16_t* RZFrameDictionary::CreateLightVariant(float f) const
+{
+    const float k = std::clamp(4.0f * f - 1.0f, 0.3f, 2.5f);
+    const uint32_t ulGreenMax = mbFifteen ? 31u : 63u;
+    const bool bFifteen = mbFifteen;
+    return MapLoadedTable([=](uint16_t c) {
+        const uint32_t r = bFifteen ? (c >> 10) & 31u : (c >> 11) & 31u;
+        const uint32_t g = bFifteen ? (c & 0x03C0u) >> 5 : (c & 0x07C0u) >> 5;
         const uint32_t b = c & 31u;
         const uint32_t r2 = std::min(31u, static_cast<uint32_t>(static_cast<float>(r) * k));
         const uint32_t g2 = std::min(ulGreenMax, static_cast<uint32_t>(static_cast<float>(g) * k)) & ~1u;
         const uint32_t b2 = std::min(31u, static_cast<uint32_t>(static_cast<float>(b) * k));
-        puwTable[i] = static_cast<uint16_t>(mbFifteen ? (r2 << 10) | (g2 << 5) | b2 : (r2 << 11) | (g2 << 5) | b2);
-    }
-    return puwTable;
+        return static_cast<uint16_t>(bFifteen ? (r2 << 10) | (g2 << 5) | b2 : (r2 << 11) | (g2 << 5) | b2);
+    });
 }
 
 uint16_t* RZFrameDictionary::CreateColoredVariant(uint16_t uwColor)
@@ -198,26 +202,17 @@ uint16_t* RZFrameDictionary::CreateColoredVariant(uint16_t uwColor)
     const uint32_t cg = mbFifteen ? (uwColor >> 5) & 31u : (uwColor >> 5) & 0x3Eu;
     const uint32_t cb = uwColor & 31u;
     const uint32_t ulGreenMask = mbFifteen ? 0x03C0u : 0x07C0u;
-    const uint16_t uwKey = GetKey();
-    const size_t colours = static_cast<size_t>(muwCount) * 4u;
-    uint16_t* puwTable = NewTable();
-    for (size_t i = 0; i < colours; ++i)
-    {
-        const uint16_t c = mpuwLoaded[i];
-        if (c == uwKey || c == muwShadowColor)
-        {
-            puwTable[i] = c;
-            continue;
-        }
-        const uint32_t r = mbFifteen ? (c >> 10) & 31u : (c >> 11) & 31u;
-        const uint32_t g5 = mbFifteen ? (c & 0x03C0u) >> 5 : (c & 0x07C0u) >> 6;
+    const bool bFifteen = mbFifteen;
+    uint16_t* puwTable = MapLoadedTable([=](uint16_t c) {
+        const uint32_t r = bFifteen ? (c >> 10) & 31u : (c >> 11) & 31u;
+        const uint32_t g5 = bFifteen ? (c & 0x03C0u) >> 5 : (c & 0x07C0u) >> 6;
         const uint32_t b = c & 31u;
         const uint32_t L = (b + r + g5) / 3u;
         const uint32_t r2 = (L * cr) >> 5;
         const uint32_t b2 = (L * cb) >> 5;
         const uint32_t g2 = (L * cg) & ulGreenMask;
-        puwTable[i] = static_cast<uint16_t>((mbFifteen ? r2 << 10 : r2 << 11) | g2 | b2);
-    }
+        return static_cast<uint16_t>((bFifteen ? r2 << 10 : r2 << 11) | g2 | b2);
+    });
     mpuwColored = puwTable;
     muwColoredColor = uwColor;
     return puwTable;
@@ -239,14 +234,7 @@ void RZFrameDictionary::ApplyTovelLaw(uint16_t uwShadow)
             if (puwTable == nullptr)
                 continue;
             for (size_t i = 0; i < colours; ++i)
-            {
-                uint16_t c = puwTable[i];
-                if (c == uwShadow)
-                    c = static_cast<uint16_t>(uwShadow + 1u);
-                if (c == muwShadowColor)
-                    c = uwShadow;
-                puwTable[i] = c;
-            }
+                puwTable[i] = RZRekeyShadow(puwTable[i], muwShadowColor, uwShadow);
         }
         muwShadowColor = uwShadow;
     }

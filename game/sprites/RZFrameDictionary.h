@@ -20,6 +20,15 @@ constexpr uint16_t kSpriteKey16 = 0x07C0;
 constexpr uint16_t kSpriteKey15 = 0x03E0;
 constexpr uint16_t kSpriteShadowMark = 31;
 
+// The shadow re-keying of one colour: a colour already equal to the new
+// shadow moves off it by one, then the old shadow colour becomes the new.
+inline uint16_t RZRekeyShadow(uint16_t c, uint16_t uwOld, uint16_t uwNew)
+{
+    if (c == uwNew)
+        c = static_cast<uint16_t>(uwNew + 1u);
+    return c == uwOld ? uwNew : c;
+}
+
 class RZFrameDictionary
 {
 public:
@@ -55,6 +64,10 @@ public:
 private:
     void Release();
     uint16_t* NewTable() const { return new uint16_t[static_cast<size_t>(muwCount) * 4u](); }
+    // A new table from the loaded one: key and shadow colours are copied,
+    // every other colour goes through the rule.
+    template <typename Rule>
+    uint16_t* MapLoadedTable(Rule rule) const;
 
     uint16_t muwCount = 0;
     uint16_t* mpuwCurrent = nullptr;

@@ -1,5 +1,6 @@
 #include "RZFrameHolder.h"
 
+#include "RZSpriteBytes.h"
 #include "RZSpriteEngine.h"
 
 #include "KWDrawManager.h"
@@ -19,21 +20,6 @@ const char* const kBankPath = "Data/Vintrane.bks";
 const char* const kIndexPath = "Data/Vintrane.dic";
 constexpr uint32_t kFrameRecordSize = 14;
 
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-uint32_t Remaining(const KWFile& file)
-{
-    return file.GetPosition() < file.GetSize() ? file.GetSize() - file.GetPosition() : 0u;
-}
 }  // namespace
 
 RZFrameHolder::RZFrameHolder() : mpDrawManager(KWDrawManager::mpDrawManager)
@@ -107,7 +93,7 @@ bool RZFrameHolder::ReadIndex(KWFile& index, uintptr_t base, uint32_t ulBankSize
         uint16_t uwCount = 0;
         if (!index.SerializeValue(uwCount))
             return false;
-        if (static_cast<uint32_t>(uwCount) * 8u > Remaining(index))
+        if (static_cast<uint32_t>(uwCount) * 8u > RZBytesLeft(index))
             return false;
         vectorPaletteToDictionary[i] = AddDictionary(uwCount, index);
     }
@@ -115,7 +101,7 @@ bool RZFrameHolder::ReadIndex(KWFile& index, uintptr_t base, uint32_t ulBankSize
     if (!index.SerializeValue(ulFrames))
         return false;
     // The count is checked against the bytes that remain before the table grows.
-    if (ulFrames > Remaining(index) / kFrameRecordSize)
+    if (ulFrames > RZBytesLeft(index) / kFrameRecordSize)
         return false;
     std::vector<uint8_t> records(static_cast<size_t>(ulFrames) * kFrameRecordSize);
     if (!records.empty() && index.Serialize(records.data(), static_cast<int32_t>(records.size())) != 0)
@@ -126,11 +112,11 @@ bool RZFrameHolder::ReadIndex(KWFile& index, uintptr_t base, uint32_t ulBankSize
     {
         const uint8_t* p = records.data() + static_cast<size_t>(i) * kFrameRecordSize;
         RZpackedSprite& frame = mvectorFrames[first + i];
-        frame.muwWidth = ReadU16(p);
-        frame.muwHeight = ReadU16(p + 2);
-        const uint32_t ulOffset = ReadU32(p + 4) & ~1u;
-        frame.mulSize = ReadU32(p + 8);
-        const uint16_t uwPalette = ReadU16(p + 12);
+        frame.muwWidth = RZReadU16(p);
+        frame.muwHeight = RZReadU16(p + 2);
+        const uint32_t ulOffset = RZReadU32(p + 4) & ~1u;
+        frame.mulSize = RZReadU32(p + 8);
+        const uint16_t uwPalette = RZReadU16(p + 12);
         frame.mpuwData = nullptr;
         frame.mbPageable = true;
         frame.mulSource = base + ulOffset;
@@ -298,14 +284,7 @@ void RZFrameHolder::ApplyTovelLaw(uint16_t* puwData, uint32_t ulSize, uint16_t u
             continue;
         const uint32_t ulEnd = std::min<uint32_t>(ulWords, i + (uwLast - uwFirst) + 1u);
         for (; i < ulEnd; ++i)
-        {
-            uint16_t p = puwData[i];
-            if (p == uwShadow)
-                p = static_cast<uint16_t>(uwShadow + 1u);
-            if (p == kSpriteShadowMark)
-                p = uwShadow;
-            puwData[i] = p;
-        }
+            puwData[i] = RZRekeyShadow(puwData[i], kSpriteShadowMark, uwShadow);
     }
 }
 

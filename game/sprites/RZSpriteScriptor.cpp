@@ -1,6 +1,7 @@
 #include "RZSpriteScriptor.h"
 
 #include "RZFrameHolder.h"
+#include "RZSpriteBytes.h"
 
 #include "KWError.h"
 #include "KWFile.h"
@@ -19,30 +20,14 @@ constexpr uint32_t kRowHeaderSize = 14;
 constexpr uint32_t kFrameRecordSize = 14;
 constexpr uint32_t kNameSize = 32;
 
-uint16_t U16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 int32_t I32(const uint8_t* p)
 {
-    return static_cast<int32_t>(U32(p));
+    return static_cast<int32_t>(RZReadU32(p));
 }
 
 int16_t I16(const uint8_t* p)
 {
-    return static_cast<int16_t>(U16(p));
-}
-
-uint32_t Remaining(const KWFile& file)
-{
-    return file.GetPosition() < file.GetSize() ? file.GetSize() - file.GetPosition() : 0u;
+    return static_cast<int16_t>(RZReadU16(p));
 }
 
 bool Read(KWFile& file, uint8_t* p, uint32_t ulCount)
@@ -109,7 +94,7 @@ RZSpriteInfo RZSpriteScriptor::LoadSpriteScript(RZframeKind kind, const std::str
     uint8_t header[kProfileHeaderSize];
     std::vector<RZSpriteScript> rows;
     std::vector<uint16_t> firstRows(kSpriteAnimationCodes, kNoRow);
-    if (!Read(file, header, kProfileHeaderSize) || !LoadRows(file, U16(header + 32), rows, firstRows))
+    if (!Read(file, header, kProfileHeaderSize) || !LoadRows(file, RZReadU16(header + 32), rows, firstRows))
         KWError(true, __FILE__, __LINE__, "Unable to read RZS file %s in directory %s, file error", strFile.c_str(),
                 strFolder.c_str());
     file.Close();
@@ -121,7 +106,7 @@ RZSpriteInfo RZSpriteScriptor::LoadSpriteScript(RZframeKind kind, const std::str
     RZSpriteInfo& info = entry.mInfo;
     info.mpRows = entry.mpRows.get();
     info.mpuwFirstRows = entry.mpuwFirstRows.get();
-    info.mvLargestSize = KWGeoVector2D(static_cast<float>(U16(header + 34)), static_cast<float>(U16(header + 36)));
+    info.mvLargestSize = KWGeoVector2D(static_cast<float>(RZReadU16(header + 34)), static_cast<float>(RZReadU16(header + 36)));
     info.mvAnchorOffset = KWGeoVector2D(static_cast<float>(I32(header + 38)), static_cast<float>(I32(header + 42)));
     // A profile without rows or frames has nothing to draw: it counts as direct.
     const std::vector<RZSpriteScript>& loaded = *entry.mpRows;
@@ -155,14 +140,14 @@ bool RZSpriteScriptor::FindProfile(KWFile& file, const char* pszName)
         }
         if (i + 1 >= uwCount)
             return false;
-        const uint16_t uwRows = U16(header + 32);
+        const uint16_t uwRows = RZReadU16(header + 32);
         for (uint16_t r = 0; r < uwRows; ++r)
         {
             uint8_t row[kRowHeaderSize];
             if (!Read(file, row, kRowHeaderSize))
                 return false;
-            const uint32_t ulBytes = static_cast<uint32_t>(U16(row)) * kFrameRecordSize;
-            if (ulBytes > Remaining(file) || file.Skip(static_cast<int32_t>(ulBytes), 1) != 0)
+            const uint32_t ulBytes = static_cast<uint32_t>(RZReadU16(row)) * kFrameRecordSize;
+            if (ulBytes > RZBytesLeft(file) || file.Skip(static_cast<int32_t>(ulBytes), 1) != 0)
                 return false;
         }
         if (!Read(file, header, kProfileHeaderSize))
@@ -176,7 +161,7 @@ bool RZSpriteScriptor::LoadRows(KWFile& file, uint32_t ulCount, std::vector<RZSp
     rows.clear();
     firstRows.assign(kSpriteAnimationCodes, kNoRow);
     // Every row has at least its header: a count beyond that is refused before anything grows.
-    if (ulCount > Remaining(file) / kRowHeaderSize)
+    if (ulCount > RZBytesLeft(file) / kRowHeaderSize)
         return false;
     rows.resize(ulCount);
     std::vector<uint8_t> records;
@@ -185,18 +170,18 @@ bool RZSpriteScriptor::LoadRows(KWFile& file, uint32_t ulCount, std::vector<RZSp
         uint8_t header[kRowHeaderSize];
         if (!Read(file, header, kRowHeaderSize))
             return false;
-        const uint16_t uwFrames = U16(header);
-        const uint16_t uwCode = U16(header + 12);
+        const uint16_t uwFrames = RZReadU16(header);
+        const uint16_t uwCode = RZReadU16(header + 12);
         if (uwCode >= kSpriteAnimationCodes)
             KWError(false, __FILE__, __LINE__, "Row %u of %s has animation code %u", static_cast<unsigned>(i),
                     mstrCurrentFile.c_str(), static_cast<unsigned>(uwCode));
         else if (firstRows[uwCode] == kNoRow && i < kNoRow)
             firstRows[uwCode] = static_cast<uint16_t>(i);
         RZSpriteScript& row = rows[i];
-        row.muwActionDoneFrame = U16(header + 2);
+        row.muwActionDoneFrame = RZReadU16(header + 2);
         row.mAnchor = KWGeoPoint2D(static_cast<float>(I32(header + 4)), static_cast<float>(I32(header + 8)));
         const uint32_t ulBytes = static_cast<uint32_t>(uwFrames) * kFrameRecordSize;
-        if (ulBytes > Remaining(file))
+        if (ulBytes > RZBytesLeft(file))
             return false;
         records.resize(ulBytes);
         if (ulBytes > 0 && !Read(file, records.data(), ulBytes))
@@ -211,11 +196,11 @@ bool RZSpriteScriptor::LoadRows(KWFile& file, uint32_t ulCount, std::vector<RZSp
         for (uint16_t f = 0; f < uwFrames; ++f)
         {
             const uint8_t* p = records.data() + static_cast<size_t>(f) * kFrameRecordSize;
-            row.mvectorFrames[f] = U32(p);
-            row.mvectorWaits[f] = U16(p + 4);
+            row.mvectorFrames[f] = RZReadU32(p);
+            row.mvectorWaits[f] = RZReadU16(p + 4);
             row.mvectorDistances[f] = static_cast<uint16_t>(std::abs(static_cast<int32_t>(I16(p + 6))));
             row.mvectorOffsets[f] = KWGeoVector2D(static_cast<float>(I16(p + 8)), static_cast<float>(I16(p + 10)));
-            row.mvectorSounds[f] = U16(p + 12);
+            row.mvectorSounds[f] = RZReadU16(p + 12);
             uwDistance = static_cast<uint16_t>(uwDistance + row.mvectorDistances[f]);
             uwTicks = static_cast<uint16_t>(uwTicks + std::max<uint16_t>(row.mvectorWaits[f], 1));
         }

@@ -170,18 +170,21 @@ TEST(PixelFormats, ConversionsBothWaysAndTheSkipColour)
 {
     // 5-6-5 to 5-5-5 drops the low green bit; 5-5-5 to 5-6-5 carries blue's
     // top bit into the new low green bit, as the formula gives.
-    uint16_t pixels[4] = {0xFFFF, 0x07C0, 31, 0x0010};
-    RZFrameHolder::ConvertToFifteen(pixels, 4, 1, 8, 31);
-    EXPECT_EQ(pixels[0], 0x7FFF);
-    EXPECT_EQ(pixels[1], 0x03E0);
-    EXPECT_EQ(pixels[2], 31);
-    EXPECT_EQ(pixels[3], 0x0010);
-    uint16_t fifteen[4] = {0x7FFF, 0x03E0, 31, 0x0010};
-    RZFrameHolder::ConvertToSixteen(fifteen, 4, 1, 8, 31);
-    EXPECT_EQ(fifteen[0], 0xFFFF);
-    EXPECT_EQ(fifteen[1], 0x07C0);
-    EXPECT_EQ(fifteen[2], 31);
-    EXPECT_EQ(fifteen[3], 0x0030);
+    struct Row
+    {
+        void (*pConvert)(uint16_t*, uint16_t, uint16_t, uint32_t, uint16_t);
+        std::vector<uint16_t> in, out;
+    };
+    const Row conversions[] = {
+        {&RZFrameHolder::ConvertToFifteen, {0xFFFF, 0x07C0, 31, 0x0010}, {0x7FFF, 0x03E0, 31, 0x0010}},
+        {&RZFrameHolder::ConvertToSixteen, {0x7FFF, 0x03E0, 31, 0x0010}, {0xFFFF, 0x07C0, 31, 0x0030}},
+    };
+    for (const Row& row : conversions)
+    {
+        std::vector<uint16_t> pixels = row.in;
+        row.pConvert(pixels.data(), 4, 1, 8, 31);
+        EXPECT_EQ(pixels, row.out);
+    }
     // Only the rectangle: the second row's padding word stays.
     uint16_t rows[6] = {0xFFFF, 0xFFFF, 0xABCD, 0xFFFF, 0xFFFF, 0xABCD};
     RZFrameHolder::ConvertToFifteen(rows, 2, 2, 6, 31);

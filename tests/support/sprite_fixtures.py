@@ -176,11 +176,8 @@ class Dictionary:
         k = f32(4.0 * f32(idx / 32.0) - 1.0)
         k = min(max(k, f32(0.3)), 2.5)
         gmax = 31 if self.fifteen else 63
-        out = []
-        for c in self.table:
-            if c == self.key() or c == self.shadow:
-                out.append(c)
-                continue
+
+        def scaled(c):
             if self.fifteen:
                 r, g, b = (c >> 10) & 31, (c & 0x03C0) >> 5, c & 31
             else:
@@ -188,8 +185,12 @@ class Dictionary:
             r2 = min(31, int(f32(r * k)))
             g2 = min(gmax, int(f32(g * k))) & ~1
             b2 = min(31, int(f32(b * k)))
-            out.append((r2 << 10 | g2 << 5 | b2) if self.fifteen else (r2 << 11 | g2 << 5 | b2))
-        return out
+            return (r2 << 10 | g2 << 5 | b2) if self.fifteen else (r2 << 11 | g2 << 5 | b2)
+        return self.mapped(scaled)
+
+    def mapped(self, rule):
+        """The table with key and shadow kept and every other colour ruled."""
+        return [c if c in (self.key(), self.shadow) else rule(c) for c in self.table]
 
     def tinted(self, colour):
         if self.fifteen:
@@ -198,19 +199,16 @@ class Dictionary:
         else:
             cr, cg, cb = (colour >> 11) & 31, (colour >> 5) & 0x3E, colour & 31
             gmask = 0x07C0
-        out = []
-        for c in self.table:
-            if c == self.key() or c == self.shadow:
-                out.append(c)
-                continue
+
+        def tint(c):
             if self.fifteen:
                 r, g5, b = (c >> 10) & 31, (c & 0x03C0) >> 5, c & 31
             else:
                 r, g5, b = (c >> 11) & 31, (c & 0x07C0) >> 6, c & 31
             lum = (b + r + g5) // 3
             r2, b2, g2 = (lum * cr) >> 5, (lum * cb) >> 5, (lum * cg) & gmask
-            out.append(((r2 << 10) if self.fifteen else (r2 << 11)) | g2 | b2)
-        return out
+            return ((r2 << 10) if self.fifteen else (r2 << 11)) | g2 | b2
+        return self.mapped(tint)
 
 
 def u16s(data):
