@@ -1,10 +1,12 @@
 #include "SpriteTestSupport.h"
 
+#include "KWError.h"
 #include "RZGlobalOptions.h"
 #include "RZSpriteScriptor.h"
 #include "Toolbox.h"
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using sprite_test::BankTest;
@@ -153,4 +155,19 @@ TEST_F(SpriteScriptsDeathTest, EveryFailureToReadIsFatal)
                 "STRENG VERBOTEN : Unable to find RZS file Missing in directory Anims, file error");
     EXPECT_EXIT(pScriptor->LoadSpriteScript(RZFK_CHARACTER, "Cut", "walk"), ::testing::ExitedWithCode(255),
                 "Unable to read RZS file Cut in directory Chars, file error");
+    // A script of the animations folder that exists but cannot be opened:
+    // the child has no file descriptor left to open it with.
+    WriteScripts({{Stored("Anims", "Door"), Profiles(77)}});
+    auto loadWithoutDescriptors = [&]() {
+        static struct rlimit saved;
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        struct rlimit limit = saved;
+        limit.rlim_cur = 0;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        // The fatal report gives the descriptors back before the process ends.
+        SetTerminationCallback([](char*, int32_t, const char*) { ::setrlimit(RLIMIT_NOFILE, &saved); });
+        pScriptor->LoadSpriteScript(RZFK_ANIMATION, "Door", "walk");
+    };
+    EXPECT_EXIT(loadWithoutDescriptors(), ::testing::ExitedWithCode(255),
+                "VERBOTEN : Unable to read RZS file Door in directory Anims, file error");
 }
