@@ -5,7 +5,7 @@
 #   make fuzz   clang build of the libFuzzer targets in fuzz/ (not run by CI)
 
 DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
-  libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev \
+  libsdl1.2-compat-dev libsdl-mixer1.2-dev libsdl-ttf2.0-dev libsdl2-dev \
   libogg-dev libvorbis-dev libtheora-dev libxerces-c-dev \
   zlib1g-dev libbz2-dev libssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \

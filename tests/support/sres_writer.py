@@ -10,7 +10,8 @@ record kinds:
   {"type": "TEXT", "id": 9, "strings": ["a", "b"]}   (a string may be {"units": N} for N 'x')
   {"type": "WAVE", "id": 10, "names": ["a.ogg"]}
   {"type": "XXXX", "id": 11, "raw": "hex bytes"}
-A picture [w, h, pixel] is a raw 16-bit stream of w*h pixels of one value;
+A picture [w, h, pixel] is a raw 16-bit stream of w*h pixels of one value
+([w, h, [pixel, ...]] gives every pixel, row by row);
 [w, h, pixel, "zlib"] compresses it with zlib.
 """
 import json
@@ -21,7 +22,10 @@ import zlib
 
 def picture(layout):
     w, h, value = layout[0], layout[1], layout[2]
-    data = struct.pack('<H', value) * (w * h)
+    if isinstance(value, list):
+        data = struct.pack('<%dH' % len(value), *value)
+    else:
+        data = struct.pack('<H', value) * (w * h)
     compression = 0
     if len(layout) > 3 and layout[3] == 'zlib':
         data = zlib.compress(data)

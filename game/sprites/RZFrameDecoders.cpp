@@ -1,0 +1,368 @@
+// The frame decoders of the sprite bank, the pixel-format conversions and
+// the packer that turns a picture into a direct frame.
+#include "RZFrameHolder.h"
+
+#include "RZSpriteEngine.h"
+
+#include "KWDrawManager.h"
+#include "KWDrawViewport.h"
+#include "KWError.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// One pass over a direct frame: margins are filled with the key without
+// reading the source, stored pixels go through the treatment. Line records
+// with a last of 0xFFFF are whole transparent lines whatever their first.
+template <typename Treatment>
+inline void DecodeDirect(const uint16_t* __restrict puwSource, uint16_t* __restrict puwDestination, uint32_t ulSkip,
+                         uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, Treatment treat)
+{
+    const size_t skipWords = ulSkip / 2u;
+    for (uint32_t y = 0; y < uwHeight; ++y)
+    {
+        const uint32_t ulFirst = puwSource[0];
+        const uint32_t ulLast = puwSource[1];
+        puwSource += 2;
+        if (ulLast == 0xFFFF)
+        {
+            std::fill_n(puwDestination, uwWidth, uwKey);
+            puwDestination += uwWidth;
+        }
+        else
+        {
+            std::fill_n(puwDestination, ulFirst, uwKey);
+            puwDestination += ulFirst;
+            const uint32_t ulCount = ulLast - ulFirst + 1u;
+            for (uint32_t i = 0; i < ulCount; ++i)
+                puwDestination[i] = treat(puwSource[i]);
+            puwSource += ulCount;
+            puwDestination += ulCount;
+            const uint32_t ulRight = uwWidth - (ulLast + 1u);
+            std::fill_n(puwDestination, ulRight, uwKey);
+            puwDestination += ulRight;
+        }
+        puwDestination += skipWords;
+    }
+}
+
+// A paletted frame: each index stands for four pixels; the last index of a
+// line is cut at the frame's width so that lines never run into the next.
+template <typename Treatment>
+inline void DecodeVector(const uint16_t* __restrict puwSource, uint16_t* __restrict puwDestination, uint32_t ulSkip,
+                         uint16_t uwWidth, uint16_t uwHeight, const uint16_t* __restrict puwTable, Treatment treat)
+{
+    const size_t skipWords = ulSkip / 2u;
+    const uint32_t ulWhole = uwWidth / 4u;
+    const uint32_t ulTail = uwWidth % 4u;
+    for (uint32_t y = 0; y < uwHeight; ++y)
+    {
+        for (uint32_t i = 0; i < ulWhole; ++i)
+        {
+            const uint16_t* puwEntry = puwTable + static_cast<size_t>(*puwSource++) * 4u;
+            puwDestination[0] = treat(puwEntry[0]);
+            puwDestination[1] = treat(puwEntry[1]);
+            puwDestination[2] = treat(puwEntry[2]);
+            puwDestination[3] = treat(puwEntry[3]);
+            puwDestination += 4;
+        }
+        if (ulTail != 0)
+        {
+            const uint16_t* puwEntry = puwTable + static_cast<size_t>(*puwSource++) * 4u;
+            for (uint32_t i = 0; i < ulTail; ++i)
+                *puwDestination++ = treat(puwEntry[i]);
+        }
+        puwDestination += skipWords;
+    }
+}
+
+uint32_t SkipBytes(const KWDrawViewport& viewport, uint16_t uwWidth)
+{
+    return (viewport.mulPitch - 2u * uwWidth) & ~1u;
+}
+}  // namespace
+
+void AsmUncompressFrame(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip, uint16_t uwWidth,
+                        uint16_t uwHeight, uint16_t uwKey)
+{
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [](uint16_t p) { return p; });
+}
+
+void AsmUncompressFrameTovelLaw(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
+                                uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
+{
+    const uint16_t uwAbove = static_cast<uint16_t>(uwShadow + 1u);
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](uint16_t p) {
+        return p == kSpriteShadowMark ? uwShadow : (p == uwShadow ? uwAbove : p);
+    });
+}
+
+void AsmUncompressFrameWipeShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
+                                  uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
+{
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
+                 [=](uint16_t p) { return p == uwShadow ? static_cast<uint16_t>(0) : p; });
+}
+
+void AsmUncompressFrameIntoTheShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
+                                     uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow,
+                                     uint16_t uwFill)
+{
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
+                 [=](uint16_t p) { return (p == uwShadow || p == uwKey) ? p : uwFill; });
+}
+
+void RZFrameHolder::UncompressVectorFrame(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
+                                          uint16_t uwWidth, uint16_t uwHeight, uint16_t uwDictionary, float fLight)
+{
+    RZFrameDictionary* pDictionary = GetDictionary(uwDictionary);
+    if (pDictionary == nullptr)
+        return;
+    pDictionary->SelectVariant(fLight);
+    DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
+                 [](uint16_t p) { return p; });
+}
+
+void RZFrameHolder::UncompressVectorFrameColored(UnpackingMethod method, const uint16_t* puwSource,
+                                                 uint16_t* puwDestination, uint32_t ulSkip, uint16_t uwWidth,
+                                                 uint16_t uwHeight, uint16_t uwDictionary, uint16_t uwColor)
+{
+    RZFrameDictionary* pDictionary = GetDictionary(uwDictionary);
+    if (pDictionary == nullptr)
+        return;
+    if (method == UM_COLORED)
+        pDictionary->SelectVariant(RZV_COLORED, uwColor, RedColor());
+    else if (method == UM_RED)
+        pDictionary->SelectVariant(RZV_RED, uwColor, RedColor());
+    DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
+                 [](uint16_t p) { return p; });
+}
+
+void RZFrameHolder::UncompressVectorFrameWipeShadow(const uint16_t* puwSource, uint16_t* puwDestination,
+                                                    uint32_t ulSkip, uint16_t uwWidth, uint16_t uwHeight,
+                                                    uint16_t uwDictionary, float fLight, uint16_t uwKey)
+{
+    RZFrameDictionary* pDictionary = GetDictionary(uwDictionary);
+    if (pDictionary == nullptr)
+        return;
+    pDictionary->SelectVariant(fLight);
+    const uint16_t uwShadow = pDictionary->GetShadowColor();
+    DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
+                 [=](uint16_t p) { return p == uwShadow ? uwKey : p; });
+}
+
+RZpackedSprite* RZFrameHolder::FrameForDecode(uint32_t ulFrame, const KWDrawViewport& viewport, const char* pszCaller)
+{
+    if (ulFrame >= mvectorFrames.size())
+    {
+        KWError(false, __FILE__, __LINE__, "%s: frame %u is not in the sprite bank", pszCaller,
+                static_cast<unsigned>(ulFrame));
+        return nullptr;
+    }
+    RZpackedSprite& frame = mvectorFrames[ulFrame];
+    if (viewport.mpuwPixels == nullptr || frame.muwWidth > viewport.muwWidth || frame.muwHeight > viewport.muwHeight ||
+        viewport.mulPitch < 2u * frame.muwWidth)
+    {
+        KWError(false, __FILE__, __LINE__, "%s: frame %u does not fit its surface", pszCaller,
+                static_cast<unsigned>(ulFrame));
+        return nullptr;
+    }
+    if (GetPackedData(ulFrame) == nullptr)
+        return nullptr;
+    return &frame;
+}
+
+RZFrameDictionary* RZFrameHolder::PaletteForDecode(const RZpackedSprite& frame, uint16_t uwDictionary)
+{
+    const uint16_t uwChosen = uwDictionary == kNoDictionary ? frame.muwDictionary : uwDictionary;
+    RZFrameDictionary* pDictionary = GetDictionary(uwChosen);
+    if (pDictionary == nullptr || frame.muwHighestIndex >= pDictionary->GetEntryCount())
+    {
+        KWError(false, __FILE__, __LINE__, "Palette %u cannot draw a frame of %ux%u", static_cast<unsigned>(uwChosen),
+                static_cast<unsigned>(frame.muwWidth), static_cast<unsigned>(frame.muwHeight));
+        return nullptr;
+    }
+    return pDictionary;
+}
+
+// A direct frame is always drawn as one: a palette asked for by the caller
+// only ever replaces the palette of a paletted frame.
+uint32_t RZFrameHolder::UnCompressFrame(KWDrawViewport& viewport, uint32_t ulFrame, float fLight, uint16_t uwDictionary)
+{
+    RZpackedSprite* pFrame = FrameForDecode(ulFrame, viewport, "UnCompressFrame");
+    if (pFrame == nullptr)
+        return 0;
+    const uint32_t ulSkip = SkipBytes(viewport, pFrame->muwWidth);
+    if (pFrame->muwDictionary == kNoDictionary)
+    {
+        const uint16_t uwShadow = RZSpriteEngine::ShadowColor();
+        if (pFrame->mbPageable)
+            AsmUncompressFrameTovelLaw(pFrame->mpuwData, viewport.mpuwPixels, ulSkip, pFrame->muwWidth,
+                                       pFrame->muwHeight, kSpriteKey16, uwShadow);
+        else
+            AsmUncompressFrame(pFrame->mpuwData, viewport.mpuwPixels, ulSkip, pFrame->muwWidth, pFrame->muwHeight,
+                               kSpriteKey16);
+        if (viewport.muwBitDepth != 16)
+            ConvertToFifteen(viewport.mpuwPixels, pFrame->muwWidth, pFrame->muwHeight, viewport.mulPitch, uwShadow);
+        return 0;
+    }
+    RZFrameDictionary* pDictionary = PaletteForDecode(*pFrame, uwDictionary);
+    if (pDictionary != nullptr)
+        UncompressVectorFrame(pFrame->mpuwData, viewport.mpuwPixels, ulSkip, pFrame->muwWidth, pFrame->muwHeight,
+                              uwDictionary == kNoDictionary ? pFrame->muwDictionary : uwDictionary, fLight);
+    return 0;
+}
+
+uint32_t RZFrameHolder::UnCompressFrameColored(UnpackingMethod method, KWDrawViewport& viewport, uint32_t ulFrame,
+                                               uint16_t uwDictionary, uint16_t uwColor)
+{
+    const RZpackedSprite* pKnown = GetFrame(ulFrame);
+    if (pKnown != nullptr && pKnown->muwDictionary == kNoDictionary)
+        return UnCompressFrame(viewport, ulFrame, 0.5f, uwDictionary);
+    RZpackedSprite* pFrame = FrameForDecode(ulFrame, viewport, "UnCompressFrameColored");
+    if (pFrame == nullptr)
+        return 0;
+    RZFrameDictionary* pDictionary = PaletteForDecode(*pFrame, uwDictionary);
+    if (pDictionary != nullptr)
+        UncompressVectorFrameColored(method, pFrame->mpuwData, viewport.mpuwPixels,
+                                     SkipBytes(viewport, pFrame->muwWidth), pFrame->muwWidth, pFrame->muwHeight,
+                                     uwDictionary == kNoDictionary ? pFrame->muwDictionary : uwDictionary, uwColor);
+    return 0;
+}
+
+uint32_t RZFrameHolder::UnCompressFrameWipeShadow(KWDrawViewport& viewport, uint32_t ulFrame, float fLight,
+                                                  uint16_t uwDictionary)
+{
+    RZpackedSprite* pFrame = FrameForDecode(ulFrame, viewport, "UnCompressFrameWipeShadow");
+    if (pFrame == nullptr)
+        return 0;
+    const uint32_t ulSkip = SkipBytes(viewport, pFrame->muwWidth);
+    if (pFrame->muwDictionary == kNoDictionary)
+    {
+        AsmUncompressFrameWipeShadow(pFrame->mpuwData, viewport.mpuwPixels, ulSkip, pFrame->muwWidth,
+                                     pFrame->muwHeight, viewport.muwColorKey, kSpriteShadowMark);
+        return 0;
+    }
+    RZFrameDictionary* pDictionary = PaletteForDecode(*pFrame, uwDictionary);
+    if (pDictionary != nullptr)
+        UncompressVectorFrameWipeShadow(pFrame->mpuwData, viewport.mpuwPixels, ulSkip, pFrame->muwWidth,
+                                        pFrame->muwHeight,
+                                        uwDictionary == kNoDictionary ? pFrame->muwDictionary : uwDictionary, fLight,
+                                        viewport.muwColorKey);
+    return 0;
+}
+
+uint32_t RZFrameHolder::UnCompressFrameIntoTheShadow(KWDrawViewport& viewport, uint32_t ulFrame, uint16_t uwFill,
+                                                     float /*fLight*/, uint16_t /*uwDictionary*/)
+{
+    const RZpackedSprite* pKnown = GetFrame(ulFrame);
+    if (pKnown != nullptr && pKnown->muwDictionary != kNoDictionary)
+        return 0;
+    RZpackedSprite* pFrame = FrameForDecode(ulFrame, viewport, "UnCompressFrameIntoTheShadow");
+    if (pFrame == nullptr)
+        return 0;
+    const uint16_t uwKey = viewport.muwBitDepth == 16 ? kSpriteKey16 : kSpriteKey15;
+    AsmUncompressFrameIntoTheShadow(pFrame->mpuwData, viewport.mpuwPixels, SkipBytes(viewport, pFrame->muwWidth),
+                                    pFrame->muwWidth, pFrame->muwHeight, uwKey, RZSpriteEngine::ShadowColor(), uwFill);
+    return 0;
+}
+
+namespace
+{
+template <typename Rule>
+void ConvertRectangle(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch, uint16_t uwSkipColor,
+                      Rule rule)
+{
+    for (uint32_t y = 0; y < uwHeight; ++y)
+    {
+        uint16_t* puwRow = puwPixels + static_cast<size_t>(y) * (ulPitch / 2u);
+        for (uint32_t x = 0; x < uwWidth; ++x)
+            if (puwRow[x] != uwSkipColor)
+                puwRow[x] = rule(puwRow[x]);
+    }
+}
+}  // namespace
+
+void RZFrameHolder::ConvertToFifteen(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch,
+                                     uint16_t uwSkipColor)
+{
+    ConvertRectangle(puwPixels, uwWidth, uwHeight, ulPitch, uwSkipColor,
+                     [](uint16_t c) { return static_cast<uint16_t>((c & 31u) | ((c & 0xFFC0u) >> 1)); });
+}
+
+void RZFrameHolder::ConvertToSixteen(uint16_t* puwPixels, uint16_t uwWidth, uint16_t uwHeight, uint32_t ulPitch,
+                                     uint16_t uwSkipColor)
+{
+    ConvertRectangle(puwPixels, uwWidth, uwHeight, ulPitch, uwSkipColor,
+                     [](uint16_t c) { return static_cast<uint16_t>(((c * 2u) & ~31u) | (c & 31u)); });
+}
+
+uint16_t* RZFrameHolder::CreatePackedSpriteFromSurface(uint32_t ulSurface, uint32_t& ulSize, uint16_t& uwWidth,
+                                                       uint16_t& uwHeight, int32_t& slLeft, int32_t& slTop)
+{
+    KWDrawViewport viewport;
+    if (mpDrawManager == nullptr || !mpDrawManager->GetSurfaceViewport(ulSurface, viewport, 0))
+        return nullptr;
+    const bool bFifteen = IsFifteenScreen();
+    if (bFifteen)
+        ConvertToSixteen(viewport.mpuwPixels, viewport.muwWidth, viewport.muwHeight, viewport.mulPitch,
+                         kSpriteShadowMark);
+    const size_t rowWords = viewport.mulPitch / 2u;
+    auto pixel = [&](uint32_t x, uint32_t y) { return viewport.mpuwPixels[static_cast<size_t>(y) * rowWords + x]; };
+    uint32_t ulMinX = UINT32_MAX, ulMinY = UINT32_MAX, ulMaxX = 0, ulMaxY = 0;
+    for (uint32_t y = 0; y < viewport.muwHeight; ++y)
+        for (uint32_t x = 0; x < viewport.muwWidth; ++x)
+            if (pixel(x, y) != kSpriteKey16)
+            {
+                ulMinX = std::min(ulMinX, x);
+                ulMaxX = std::max(ulMaxX, x);
+                ulMinY = std::min(ulMinY, y);
+                ulMaxY = std::max(ulMaxY, y);
+            }
+    std::vector<uint16_t> words;
+    if (ulMinX == UINT32_MAX)
+    {
+        // Nothing but key: one empty line of one pixel, so that the frame
+        // still has a size and decodes to a single transparent pixel.
+        slLeft = slTop = 0;
+        uwWidth = uwHeight = 1;
+        words = {0xFFFF, 0xFFFF};
+    }
+    else
+    {
+        slLeft = static_cast<int32_t>(ulMinX);
+        slTop = static_cast<int32_t>(ulMinY);
+        uwWidth = static_cast<uint16_t>(ulMaxX - ulMinX + 1u);
+        uwHeight = static_cast<uint16_t>(ulMaxY - ulMinY + 1u);
+        for (uint32_t y = ulMinY; y <= ulMaxY; ++y)
+        {
+            uint32_t ulFirst = UINT32_MAX, ulLast = 0;
+            for (uint32_t x = ulMinX; x <= ulMaxX; ++x)
+                if (pixel(x, y) != kSpriteKey16)
+                {
+                    ulFirst = std::min(ulFirst, x);
+                    ulLast = x;
+                }
+            if (ulFirst == UINT32_MAX)
+            {
+                words.push_back(0xFFFF);
+                words.push_back(0xFFFF);
+                continue;
+            }
+            words.push_back(static_cast<uint16_t>(ulFirst - ulMinX));
+            words.push_back(static_cast<uint16_t>(ulLast - ulMinX));
+            for (uint32_t x = ulFirst; x <= ulLast; ++x)
+                words.push_back(pixel(x, y));
+        }
+    }
+    ulSize = static_cast<uint32_t>(words.size() * 2u);
+    uint16_t* puwData = new uint16_t[words.size()];
+    std::copy(words.begin(), words.end(), puwData);
+    if (bFifteen)
+        ConvertToFifteen(viewport.mpuwPixels, viewport.muwWidth, viewport.muwHeight, viewport.mulPitch,
+                         kSpriteShadowMark);
+    mpDrawManager->ReleaseSurfaceViewport(viewport);
+    return puwData;
+}
