@@ -5,6 +5,7 @@ libvorbis), their reference decodes, and damaged copies.
   make OUT [--size WxH] [--rate FPS] [--seconds S] [--no-audio] [--no-video]
            [--audio-rate HZ] [--channels N] [--amplitude A] [--video-streams N]
   frames FILM OUT     every picture as raw yuv420p, one after another
+  rgb FILM OUT        every picture as raw rgb24, one after another
   pcm FILM OUT        the sound as signed 16-bit little-endian, interleaved
   fpcm FILM OUT       the sound as 32-bit floats, interleaved
   header FILM OUT theora|vorbis
@@ -103,7 +104,7 @@ def main():
     m.add_argument('--channels', type=int, default=2)
     m.add_argument('--amplitude', default=None)
     m.add_argument('--video-streams', type=int, default=1)
-    for name in ('frames', 'pcm', 'fpcm'):
+    for name in ('frames', 'rgb', 'pcm', 'fpcm'):
         d = sub.add_parser(name)
         d.add_argument('film')
         d.add_argument('out')
@@ -116,6 +117,8 @@ def main():
         make(opts)
     elif opts.command == 'frames':
         ffmpeg(['-i', opts.film, '-map', '0:v:0', '-f', 'rawvideo', '-pix_fmt', 'yuv420p', opts.out])
+    elif opts.command == 'rgb':
+        ffmpeg(['-i', opts.film, '-map', '0:v:0', '-f', 'rawvideo', '-pix_fmt', 'rgb24', opts.out])
     elif opts.command == 'pcm':
         ffmpeg(['-i', opts.film, '-map', '0:a:0', '-f', 's16le', opts.out])
     elif opts.command == 'fpcm':
