@@ -4,6 +4,7 @@ libvorbis), their reference decodes, and damaged copies.
 
   make OUT [--size WxH] [--rate FPS] [--seconds S] [--no-audio] [--no-video]
            [--audio-rate HZ] [--channels N] [--amplitude A] [--video-streams N]
+           [--grain G]
   frames FILM OUT     every picture as raw yuv420p, one after another
   rgb FILM OUT        every picture as raw rgb24, one after another
   pcm FILM OUT        the sound as signed 16-bit little-endian, interleaved
@@ -40,7 +41,7 @@ def make(opts):
         # Grain that changes every picture gives the film the bytes of a real
         # one: the player ends a film once its file has been read, and a few
         # kilobytes would be read whole before the first picture.
-        codecs += ['-vf', 'noise=alls=24:allf=t', '-pix_fmt', 'yuv420p', '-c:v', 'libtheora', '-q:v', '6']
+        codecs += ['-vf', 'noise=alls=%d:allf=t' % opts.grain, '-pix_fmt', 'yuv420p', '-c:v', 'libtheora', '-q:v', '6']
         index += 1
     if not opts.no_audio:
         maps += ['-map', '%d:a' % index]
@@ -104,6 +105,7 @@ def main():
     m.add_argument('--channels', type=int, default=2)
     m.add_argument('--amplitude', default=None)
     m.add_argument('--video-streams', type=int, default=1)
+    m.add_argument('--grain', type=int, default=24)
     for name in ('frames', 'rgb', 'pcm', 'fpcm'):
         d = sub.add_parser(name)
         d.add_argument('film')
