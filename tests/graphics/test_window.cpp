@@ -41,9 +41,8 @@ TEST(DrawWindow, ABlittedPictureShowsInARealWindow)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWMInfo(&info), 1);
-    char szCommand[256];
-    std::snprintf(szCommand, sizeof(szCommand), "import -display %s -window 0x%lx -depth 8 window.ppm",
-                  server.Display().c_str(), static_cast<unsigned long>(info.info.x11.window));
+    const std::string strCommand =
+        tw_test::ScreenshotCommand(server, static_cast<unsigned long>(info.info.x11.window), "window.ppm");
 
     // The server draws on its own time: look again a few times before judging.
     int w = 0, h = 0;
@@ -52,7 +51,7 @@ TEST(DrawWindow, ABlittedPictureShowsInARealWindow)
     for (int attempt = 0; attempt < 20 && slMismatches != 0; ++attempt)
     {
         manager.Flip();
-        ASSERT_EQ(std::system(szCommand), 0);
+        ASSERT_EQ(std::system(strCommand.c_str()), 0);
         ASSERT_TRUE(tw_test::ReadPPM("window.ppm", w, h, rgb));
         ASSERT_EQ(w, 64);
         ASSERT_EQ(h, 48);

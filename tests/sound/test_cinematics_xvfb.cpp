@@ -58,9 +58,8 @@ TEST(CinematicWindow, ThePictureShowsCentredInARealWindow)
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
         ASSERT_EQ(SDL_GetWMInfo(&info), 1);
-        char szCommand[256];
-        std::snprintf(szCommand, sizeof(szCommand), "import -display %s -window 0x%lx -depth 8 window.ppm",
-                      server.Display().c_str(), static_cast<unsigned long>(info.info.x11.window));
+        const std::string strCommand =
+            tw_test::ScreenshotCommand(server, static_cast<unsigned long>(info.info.x11.window), "window.ppm");
 
         // The film's pictures against the screenshot's centre: the shown one
         // must be close, and closer than its neighbours.
@@ -82,7 +81,7 @@ TEST(CinematicWindow, ThePictureShowsCentredInARealWindow)
             player.video_write();
             manager.Flip();
             Toolbox::ProcessMessage();
-            ASSERT_EQ(std::system(szCommand), 0);
+            ASSERT_EQ(std::system(strCommand.c_str()), 0);
             int w = 0, h = 0;
             std::vector<uint8_t> rgb;
             ASSERT_TRUE(tw_test::ReadPPM("window.ppm", w, h, rgb));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,14 @@ private:
     pid_t mPid = -1;
     int mslDisplay = 0;
 };
+
+// The command that saves one window of the server as a binary PPM file.
+inline std::string ScreenshotCommand(const PrivateServer& server, unsigned long ulWindow, const std::string& strFile)
+{
+    char szWindow[32];
+    std::snprintf(szWindow, sizeof(szWindow), "0x%lx", ulWindow);
+    return "import -display " + server.Display() + " -window " + szWindow + " -depth 8 " + strFile;
+}
 
 // The pixels of a binary PPM as red, green, blue bytes.
 inline bool ReadPPM(const std::string& strName, int& w, int& h, std::vector<uint8_t>& rgb)
