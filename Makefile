@@ -10,7 +10,8 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
   zlib1g-dev libbz2-dev libssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \
   fonts-dejavu-core xvfb xauth imagemagick libx11-dev \
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev \
+  ffmpeg
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

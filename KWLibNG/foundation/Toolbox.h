@@ -116,6 +116,19 @@ public:
     using TickSource = uint32_t (*)();
     static TickSource mpTickSource;
 
+    // ---- Films (VideoPlayer.cpp, library rz_sound) ---------------------
+    // An Ogg Theora/Vorbis film, full-screen and modal, until its file has
+    // been read or a left click or Escape comes. A film that cannot be
+    // played is reported without ending the process and answers false.
+    static bool PlayBink(const char* pszPath);
+    // PlayBink on the path, else on the first alternate path that has it;
+    // a film found nowhere is skipped without a report. 1 when it ran.
+    static int32_t PlayBinkFile(const std::string& strPath);
+    // Kept for callers; they do nothing.
+    static bool OpenMultimediaStream(const char* /*pszPath*/, int32_t** /*ppStream*/) { return true; }
+    static bool RenderStreamToSurface(int32_t* /*pStream*/) { return true; }
+    static void PlayAVIFile(const std::string& /*strPath*/) {}
+
     // ---- Wide texts ----------------------------------------------------
     // Formatted with the standard wide formatting, cut to 2048 characters.
     static std::wstring FormatString(const wchar_t* pwszFormat, ...);

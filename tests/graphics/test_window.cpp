@@ -1,94 +1,21 @@
 // One real window: under a private Xvfb server a picture is blitted to the
 // screen and flipped, and a screenshot of the window shows its pixels.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "GraphicsTestSupport.h"
 #include "KWPictureSixteen.h"
+#include "XvfbServer.h"
 
 // Last: the X11 headers behind it define short macro names.
 #include <SDL_syswm.h>
-
-namespace
-{
-
-// An Xvfb server on a display of its own, stopped with the test.
-class PrivateServer
-{
-public:
-    bool Start()
-    {
-        mslDisplay = 100 + static_cast<int>(getpid() % 800);
-        const std::string strDisplay = ":" + std::to_string(mslDisplay);
-        mPid = fork();
-        if (mPid == 0)
-        {
-            execlp("Xvfb", "Xvfb", strDisplay.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp", "-ac",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        if (mPid < 0)
-            return false;
-        // The server is ready once its socket exists; give up after ten seconds.
-        const std::string strSocket = "/tmp/.X11-unix/X" + std::to_string(mslDisplay);
-        for (int i = 0; i < 200; ++i)
-        {
-            struct stat info;
-            if (stat(strSocket.c_str(), &info) == 0)
-                return true;
-            int status;
-            if (waitpid(mPid, &status, WNOHANG) == mPid)
-            {
-                mPid = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
-    }
-    ~PrivateServer()
-    {
-        if (mPid > 0)
-        {
-            kill(mPid, SIGTERM);
-            waitpid(mPid, nullptr, 0);
-        }
-    }
-    std::string Display() const { return ":" + std::to_string(mslDisplay); }
-
-private:
-    pid_t mPid = -1;
-    int mslDisplay = 0;
-};
-
-// The pixels of a binary PPM as red, green, blue bytes.
-bool ReadPPM(const std::string& strName, int& w, int& h, std::vector<uint8_t>& rgb)
-{
-    std::ifstream in(strName, std::ios::binary);
-    std::string strMagic;
-    int slMax = 0;
-    if (!(in >> strMagic >> w >> h >> slMax) || strMagic != "P6" || slMax != 255)
-        return false;
-    in.get();
-    rgb.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return rgb.size() >= static_cast<size_t>(w) * h * 3;
-}
-
-}  // namespace
 
 TEST(DrawWindow, ABlittedPictureShowsInARealWindow)
 {
     if (std::system("command -v Xvfb > /dev/null && command -v import > /dev/null") != 0)
         GTEST_SKIP() << "Xvfb or ImageMagick is not installed";
-    PrivateServer server;
+    tw_test::PrivateServer server;
     ASSERT_TRUE(server.Start());
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -114,9 +41,8 @@ TEST(DrawWindow, ABlittedPictureShowsInARealWindow)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     ASSERT_EQ(SDL_GetWMInfo(&info), 1);
-    char szCommand[256];
-    std::snprintf(szCommand, sizeof(szCommand), "import -display %s -window 0x%lx -depth 8 window.ppm",
-                  server.Display().c_str(), static_cast<unsigned long>(info.info.x11.window));
+    const std::string strCommand =
+        tw_test::ScreenshotCommand(server, static_cast<unsigned long>(info.info.x11.window), "window.ppm");
 
     // The server draws on its own time: look again a few times before judging.
     int w = 0, h = 0;
@@ -125,8 +51,8 @@ TEST(DrawWindow, ABlittedPictureShowsInARealWindow)
     for (int attempt = 0; attempt < 20 && slMismatches != 0; ++attempt)
     {
         manager.Flip();
-        ASSERT_EQ(std::system(szCommand), 0);
-        ASSERT_TRUE(ReadPPM("window.ppm", w, h, rgb));
+        ASSERT_EQ(std::system(strCommand.c_str()), 0);
+        ASSERT_TRUE(tw_test::ReadPPM("window.ppm", w, h, rgb));
         ASSERT_EQ(w, 64);
         ASSERT_EQ(h, 48);
         slMismatches = 0;
