@@ -8,7 +8,8 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
   libogg-dev libvorbis-dev libtheora-dev libxerces-c-dev \
   zlib1g-dev libbz2-dev libssl-dev \
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \
-  fonts-dejavu-core xvfb xauth imagemagick
+  fonts-dejavu-core xvfb xauth imagemagick \
+  libplist-dev patch libgtk-3-dev unrtf
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
