@@ -98,7 +98,11 @@ std::string Sha1Bracketed(const std::string& strBytes)
     const std::string strHex = DigestHex(DigestKind::Sha1, strBytes);
     std::string s = "<";
     for (size_t i = 0; i < strHex.size(); i += 8)
-        s += (i == 0 ? "" : " ") + strHex.substr(i, 8);
+    {
+        if (i != 0)
+            s += ' ';
+        s.append(strHex, i, 8);
+    }
     return s + ">";
 }
 

@@ -96,6 +96,18 @@ std::string ExpandTilde(const std::string& strPath)
     return std::string(pszHome) + strPath.substr(1);
 }
 
+std::string JoinLines(const std::vector<std::string>& parts, char separator)
+{
+    std::string strOut;
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        if (i != 0)
+            strOut += separator;
+        strOut += parts[i];
+    }
+    return strOut;
+}
+
 bool IsForkPath(const std::string& strPath, std::string* pstrFile)
 {
     const size_t n = std::strlen(kNamedForkSuffix);

@@ -125,9 +125,10 @@ bool MainController::verifyPermissionsForFiles(const std::string& strTarget)
     const std::optional<std::vector<std::string>> needed = mVerifyPermissionObject->launchPermissionsSolver(2, files);
     if (!needed || needed->empty())
         return true;
-    std::string strNames;
+    std::vector<std::string> names;
     for (const std::string& strPath : *needed)
-        strNames += (strNames.empty() ? "" : "\n") + BaseName(strPath);
+        names.push_back(BaseName(strPath));
+    const std::string strNames = JoinLines(names, '\n');
     if (mServices.ui.Alert(AlertStyle::Informational, "Mendrel need to change permissions for these files :", strNames,
                            {"Change Permissions", "Cancel"}) != 0)
         return false;
@@ -137,10 +138,7 @@ bool MainController::verifyPermissionsForFiles(const std::string& strTarget)
     Status("", Colour::None);
     if (failed.empty())
         return true;
-    std::string strPaths;
-    for (const std::string& strPath : failed)
-        strPaths += (strPaths.empty() ? "" : "\n") + strPath;
-    mServices.ui.Alert(AlertStyle::Informational, "Error", strPaths, {"OK"});
+    mServices.ui.Alert(AlertStyle::Informational, "Error", JoinLines(failed, '\n'), {"OK"});
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "MEPlist.h"
 #include "MEServices.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 #include <zlib.h>
@@ -258,7 +259,10 @@ std::string createLocalPathForFile(const std::string& strPath, const std::string
     std::string p = strPath, strLocal;
     while (p != strFolder && p != "/" && p != "." && !p.empty())
     {
-        strLocal = "/" + BaseName(p) + strLocal;
+        std::string strPart = "/";
+        strPart += BaseName(p);
+        strPart += strLocal;
+        strLocal.swap(strPart);
         p = DirName(p);
     }
     return strLocal;
@@ -271,11 +275,8 @@ std::string createLocalPath(const std::string& strPath, const std::string& strTa
     size_t first = 0;
     while (first < p.size() && first < q.size() && p[first] == q[first])
         ++first;
-    std::string strOut;
-    for (size_t i = first; i < q.size(); ++i)
-        strOut += (strOut.empty() ? "" : "/") + std::string("@");
-    for (size_t i = first; i < p.size(); ++i)
-        strOut += (strOut.empty() ? "" : "/") + p[i];
-    return strOut;
+    std::vector<std::string> parts(q.size() - std::min(first, q.size()), "@");
+    parts.insert(parts.end(), p.begin() + long(first), p.end());
+    return JoinLines(parts, '/');
 }
 }  // namespace mendrel
