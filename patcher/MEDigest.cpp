@@ -69,26 +69,9 @@ bool DigestFileHex(FileSystem& fs, DigestKind kind, const std::string& strPath, 
         strHex = DigestHex(kind, strFork);
         return true;
     }
-    int fd = ::open(fs.Resolve(strPath).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     Digester d(kind);
-    static thread_local std::unique_ptr<char[]> buffer(new char[1 << 20]);
-    for (;;)
-    {
-        ssize_t got = ::read(fd, buffer.get(), 1 << 20);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        d.Update(buffer.get(), size_t(got));
-    }
-    ::close(fd);
+    if (!ReadChunks(fs.Resolve(strPath), [&](const char* p, size_t n) { d.Update(p, n); }))
+        return false;
     strHex = d.Final();
     return !strHex.empty();
 }

@@ -129,6 +129,30 @@ bool IsSidecarName(const std::string& strName)
     return strName.size() > 2 && strName[0] == '.' && strName[1] == '_';
 }
 
+bool ReadChunks(const std::string& strPath, const std::function<void(const char*, size_t)>& take)
+{
+    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool bOk = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    std::vector<char> buffer(1 << 20);
+    while (bOk)
+    {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            bOk = got == 0;
+            break;
+        }
+        take(buffer.data(), size_t(got));
+    }
+    ::close(fd);
+    return bOk;
+}
+
 // ---------------------------------------------------------------- AppleDouble
 
 namespace
@@ -283,33 +307,9 @@ namespace
 bool ReadWhole(const std::string& strPath, std::string& strBytes)
 {
     strBytes.clear();
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))
-    {
-        ::close(fd);
-        return false;
-    }
-    strBytes.reserve(size_t(st.st_size));
-    char buffer[1 << 16];
-    for (;;)
-    {
-        ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-        {
-            ::close(fd);
-            return false;
-        }
-        if (got == 0)
-            break;
-        strBytes.append(buffer, size_t(got));
-    }
-    ::close(fd);
-    return true;
+    return ReadChunks(strPath, [&](const char* p, size_t n) {
+        strBytes.append(p, n);
+    });
 }
 
 bool WriteWhole(const std::string& strPath, const std::string& strBytes, uint32_t mode, bool bTruncate)

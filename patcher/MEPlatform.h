@@ -19,6 +19,8 @@ std::string DirName(const std::string& strPath);
 std::string BaseName(const std::string& strPath);
 std::vector<std::string> PathComponents(const std::string& strPath);
 std::string ExpandTilde(const std::string& strPath);
+// Hands a plain file's bytes to take in pieces; false when it cannot be read.
+bool ReadChunks(const std::string& strPath, const std::function<void(const char*, size_t)>& take);
 // The parts with one separator between each two.
 std::string JoinLines(const std::vector<std::string>& parts, char separator);
 // The resource fork of a file is reached as path + "/..namedfork/rsrc".
