@@ -144,17 +144,17 @@ bool MainController::verifyPermissionsForFiles(const std::string& strTarget)
 
 // ---------------------------------------------------------------- fork patchers
 
-namespace
-{
-std::string Format(const std::string& strPattern, const std::string& strPath)
+std::string FormatText(const std::string& strPattern, const std::string& strName, int count)
 {
     std::string strOut = strPattern;
     const size_t at = strOut.find("%@");
     if (at != std::string::npos)
-        strOut.replace(at, 2, strPath);
+        strOut.replace(at, 2, strName);
+    const size_t d = strOut.find("%d");
+    if (d != std::string::npos)
+        strOut.replace(d, 2, std::to_string(count));
     return strOut;
 }
-}  // namespace
 
 MainController::Prepared MainController::PrepareWorkingCopy(const std::string& strFile)
 {
@@ -230,7 +230,7 @@ bool MainController::Finish(bool bSuccess, const std::string& strFile, const Pre
     }
     if (!work.strWork.empty() && mServices.fs.Exists(work.strWork))
         mServices.fs.Remove(work.strWork);
-    AppendLog(Format(bSuccess ? strSuccessLine : strFailureLine, strFile), bSuccess ? Colour::Black : Colour::Red);
+    AppendLog(FormatText(bSuccess ? strSuccessLine : strFailureLine, strFile), bSuccess ? Colour::Black : Colour::Red);
     return bSuccess;
 }
 

@@ -15,6 +15,9 @@
 
 namespace mendrel
 {
+// The system's texts take the path or name for "%@" and a count for "%d".
+std::string FormatText(const std::string& strPattern, const std::string& strName, int count = 0);
+
 class MainController
 {
 public:

@@ -75,3 +75,63 @@ def diff(old, new):
         r = subprocess.run(['diff', '-u', a, b], stdout=subprocess.PIPE, timeout=60)
         assert r.returncode in (0, 1)
         return r.stdout
+
+
+def script(path, name, marker):
+    """A package script that appends its name and argument to the marker file."""
+    body = ('#!/bin/sh\necho "' + name + ' $1" >> "' + marker + '"\n').encode()
+    write(path, body, mode=0o755)
+    return sha1_text(body)
+
+
+def exe(k):
+    return ('#!/bin/true\nGame version %d\nbuild %d\n' % (k, 1000 + k)).encode()
+
+
+def data(k):
+    return b'level one\r\nlevel two\rlevel three\n' + ('version %d\n' % k).encode() if k == 1 else \
+        b'level one\n\nlevel two\rlevel three\n' + ('version %d\n' % k).encode()
+
+
+def chain_package(root, compress=False, patches=3, bad_sha_in=None, name_of_app=None):
+    """An installed "Game 1.app" and a package whose patch k turns version k
+    into version k+1 and renames the bundle "Game k+1.app"."""
+    game = root + '/game/Game 1.app'
+    write(game + '/Contents/MacOS/Game', exe(1), mode=0o755)
+    write(game + '/Contents/Resources/data.txt', data(1), mode=0o644)
+    write(game + '/Contents/Resources/old.txt', b'obsolete\n')
+    pkg = root + '/pkg'
+    marker = root + '/marker'
+    pack = compressed if compress else (lambda b: b)
+    main_after = script(pkg + '/Scripts/after.sh', 'main-after', marker)
+    plist(pkg + '/main.plist', {'NumberOfPatch': patches, 'theApptoPatchName': 'Game', 'windowTitle': 'Game updater',
+                                'displayMenu': 'NO', 'Scripts': {'NumberOfScripts': 1,
+                                'Script1': {'Name': 'after.sh', 'Checksum': main_after, 'shouldBeLaunchBeforePatching': 0}}})
+    for k in range(1, patches + 1):
+        folder = pkg + '/Patch%d' % k
+        files = {
+            'File1': {'type': 'DataForkCmp', 'originalPath': '/Contents/MacOS/Game', 'newPath': '/Contents/MacOS/Game',
+                      'SHA1': sha1_text(exe(k)), 'filePosixPermissions': 0o755},
+            'File2': {'type': 'DataForkCmp', 'originalPath': '/Contents/Resources/data.txt',
+                      'newPath': '/Contents/Resources/data.txt', 'SHA1': sha1_text(data(k))},
+        }
+        write(folder + '/Data/Contents/MacOS/Game', pack(diff(exe(k), exe(k + 1))))
+        write(folder + '/Data/Contents/Resources/data.txt', pack(diff(data(k), data(k + 1))))
+        if k == 1:
+            files['File3'] = {'type': 'Delete', 'originalPath': '/Contents/Resources/old.txt', 'SHA1': '0'}
+        else:
+            files['File3'] = {'type': 'Create', 'newPath': '/Contents/Resources/new%d.txt' % k, 'SHA1': '0'}
+            write(folder + '/Data/Contents/Resources/new%d.txt' % k, pack(('created by %d\n' % k).encode()))
+        if bad_sha_in == k:
+            files['File2']['SHA1'] = sha1_text(b'not the file')
+        entry = {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(exe(k)),
+                 'nameOfApp': name_of_app if name_of_app is not None else 'Game %d.app' % (k + 1),
+                 'Compression': 'YES' if compress else 'NO',
+                 'NumberOfFile': 3, 'NumberOfSpecialFile': 1,
+                 'Special1': {'newPath': '@/Extras/readme%d.txt' % k, 'SHA1': '0'}}
+        write(folder + '/Special/@/Extras/readme%d.txt' % k, ('read me %d\n' % k).encode())
+        before = script(folder + '/Scripts/before.sh', 'before%d' % k, marker)
+        entry.update({'NumberOfScripts': 1, 'Script1': {'Name': 'before.sh', 'Checksum': before,
+                                                        'shouldBeLaunchBeforePatching': 1}})
+        entry.update(files)
+        plist(folder + '/patch.plist', entry)
