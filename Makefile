@@ -1,5 +1,6 @@
 # Set-up and entry points on a fresh Debian machine.
 #   make run    release build, then start the game
+#   make mendrel  release build, then start the patcher
 #   make test   sanitizer build, then every test through CTest
 #   make bench  release build of the benchmarks (not run by CI)
 
@@ -14,7 +15,7 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench deps clean
+.PHONY: run mendrel test bench deps clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -27,8 +28,13 @@ deps:
 
 run: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF
-	cmake --build build/release --target Tarrowind -j$(JOBS)
+	cmake --build build/release --target Tarrowind Mendrel -j$(JOBS)
 	cd build/release/game/shell && ./Tarrowind
+
+mendrel: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF
+	cmake --build build/release --target Mendrel -j$(JOBS)
+	cd build/release/patcher && ./Mendrel
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_SANITIZE=ON

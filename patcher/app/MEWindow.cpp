@@ -237,6 +237,8 @@ void Window::Snapshot(const std::string& strName)
     if (!mScript)
         return;
     Pump();
+    // Widgets shown since the last frame get their size before they are drawn.
+    gtk_container_check_resize(GTK_CONTAINER(mWindow));
     const int w = gtk_widget_get_allocated_width(mWindow), h = gtk_widget_get_allocated_height(mWindow);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);

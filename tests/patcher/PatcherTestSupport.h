@@ -269,7 +269,14 @@ protected:
         const std::string strScript = "import sys, os\nsys.path.insert(0, sys.argv[2])\n"
                                       "from mendrel_fixtures import *\nROOT = sys.argv[1]\nos.environ['TMPDIR'] = ROOT + '/tmp'\n" +
                                       strBody + "\n";
-        ASSERT_EQ(tw_test::RunPython(strScript, {mRoot, tw_test::SupportDir()}), 0) << strBody;
+        // Debian's interpreter directly: a version manager's shim costs a
+        // second per call.
+        std::vector<std::string> argv{"/usr/bin/python3", "-c", strScript, mRoot, tw_test::SupportDir()};
+        if (::access(argv[0].c_str(), X_OK) != 0)
+            argv.insert(argv.begin(), "/usr/bin/env");
+        ProcessRunner python;
+        const ProcessResult result = python.Run(argv, {}, 120);
+        ASSERT_EQ(result.exitStatus, 0) << strBody << "\n" << result.strOutput;
     }
     std::string Read(const std::string& strRelative) const { return tw_test::ReadFile(At(strRelative)); }
     bool Exists(const std::string& strRelative) const { return ::access(At(strRelative).c_str(), F_OK) == 0; }

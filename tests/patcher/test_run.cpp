@@ -251,7 +251,7 @@ TEST_F(RunRtfReader, UnrtfReadsTheSavedLog)
     const Log log = {{"Data of file : /g/a -> patched\n", Colour::Black},
                      {"Data of file : /g/{b} can't be patched\n", Colour::Red}};
     ASSERT_TRUE(SaveLog(fs, log, At("Logs.rtf")));
-    const ProcessResult result = runner.Run({"/usr/bin/unrtf", "--text", At("Logs.rtf")}, {}, 30);
+    ProcessResult result = runner.Run({"/usr/bin/unrtf", "--text", At("Logs.rtf")}, {}, 30);
     ASSERT_EQ(result.exitStatus, 0) << result.strOutput;
     EXPECT_NE(result.strOutput.find("Data of file : /g/a -> patched"), std::string::npos) << result.strOutput;
     EXPECT_NE(result.strOutput.find("Data of file : /g/{b} can't be patched"), std::string::npos) << result.strOutput;
