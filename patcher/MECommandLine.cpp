@@ -78,22 +78,26 @@ ConsoleUi::ConsoleUi(std::ostream& out, std::vector<std::string> answers)
 {
 }
 
+int AnswerFromQueue(std::deque<std::string>& answers, const std::vector<std::string>& buttons)
+{
+    int choice = 0;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == "Cancel")
+            choice = int(i);
+    if (answers.empty())
+        return choice;
+    const std::string strAnswer = answers.front();
+    answers.pop_front();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (buttons[i] == strAnswer)
+            choice = int(i);
+    return choice;
+}
+
 int ConsoleUi::Alert(AlertStyle, const std::string& strTitle, const std::string& strMessage,
                      const std::vector<std::string>& buttons)
 {
-    int cancel = 0;
-    for (size_t i = 0; i < buttons.size(); ++i)
-        if (buttons[i] == "Cancel")
-            cancel = int(i);
-    int choice = cancel;
-    if (!mAnswers.empty())
-    {
-        const std::string strAnswer = mAnswers.front();
-        mAnswers.pop_front();
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i] == strAnswer)
-                choice = int(i);
-    }
+    const int choice = AnswerFromQueue(mAnswers, buttons);
     mOut << "alert: " << strTitle << "\n";
     if (strMessage != strTitle)
         mOut << "  " << strMessage << "\n";

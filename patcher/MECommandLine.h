@@ -28,6 +28,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args);
 std::string DefaultPackage();
 const char* ColourName(Colour colour);
 
+// The button an answer names; with no answer left (or one that names no
+// button of the alert) the alert's cancel button.
+int AnswerFromQueue(std::deque<std::string>& answers, const std::vector<std::string>& buttons);
+
 // Answers each alert with the next answer given; with none left (or one that
 // names no button of the alert) it takes the alert's cancel button.
 class ConsoleUi : public PatcherUi

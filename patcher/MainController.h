@@ -18,6 +18,10 @@ namespace mendrel
 // The system's texts take the path or name for "%@" and a count for "%d".
 std::string FormatText(const std::string& strPattern, const std::string& strName, int count = 0);
 
+// A dropped path starts a run when it is a file, a bundle (a folder that
+// holds "Contents"), or any folder when folders are accepted.
+bool AcceptsDrop(FileSystem& fs, const std::string& strPath, bool bAcceptFolder);
+
 class MainController
 {
 public:

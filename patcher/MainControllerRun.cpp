@@ -25,6 +25,14 @@ int Progress(int base, int i, int n, int m)
 }
 }  // namespace
 
+bool AcceptsDrop(FileSystem& fs, const std::string& strPath, bool bAcceptFolder)
+{
+    FileStat st, contents;
+    if (!fs.Stat(strPath, st))
+        return false;
+    return !st.bDirectory || bAcceptFolder || (fs.Stat(JoinPath(strPath, "Contents"), contents) && contents.bDirectory);
+}
+
 bool MainController::SafeName(const std::string& strName) const
 {
     return !strName.empty() && strName.find('/') == std::string::npos && strName.find("..") == std::string::npos &&

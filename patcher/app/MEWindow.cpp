@@ -330,20 +330,7 @@ int Window::Alert(AlertStyle style, const std::string& strTitle, const std::stri
                   const std::vector<std::string>& buttons)
 {
     if (mScript)
-    {
-        int choice = 0;
-        for (size_t i = 0; i < buttons.size(); ++i)
-            if (buttons[i] == "Cancel")
-                choice = int(i);
-        if (!mScript->answers.empty())
-        {
-            for (size_t i = 0; i < buttons.size(); ++i)
-                if (buttons[i] == mScript->answers.front())
-                    choice = int(i);
-            mScript->answers.pop_front();
-        }
-        return choice;
-    }
+        return AnswerFromQueue(mScript->answers, buttons);
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(mWindow), GTK_DIALOG_MODAL,
                                                style == AlertStyle::Critical ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_NONE, "%s", strTitle.c_str());
@@ -464,10 +451,7 @@ void Window::OnDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, 
         return;
     const std::string strPath = pszPath;
     g_free(pszPath);
-    // A plain file, or a bundle (a folder with "Contents"); other folders are refused.
-    FileStat st, contents;
-    const bool bAccepted = w->mFs.Stat(strPath, st) &&
-                           (!st.bDirectory || (w->mFs.Stat(JoinPath(strPath, "Contents"), contents) && contents.bDirectory));
+    const bool bAccepted = AcceptsDrop(w->mFs, strPath, false);
     w->mHighlight = bAccepted ? 2 : 0;
     gtk_widget_queue_draw(widget);
     if (bAccepted)

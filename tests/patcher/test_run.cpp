@@ -221,6 +221,25 @@ TEST_F(Run, ASecondChoiceDuringARunIsRefused)
     EXPECT_TRUE(controller.succeeded());
 }
 
+TEST_F(Run, DropsOfFilesAndBundlesAreAccepted)
+{
+    Py("write(ROOT + '/game/file', b'x')\nos.makedirs(ROOT + '/game/B.app/Contents')\nos.makedirs(ROOT + '/game/folder')\n");
+    EXPECT_TRUE(AcceptsDrop(fs, At("game/file"), false));
+    EXPECT_TRUE(AcceptsDrop(fs, At("game/B.app"), false));
+    EXPECT_FALSE(AcceptsDrop(fs, At("game/folder"), false));
+    EXPECT_TRUE(AcceptsDrop(fs, At("game/folder"), true));
+    EXPECT_FALSE(AcceptsDrop(fs, At("game/missing"), true));
+}
+
+TEST(RunAnswers, NamedButtonElseCancel)
+{
+    std::deque<std::string> answers{"Overwrite", "Nope"};
+    EXPECT_EQ(AnswerFromQueue(answers, {"Cancel", "Overwrite"}), 1);
+    EXPECT_EQ(AnswerFromQueue(answers, {"Change Permissions", "Cancel"}), 1);  // names no button
+    EXPECT_EQ(AnswerFromQueue(answers, {"OK"}), 0);  // none left
+    EXPECT_TRUE(answers.empty());
+}
+
 TEST(RunLog, RtfKeepsTextAndColours)
 {
     const Log log = {{"Examining File : a  -> OK\n", Colour::Black},
