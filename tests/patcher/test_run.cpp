@@ -66,6 +66,29 @@ TEST_F(Run, ChainOfThreePatchesByNameOfApp)
     EXPECT_TRUE(fs.refused.empty());
 }
 
+TEST_F(Run, LockedFileIsRepairedAfterTheQuestionThenPatched)
+{
+    Package("patches=1");
+    const std::string strData = Game(1) + "/Contents/Resources/data.txt";
+    flags.immutable.insert(strData);
+    flags.stuck.insert(strData);  // only administrator rights clear it
+    ui.answers = {"Cancel"};
+    ASSERT_TRUE(controller.chooseTarget(Game(1)));
+    EXPECT_FALSE(controller.succeeded());
+    ASSERT_EQ(ui.alerts.size(), 1u);
+    EXPECT_EQ(ui.alerts[0].strTitle, "Mendrel need to change permissions for these files :");
+    EXPECT_EQ(ui.alerts[0].strMessage, "data.txt");
+    EXPECT_TRUE(Exists("game/Game 1.app"));
+    EXPECT_TRUE(privileged.commands.empty());
+
+    ui.alerts.clear();
+    ui.answers = {"Change Permissions"};
+    ASSERT_TRUE(controller.chooseTarget(Game(1)));
+    EXPECT_TRUE(controller.succeeded());
+    EXPECT_EQ(privileged.commands.at(0), (std::vector<std::string>{"/usr/bin/chattr", "-R", "-i", strData}));
+    EXPECT_EQ(Read("game/Game 2.app/Contents/Resources/data.txt"), "level one\n\nlevel two\rlevel three\nversion 2\n");
+}
+
 TEST_F(Run, CompressedPackage)
 {
     Package("compress=True, patches=2");
