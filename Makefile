@@ -1,5 +1,6 @@
 # Set-up and entry points on a fresh Debian machine.
 #   make run    release build, then start the game
+#   make mendrel  release build, then start the patcher
 #   make test   sanitizer build, then every test through CTest
 #   make bench  release build of the benchmarks (not run by CI)
 #   make fuzz   clang build of the libFuzzer targets in fuzz/ (not run by CI)
@@ -11,12 +12,13 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev liblua5.4-dev \
   fonts-dejavu-core xvfb xauth imagemagick libx11-dev \
   clang-14 libclang-rt-14-dev \
-  ffmpeg
+  ffmpeg \
+  libplist-dev patch libgtk-3-dev unrtf
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run test bench fuzz deps clean
+.PHONY: run mendrel test bench fuzz deps clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -29,8 +31,13 @@ deps:
 
 run: deps
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF
-	cmake --build build/release --target Tarrowind -j$(JOBS)
+	cmake --build build/release --target Tarrowind Mendrel -j$(JOBS)
 	cd build/release/game/shell && ./Tarrowind
+
+mendrel: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF
+	cmake --build build/release --target Mendrel -j$(JOBS)
+	cd build/release/patcher && ./Mendrel
 
 test: deps
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_SANITIZE=ON

@@ -1,0 +1,34 @@
+// The patch package: "main.plist", "/Patch%d/patch.plist" and the rules by
+// which entries name files.
+#pragma once
+
+#include "MEPlist.h"
+
+#include <string>
+
+namespace mendrel
+{
+class FileSystem;
+
+class Package
+{
+public:
+    Package(FileSystem& fs, std::string strResources) : mFs(fs), mstrResources(std::move(strResources)) {}
+    const std::string& Resources() const { return mstrResources; }
+    bool LoadMain(PlistNode& main) const;
+    // "/Patch%d/patch.plist", relative to the resource folder.
+    static std::string PatchListPath(int patchNumber);
+    std::string PatchFolder(int patchNumber) const;
+    bool LoadPatch(int patchNumber, PlistNode& patch) const;
+    bool LoadPlist(const std::string& strRelative, PlistNode& node) const;
+
+private:
+    FileSystem& mFs;
+    std::string mstrResources;
+};
+
+// Where a special entry's "newPath" lands for the target: "@/" paths are
+// relative to the target's folder, each further leading "@" one folder
+// higher; other paths are absolute with "~" for the home folder.
+std::string SpecialDestination(const std::string& strTarget, const std::string& strNewPath);
+}  // namespace mendrel

@@ -1,0 +1,122 @@
+// The Mendrel program itself: the command line end to end, and the window
+// under a virtual X display with a scripted session.
+#include "MERtf.h"
+#include "PatcherTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace mendrel_test
+{
+class Program : public PatcherSandbox
+{
+protected:
+    ProcessResult Mendrel(std::vector<std::string> args, std::vector<std::pair<std::string, std::string>> env = {})
+    {
+        args.insert(args.begin(), MENDREL_PROGRAM);
+        env.push_back({"TMPDIR", At("tmp")});
+        env.push_back({"HOME", Root()});
+        ProcessRunner real;
+        return real.Run(args, env, 120);
+    }
+};
+
+TEST_F(Program, BadCommandLinesExitWithTwo)
+{
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--frobnicate"}, {"--target"}, {"--package", At("pkg"), "--answer"}, {"--answer", "OK"}})
+    {
+        const ProcessResult result = Mendrel(args);
+        EXPECT_EQ(result.exitStatus, 2) << args[0];
+        EXPECT_NE(result.strOutput.find("usage: Mendrel"), std::string::npos);
+    }
+}
+
+TEST_F(Program, ChainOnTheCommandLine)
+{
+    Py("chain_package(ROOT)");
+    const ProcessResult result = Mendrel({"--package", At("pkg"), "--target", At("game/Game 1.app")});
+    EXPECT_EQ(result.exitStatus, 0) << result.strOutput;
+    EXPECT_NE(result.strOutput.find("log black: Examining File : /Contents/MacOS/Game  -> OK\n"), std::string::npos);
+    EXPECT_NE(result.strOutput.find("log black: Data of file : " + At("game/Game 3.app") + "/Contents/MacOS/Game -> patched\n"),
+              std::string::npos);
+    EXPECT_NE(result.strOutput.find("status green: Game 3.app has been successfully patched\n"), std::string::npos)
+        << result.strOutput;
+    EXPECT_EQ(Read("game/Game 4.app/Contents/MacOS/Game"), "#!/bin/true\nGame version 4\nbuild 1004\n");
+    EXPECT_FALSE(Exists("game/Game 1.app"));
+}
+
+TEST_F(Program, AnswersComeFromTheCommandLine)
+{
+    Py("chain_package(ROOT, bad_sha_in=1)");
+    // No answer left: the alert's cancel button.
+    ProcessResult result = Mendrel({"--package", At("pkg"), "--target", At("game/Game 1.app")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.strOutput.find("alert: Some of the files won't be patched !\n  -> Cancel\n"), std::string::npos)
+        << result.strOutput;
+    EXPECT_TRUE(Exists("game/Game 1.app"));
+
+    result = Mendrel({"--package", At("pkg"), "--target", At("game/Game 1.app"), "--answer", "Continue (skip some files)",
+                      "--save-log", At("Logs.rtf")});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.strOutput.find("log red: Examining File : /Contents/Resources/data.txt  -> SHA1 Error\n"),
+              std::string::npos)
+        << result.strOutput;
+    EXPECT_NE(result.strOutput.find("status red: Game 1.app has been patched (but 1 files were skipped)\n"),
+              std::string::npos);
+    EXPECT_EQ(Read("game/Game 2.app/Contents/Resources/data.txt"), std::string("level one\r\nlevel two\rlevel three\nversion 1\n"));
+    EXPECT_NE(RtfToText(Read("Logs.rtf")).find("Examining File : /Contents/Resources/data.txt  -> SHA1 Error\n"),
+              std::string::npos);
+}
+
+// Counts the pixels of a PNG that pass a test, through ImageMagick.
+int CountPixels(ProcessRunner& runner, const std::string& strPng, const std::string& strRaw, bool (*test)(int, int, int))
+{
+    if (runner.Run({"/usr/bin/convert", strPng, "-depth", "8", "rgb:" + strRaw}, {}, 60).exitStatus != 0)
+        return -1;
+    const std::string strBytes = tw_test::ReadFile(strRaw);
+    int count = 0;
+    for (size_t i = 0; i + 2 < strBytes.size(); i += 3)
+        count += test(uint8_t(strBytes[i]), uint8_t(strBytes[i + 1]), uint8_t(strBytes[i + 2]));
+    return count;
+}
+
+TEST_F(Program, WindowRunsAScriptedSessionUnderXvfb)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display (run by the Xvfb wrapper test)";
+    Py("chain_package(ROOT, patches=1)\n"
+       "os.makedirs(ROOT + '/session')\n"
+       "write(ROOT + '/session/target', ROOT + '/game/Game 1.app\\n')\n"
+       "write(ROOT + '/session/answers', b'')\n");
+    const ProcessResult result = Mendrel({"--package", At("pkg")}, {{"MENDREL_SCRIPTED_SESSION", At("session")},
+                                                                    {"GDK_BACKEND", "x11"},
+                                                                    {"NO_AT_BRIDGE", "1"},
+                                                                    {"GSETTINGS_BACKEND", "memory"}});
+    ASSERT_EQ(result.exitStatus, 0) << result.strOutput;
+    EXPECT_EQ(Read("game/Game 2.app/Contents/MacOS/Game"), "#!/bin/true\nGame version 2\nbuild 1002\n");
+
+    auto green = [](int r, int g, int b) { return g > r + 30 && g > b + 15 && g > 90; };
+    auto blue = [](int r, int g, int b) { return b > r + 80 && b > g + 40; };
+    const int progressBlue = CountPixels(runner, At("session/progress.png"), At("session/p.raw"), blue);
+    const int finalBlue = CountPixels(runner, At("session/final.png"), At("session/f.raw"), blue);
+    const int finalGreen = CountPixels(runner, At("session/final.png"), At("session/f.raw"), green);
+    const int progressGreen = CountPixels(runner, At("session/progress.png"), At("session/p.raw"), green);
+    EXPECT_GT(progressBlue, 100);  // the bar, half filled
+    EXPECT_LT(finalBlue, progressBlue / 10);  // hidden at the end
+    EXPECT_GT(finalGreen, 10);  // the green status line
+    EXPECT_LT(progressGreen, 3);
+
+    // The saved log reads the same in a real RTF reader.
+    ProcessResult text = runner.Run({"/usr/bin/unrtf", "--text", At("session/Logs.rtf")}, {}, 30);
+    ASSERT_EQ(text.exitStatus, 0);
+    // The reader shows runs of blanks as one.
+    text.strOutput.erase(std::unique(text.strOutput.begin(), text.strOutput.end(),
+                                     [](char a, char b) { return a == ' ' && b == ' '; }),
+                         text.strOutput.end());
+    EXPECT_NE(text.strOutput.find("Data of file : " + At("game/Game 1.app") + "/Contents/MacOS/Game -> patched"),
+              std::string::npos)
+        << text.strOutput;
+    EXPECT_NE(text.strOutput.find("Examining File : /Contents/Resources/data.txt -> OK"), std::string::npos);
+}
+}  // namespace mendrel_test
