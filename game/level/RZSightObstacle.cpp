@@ -1,0 +1,3 @@
+#include "RZSightObstacle.h"
+
+RZSightObstacle::RZSightObstacle(RZsightObstacleType type) : mType(type), mulId(gulNumberOfSightObstacles++) {}
