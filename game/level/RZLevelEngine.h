@@ -9,6 +9,7 @@
 #include "KWList.h"
 
 class RZLevelElement;
+class RZLevelMobile;
 
 class RZLevelEngine
 {
@@ -22,6 +23,8 @@ public:
     virtual uint32_t GetTickCounter() const { return 0; }
     // The actors of the world, in order.
     virtual const KWList<RZLevelElement*>& GetActors() const { return mlistNone; }
+    // The moving scenery of the world, in order.
+    virtual const KWList<RZLevelMobile*>& GetMobiles() const { return mlistNoMobiles; }
 
     static RZLevelEngine& Get() { return mpEngine != nullptr ? *mpEngine : mEmptyWorld; }
     // Installed by the world engine for the mission; tests install fakes.
@@ -30,6 +33,7 @@ public:
 private:
     static RZLevelEngine mEmptyWorld;
     static const KWList<RZLevelElement*> mlistNone;
+    static const KWList<RZLevelMobile*> mlistNoMobiles;
 };
 
 // What the world engine's constructor does to the level's counters before a

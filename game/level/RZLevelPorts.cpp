@@ -4,6 +4,7 @@
 #include "RZLevelEngine.h"
 #include "RZLevelPathFinder.h"
 #include "RZLevelTypes.h"
+#include "RZSectorMotion.h"
 
 uint32_t gulNumberOfSectors = 0;
 uint32_t gulNumberOfLines = 0;
@@ -20,11 +21,27 @@ void RZResetLevelCounters()
 RZLevelEngine* RZLevelEngine::mpEngine = nullptr;
 RZLevelEngine RZLevelEngine::mEmptyWorld;
 const KWList<RZLevelElement*> RZLevelEngine::mlistNone;
+const KWList<RZLevelMobile*> RZLevelEngine::mlistNoMobiles;
 
 namespace
 {
-KWArray<RZmotionLayer*> garrayMoveLayers;
-KWArray<RZmotionLayer*> garrayAlternativeMoveLayers;
+// The level's own stand-ins for the path finder's arrays; they own what the
+// motion chunk put into them until the program ends.
+struct RZOwnedMoveLayers : KWArray<RZmotionLayer*>
+{
+    ~RZOwnedMoveLayers()
+    {
+        for (int32_t sl = 0; sl < Size(); ++sl)
+        {
+            RZmotionLayer* pLayer = (*this)[sl];
+            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
+                delete (*pLayer)[slArea];
+            delete pLayer;
+        }
+    }
+};
+RZOwnedMoveLayers garrayMoveLayers;
+RZOwnedMoveLayers garrayAlternativeMoveLayers;
 }  // namespace
 
 RZLevelPathFinder* RZLevelPathFinder::mpPathFinder = nullptr;

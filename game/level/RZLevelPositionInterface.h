@@ -7,6 +7,7 @@
 
 #include "KWGeoBoundingBox2D.h"
 #include "KWGeoPoint2D.h"
+#include "KWGeoVector2D.h"
 
 class RZLocation;
 class RZSector;
@@ -29,7 +30,11 @@ public:
     virtual void GetLocation(RZLocation& location) const = 0;
     // Relative to the position.
     virtual KWGeoBoundingBox2D GetMoveBox(RZposture posture) const = 0;
-    // The obstacle the element stands on, whose ground material it takes.
+    // The sight obstacle the element stands on (its projection area), or null.
+    virtual RZSightObstacle* GetObstacle() const = 0;
+    // Makes the obstacle the one the element stands on and takes its ground material.
     virtual void SetObstacleAndMaterial(RZSightObstacle* pObstacle) = 0;
+    // The unit direction of the element's motion.
+    virtual KWGeoVector2D GetDirection() const = 0;
     virtual void ComputePositionAll() = 0;
 };

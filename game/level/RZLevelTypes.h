@@ -8,6 +8,7 @@
 using RZtypeSector = uint32_t;
 using RZtypeLine = uint32_t;
 using RZtypePoint = uint32_t;
+using RZsightObstacleType = uint32_t;
 
 namespace RZSectorType
 {

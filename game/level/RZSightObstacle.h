@@ -9,12 +9,14 @@
 #include "KWGeoBoundingBox2D.h"
 #include "KWGeoPolygon2D.h"
 #include "KWList.h"
+#include "KWArray.h"
 #include "RZSector.h"
 
+class KWDrawManager;
+class KWFile;
 class RZSectorMaterial;
 class RZLevelElement;
 
-using RZsightObstacleType = uint32_t;
 
 namespace RZSightObstacleType
 {
@@ -26,10 +28,12 @@ inline constexpr RZsightObstacleType kViewField = 0x20;
 }  // namespace RZSightObstacleType
 
 // The 2D outline of a projection area's height plane.
+class RZSightObstacle;
 class RZSectorPlane : public RZSector
 {
 public:
     RZSectorPlane() : RZSector(RZSectorType::kPlane) {}
+    RZSightObstacle* mpObstacle = nullptr;  // the projection area it outlines
 };
 
 // One vertex of the prism.
@@ -54,6 +58,29 @@ public:
     RZSightObstacle& operator=(const RZSightObstacle&) = delete;
     ~RZSightObstacle() {}
 
+    // Reads one "SGHT" obstacle record and registers its material zones in the
+    // grid singleton on the obstacle's layer; answers the bytes read.
+    uint32_t InitializeFromProtoStream(KWFile& file, const KWArray<RZSectorMaterial*>& materials);
+    // A new plane sector: the obstacle's top as seen on the screen. The caller keeps it.
+    RZSectorPlane* CreateSectorPlane();
+    void SetTopPlane(const KWGeoPoint3D& a, const KWGeoPoint3D& b, const KWGeoPoint3D& c);
+    void SetBottomPlane(const KWGeoPoint3D& a, const KWGeoPoint3D& b, const KWGeoPoint3D& c);
+    // Both forms move the points, planes and boxes but leave the outline
+    // polygon where it was read: moving scenery relies on it as it stands.
+    void Translate(const KWGeoVector2D& v);
+    void Translate(const KWGeoVector3D& v);
+    // The prism's edges on screen, clipped to the view box.
+    void Display(KWDrawManager* pDraw, uint32_t ulSurface, const KWGeoBoundingBox2D& view, uint16_t uwColor) const;
+    // The radius cached by this viewer during the current world tick, else 0.
+    float GetLastViewedRadius(const RZLevelElement* pViewer) const;
+    void SetLastViewedRadius(const RZLevelElement* pViewer, float fRadius);
+    void ResetLastViewed();
+    static float GetLastViewedRadiusGround(const RZLevelElement* pViewer);
+    static void SetLastViewedRadiusGround(const RZLevelElement* pViewer, float fRadius);
+    static void ResetLastViewedGround();
+    // The geometry: each point's four floats and vertex, both planes, the three boxes, the on-ground flag.
+    bool Serialize(KWFile& file);
+
     bool Matches(RZsightObstacleType filter) const { return mbActive && (mType & filter) == filter; }
 
     RZsightObstacleType mType;
@@ -77,4 +104,8 @@ public:
     float mfLastViewRadius = 0.0f;
     uint32_t mulTimeViewed = 0;
     uint16_t muwViewFieldCounter = 0;
+
+    static const RZLevelElement* mpLastViewerGround;
+    static float mfLastViewRadiusGround;
+    static uint32_t mulTimeViewedGround;
 };

@@ -34,13 +34,21 @@ public:
     RZSector* GetSector() const override { return mpSector; }
     void GetLocation(RZLocation& location) const override { location = RZLocation(mPosition, muwLayer, mpSector); }
     KWGeoBoundingBox2D GetMoveBox(RZposture) const override { return KWGeoBoundingBox2D(-5.0f, -3.0f, 5.0f, 3.0f); }
-    void SetObstacleAndMaterial(RZSightObstacle* pObstacle) override { mpObstacle = pObstacle; }
+    RZSightObstacle* GetObstacle() const override { return mpObstacle; }
+    void SetObstacleAndMaterial(RZSightObstacle* pObstacle) override
+    {
+        mpObstacle = pObstacle;
+        ++mslObstacleChanges;
+    }
+    KWGeoVector2D GetDirection() const override { return mDirection; }
     void ComputePositionAll() override {}
 
     KWGeoPoint2D mPosition;
     uint16_t muwLayer = 0;
     RZSector* mpSector = nullptr;
     RZSightObstacle* mpObstacle = nullptr;
+    int32_t mslObstacleChanges = 0;
+    KWGeoVector2D mDirection{1.0f, 0.0f};
 };
 
 class FakeElement : public RZLevelElement

@@ -241,6 +241,49 @@ def polygon(vertices):
     return struct.pack('<H', len(vertices)) + b''.join(struct.pack('<hh', x, y) for x, y in vertices)
 
 
+def motion_chunk():
+    """The grid's part of a "MOVE" payload: 2 layers."""
+    def area(lift, state, vertices, segments, obstacles):
+        out = struct.pack('<BI', lift, state) + polygon(vertices)
+        out += struct.pack('<H', len(segments)) + b''.join(struct.pack('<hhhh', *s) for s in segments)
+        out += struct.pack('<I', 0xCAFEBABE)
+        out += struct.pack('<H', len(obstacles))
+        for ostate, overts in obstacles:
+            out += struct.pack('<I', ostate) + polygon(overts)
+        return out
+    layer0 = struct.pack('<H', 2) + area(0, 7, [(0, 0), (200, 0), (200, 150), (0, 150)], [(1, 2, 3, 4)],
+                                         [(9, [(50, 50), (80, 50), (80, 80), (50, 80)])]) \
+        + area(1, 3, [(200, 0), (300, 0), (300, 100), (200, 100)], [], [])
+    layer1 = struct.pack('<H', 1) + area(0, 1, [(10, 10), (100, 10), (100, 60)], [(5, 6, 7, 8), (-1, -2, -3, -4)], [])
+    return struct.pack('<H', 2) + layer0 + layer1
+
+
+def obstacle(points, c1, c2, projection=None, sight=1, projectiles=1, mouse=0, view=0, material=3, materials=()):
+    out = struct.pack('<H', len(points))
+    for x, y, bottom, top in points:
+        out += struct.pack('<ffff', x, y, bottom, top)
+    out += struct.pack('<fff', *c1) + struct.pack('<fff', *c2)
+    if projection is None:
+        out += struct.pack('<B', 0)
+    else:
+        out += struct.pack('<BHH', 1, projection[0], projection[1])
+    out += struct.pack('<BBBBB', sight, projectiles, mouse, view, material)
+    out += struct.pack('<H', len(materials)) + b''.join(struct.pack('<H', m) for m in materials)
+    return out
+
+
+def mask(mtype, character, projectile, box, data, obstacles):
+    out = struct.pack('<B', mtype)
+    if mtype & 1:
+        out += struct.pack('<H', len(character)) + b''.join(struct.pack('<hh', *p) for p in character)
+    if mtype & 2:
+        out += struct.pack('<H', len(projectile)) + b''.join(struct.pack('<hh', *p) for p in projectile)
+    out += struct.pack('<hhhh', *box) + struct.pack('<H', len(data)) + data
+    if mtype & 0x10:
+        out += struct.pack('<H', len(obstacles)) + b''.join(struct.pack('<H', o) for o in obstacles)
+    return out
+
+
 def main(folder):
     rng = random.Random(1717)
     files = {
@@ -256,6 +299,23 @@ def main(folder):
         # One location with sector 1 on layer 3, one without sector.
         'location.bin': struct.pack('<ffHI', 1.5, -2.25, 3, 1) + struct.pack('<ffHI', 100.0, 7.0, 0, 0xFFFFFFFF),
     }
+    files['motion.bin'] = motion_chunk()
+    # Motion chunks with L layers and no area: they only set the top layer and size the grid.
+    for layers in (1, 2, 3):
+        files['motion_empty_%d.bin' % layers] = struct.pack('<H', layers) + struct.pack('<H', 0) * layers
+    # A wall with a bottom below 0.1 (0.05 -> 0) and a clockwise roof whose top normal must be turned up.
+    files['obstacles.bin'] = obstacle([(0, 0, 0.05, 50), (100, 0, 0.05, 50), (0, 100, 0.05, 50)], (0, 0, 0), (100, 100, 50)) \
+        + obstacle([(0, 0, 0.1, 50), (0, 100, 0.1, 50), (100, 0, 0.1, 50)], (0, 0, 0), (100, 100, 50),
+                   projection=(4, 1), sight=0, projectiles=0, mouse=1, view=1, material=7, materials=(1, 0)) \
+        + obstacle([(10, 10, 0, 5), (20, 10, 0, 5), (20, 20, 0, 5)], (10, 10, 0), (20, 20, 5), projectiles=1, mouse=1,
+                   view=0) \
+        + obstacle([(0, 0, 0, 0)], (0, 0, 0), (1, 1, 0), materials=(2,))
+    # Bitmap rows: a byte count, then runs (>= 128 a repeated pattern, < 128 literal bytes).
+    bitmap = bytes([3, 0x81, 0xF0, 0x00]) + bytes([2, 0x01, 0xA5]) + bytes([2, 0x81, 0xFF])
+    files['masks.bin'] = mask(0x3, [(0, 100), (50, 90), (100, 95)], [(0, 60), (100, 80)], (0, 0, 100, 100), bitmap, []) \
+        + mask(0x12, [], [(0, 10), (10, 10)], (5, 5, 10, 10), b'', []) \
+        + mask(0x14, [], [], (1, 2, 3, 4), b'', [0, 1])
+    files['bonds.bin'] = struct.pack('<hhhhHH', 10, -20, 30, 40, 1, 0xFFFF) + struct.pack('<hhhhHH', 0, 0, 1, 1, 5, 0)
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as out:
             out.write(data)
