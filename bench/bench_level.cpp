@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "RZRepulsive.h"
+#define TW_COUNTING_ALLOCATOR
 #include "TwAllocationCounter.h"
 
 namespace

@@ -1,6 +1,7 @@
 // Counts every allocation of the global operator new, for the tests and
-// benchmarks that prove a hot path allocates nothing. Include this header in
-// exactly one source file of an executable: it replaces the global allocator.
+// benchmarks that prove a hot path allocates nothing. Exactly one source file
+// of an executable defines TW_COUNTING_ALLOCATOR before including this
+// header: that file replaces the global allocator.
 #pragma once
 
 #include <atomic>
@@ -24,6 +25,7 @@ private:
 };
 }  // namespace tw_test
 
+#ifdef TW_COUNTING_ALLOCATOR
 // GCC takes the malloc/free pairing inside the replacements for a mismatch.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n)
@@ -35,3 +37,4 @@ void* operator new(std::size_t n)
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
