@@ -6,6 +6,10 @@
 #include <cstdint>
 
 class RZLevelPositionInterface;
+class RZLevelProfileObject;
+class RZSectorCover;
+class RZSectorLight;
+class RZSectorMotionArea;
 
 class RZLevelElement
 {
@@ -23,4 +27,22 @@ public:
     bool IsHuman() const { return (GetType() & 0x7) == 4; }
     bool IsCivilian() const { return (GetType() & 0x1F) == 4; }
     bool IsSoldier() const { return (GetType() & 0x1F) == 20; }
+
+    // What the passages and zones ask of actors; an element that is not an
+    // actor keeps these answers.
+    virtual bool IsVisible() const { return true; }
+    virtual void SetVisible(bool) {}
+    virtual void ChangeLayerAndSector(uint16_t, RZSectorMotionArea*) {}
+    virtual bool IsDead() const { return false; }
+    virtual bool IsKnockedOut() const { return false; }
+    // The human carrying this one, and the body this human carries.
+    virtual RZLevelElement* GetCarrier() const { return nullptr; }
+    virtual RZLevelElement* GetCarried() const { return nullptr; }
+    // The carried object of that profile, or null.
+    virtual const void* GetInventoryObject(const RZLevelProfileObject*) const { return nullptr; }
+    // The element's list of the light zones it stands under.
+    virtual void AddLight(RZSectorLight*) {}
+    virtual void DeleteLight(RZSectorLight*) {}
+    // A player character's current cornice.
+    virtual void SetCurrentCornice(RZSectorCover*) {}
 };
