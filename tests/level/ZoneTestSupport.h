@@ -3,7 +3,11 @@
 // level whose walkable areas come from the fixture writer's motion chunk.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "KWFile.h"
 #include "LevelGridSupport.h"
@@ -99,12 +103,33 @@ public:
     uint16_t muwKnown = 0, muwUnknown = 0;
 };
 
-// Runs the zone fixture writer into the scratch folder.
+// Runs the zone fixture writer once per process into a folder of its own,
+// then copies its files into the scratch folder of each test.
 inline void WriteZoneFixtures(const tw_test::ScratchDir& scratch)
 {
-    const std::string strCommand = std::string("python3 '") + tw_test::SupportDir() + "/zone_fixtures.py' '" +
-                                   scratch.Path() + "'";
-    ASSERT_EQ(std::system(strCommand.c_str()), 0);
+    // Removed at the end of the process that wrote it (not of a death test's child).
+    static struct Folder
+    {
+        std::string mstrPath;
+        pid_t mPid = 0;
+        ~Folder()
+        {
+            if (!mstrPath.empty() && getpid() == mPid)
+                std::filesystem::remove_all(mstrPath);
+        }
+    } folder;
+    std::string& strFolder = folder.mstrPath;
+    if (strFolder.empty())
+    {
+        folder.mPid = getpid();
+        char szTemplate[] = "/tmp/tw_zone_fixtures_XXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        const std::string strCommand =
+            std::string("python3 '") + tw_test::SupportDir() + "/zone_fixtures.py' '" + szTemplate + "'";
+        ASSERT_EQ(std::system(strCommand.c_str()), 0);
+        strFolder = szTemplate;
+    }
+    std::filesystem::copy(strFolder, scratch.Path(), std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 // Sectors of the motion chunk: 0 an area of layer 0, 1 its obstacle, 2 a lift

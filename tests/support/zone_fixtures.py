@@ -130,6 +130,7 @@ def main(folder):
         (16, (8, 2), (64, 48), 0xF81F, True),
         (15, (0, 0), (12, 7), 0x7C1F, True),
         (16, (3, 1), (64, 48), 0xF81F, False),
+        (15, (-70, 0), (64, 48), 0x03FF, True),
         (15, (-40, -30), (64, 48), 0x03FF, True),
     ]
     with open(os.path.join(folder, 'grey_cases.txt'), 'w') as out:
