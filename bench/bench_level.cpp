@@ -156,3 +156,203 @@ void BM_RepulsivePointReferenceDistance(benchmark::State& state)
 }
 BENCHMARK(BM_RepulsivePointReferenceDistance);
 }  // namespace
+
+// ---- Gathering on the synthetic level, each beside the brute-force scan ----
+
+#include <unistd.h>
+
+#include "LevelBenchLevel.h"
+
+namespace
+{
+LevelBenchLevel& Level()
+{
+    static LevelBenchLevel* pLevel = new LevelBenchLevel;
+    return *pLevel;
+}
+
+struct Query
+{
+    uint16_t muwLayer;
+    KWGeoBoundingBox2D mBox;
+    KWGeoSegment2D mSegment;
+    KWGeoPoint2D mPoint;
+};
+
+// Actor-sized boxes (20 x 20) and steps (30 to 60 units) all over the map.
+const std::vector<Query>& Queries()
+{
+    static std::vector<Query> queries = [] {
+        std::mt19937 rng(99);
+        std::uniform_real_distribution<float> where(0.0f, LevelBenchLevel::kSize), step(-60.0f, 60.0f);
+        std::vector<Query> v(1000);
+        for (size_t ul = 0; ul < v.size(); ++ul)
+        {
+            const KWGeoPoint2D p(where(rng), where(rng));
+            v[ul].muwLayer = static_cast<uint16_t>(ul % LevelBenchLevel::kLayers);
+            v[ul].mPoint = p;
+            v[ul].mBox = KWGeoBoundingBox2D(p.x - 10, p.y - 10, p.x + 10, p.y + 10);
+            v[ul].mSegment = KWGeoSegment2D(p, KWGeoPoint2D(p.x + step(rng), p.y + step(rng)));
+        }
+        return v;
+    }();
+    return queries;
+}
+
+template <typename Pass>
+void RunQueries(benchmark::State& state, Pass pass)
+{
+    const std::vector<Query>& queries = Queries();
+    Level();
+    size_t ulFound = 0;
+    tw_test::AllocationScope scope;
+    for (const Query& q : queries)
+        ulFound += pass(q);
+    state.counters["allocs/call"] = static_cast<double>(scope.Count()) / queries.size();
+    state.counters["found/call"] = static_cast<double>(ulFound) / queries.size();
+    for (auto _ : state)
+        for (const Query& q : queries)
+            benchmark::DoNotOptimize(pass(q));
+    state.counters["ns/call"] = benchmark::Counter(static_cast<double>(state.iterations()) * queries.size(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The lists are kept across calls as a caller's would be; the nodes of the
+// results are the only allocations.
+KWListUnique<RZLine*> gLines;
+KWListUnique<RZSector*> gSectors;
+KWListUnique<RZSightObstacle*> gObstacles;
+std::vector<void*> gReference;
+
+void BM_GetLinesBox(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gLines.Clear();
+        Level().mGrid.GetLines(gLines, q.muwLayer, q.mBox, 0x82);
+        return gLines.size();
+    });
+}
+BENCHMARK(BM_GetLinesBox);
+
+void BM_GetLinesBoxReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZLine* p : Level().mLines[q.muwLayer])
+            if (p->Matches(0x82) && p->IsIntersecting(q.mBox))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetLinesBoxReference);
+
+void BM_GetLinesSegment(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gLines.Clear();
+        Level().mGrid.GetLines(gLines, q.muwLayer, q.mSegment, 0x2);
+        return gLines.size();
+    });
+}
+BENCHMARK(BM_GetLinesSegment);
+
+void BM_GetLinesSegmentReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZLine* p : Level().mLines[q.muwLayer])
+            if (p->Matches(0x2) && p->IsIntersecting(q.mSegment))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetLinesSegmentReference);
+
+void BM_GetSectorsPoint(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gSectors.Clear();
+        Level().mGrid.GetSectors(gSectors, q.muwLayer, q.mPoint, 0x3);
+        return gSectors.size();
+    });
+}
+BENCHMARK(BM_GetSectorsPoint);
+
+void BM_GetSectorsPointReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZSector* p : Level().mSectors[q.muwLayer])
+            if (p->Matches(0x3) && p->IsInside(q.mPoint))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetSectorsPointReference);
+
+void BM_GetSectorsBox(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gSectors.Clear();
+        Level().mGrid.GetSectors(gSectors, q.muwLayer, q.mBox, 0x3);
+        return gSectors.size();
+    });
+}
+BENCHMARK(BM_GetSectorsBox);
+
+void BM_GetSectorsBoxReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZSector* p : Level().mSectors[q.muwLayer])
+            if (p->Matches(0x3) && p->IsIntersecting(q.mBox))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetSectorsBoxReference);
+
+void BM_GetObstaclesBox(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gObstacles.Clear();
+        Level().mGrid.GetObstacles(gObstacles, 0, q.mBox, 0x2);
+        return gObstacles.size();
+    });
+}
+BENCHMARK(BM_GetObstaclesBox);
+
+void BM_GetObstaclesBoxReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZSightObstacle* p : Level().mObstacles)
+            if (p->Matches(0x2) && p->mBox.IsIntersecting(q.mBox))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetObstaclesBoxReference);
+
+void BM_GetObstaclesSegment(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gObstacles.Clear();
+        Level().mGrid.GetObstacles(gObstacles, 0, q.mSegment, 0x2);
+        return gObstacles.size();
+    });
+}
+BENCHMARK(BM_GetObstaclesSegment);
+
+void BM_GetObstaclesSegmentReference(benchmark::State& state)
+{
+    RunQueries(state, [](const Query& q) {
+        gReference.clear();
+        for (RZSightObstacle* p : Level().mObstacles)
+            if (p->Matches(0x2) && p->mBox.IsIntersecting(q.mSegment))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+BENCHMARK(BM_GetObstaclesSegmentReference);
+}  // namespace

@@ -6,10 +6,14 @@
 #include <cstdint>
 
 class RZLevelPositionInterface;
+class RZLocation;
 class RZLevelProfileObject;
 class RZSectorCover;
 class RZSectorLight;
 class RZSectorMotionArea;
+
+// An actor's posture, which chooses its move box; the level passes it through.
+using RZposture = uint32_t;
 
 class RZLevelElement
 {
@@ -22,6 +26,8 @@ public:
     virtual uint32_t GetType() const = 0;
     // The position part of the element's sprite; null for an element without one.
     virtual RZLevelPositionInterface* GetPositionInterface() = 0;
+    // The posture the element has at the moment (humans); it chooses the move box.
+    virtual RZposture GetPosture() const = 0;
 
     bool IsPlayerCharacter() const { return (GetType() & 0xF) == 12; }
     bool IsHuman() const { return (GetType() & 0x7) == 4; }
@@ -45,4 +51,12 @@ public:
     virtual void DeleteLight(RZSectorLight*) {}
     // A player character's current cornice.
     virtual void SetCurrentCornice(RZSectorCover*) {}
+};
+
+// Port: what the level asks of a world object (RZElementObject): the
+// location stored with it, where it was last put down.
+class RZLevelObject : public RZLevelElement
+{
+public:
+    virtual const RZLocation& GetStoredLocation() const = 0;
 };
