@@ -281,6 +281,9 @@ public:
     RZSectorMotionArea* LookUpMotionArea(uint32_t ulIndex, const char* pszRecord) const;
     uint32_t GetDefaultMaterial() const { return mulDefaultMaterial; }
     void SetDefaultMaterial(uint32_t ulMaterial) { mulDefaultMaterial = ulMaterial; }
+    // The move-box half-sizes the path graph loads; the doors test their
+    // strap points with the first.
+    KWArray<KWGeoVector2D>& GetMoveBoxHalfSizes() { return marrayMoveBoxHalfSizes; }
     // A gate reference as its index in the gate table (u32, all ones for none).
     static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
 
@@ -350,6 +353,7 @@ protected:
     KWArray<RZGreyZone*> marrayRetiredGreyZones;      // owned: earlier tables
     KWArray<RZSector*> marrayUnregistered;            // owned
     uint32_t mulDefaultMaterial = 0;
+    KWArray<KWGeoVector2D> marrayMoveBoxHalfSizes;
     KWArray<RZgridLayerTemp> marrayLayerTemps;
     KWArray<RZgridBlockTemp> marrayBlockTemps;
     RZgridCell* mpCells = nullptr;

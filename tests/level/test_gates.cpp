@@ -508,3 +508,27 @@ TEST_F(GateTest, ElevatorCabinArrivesThirtyTicksAfterACall)
     EXPECT_EQ(loaded.mpCurrentGate, pA);
     EXPECT_EQ(loaded.mulCountdown, 12u);
 }
+
+TEST_F(GateTest, FinalizeLinksTheGatesAndWarnsOfStrapPointsOnAWall)
+{
+    // Area 0's edges are walls: a strap point on its corner cannot take a move box.
+    RZDoor* pOnWall = new RZDoor;
+    pOnWall->mLocationFirst = RZLocation(KWGeoPoint2D(100, 75), 0, Area(0));
+    pOnWall->mLocationSecond = RZLocation(KWGeoPoint2D(200, 150), 0, Area(2));
+    RZDoor* pFree = new RZDoor;
+    pFree->mLocationFirst = RZLocation(KWGeoPoint2D(20, 20), 0, Area(0));
+    pFree->mLocationSecond = RZLocation(KWGeoPoint2D(250, 50), 0, Area(2));
+    mGrid.AddGate(pOnWall);
+    mGrid.AddGate(pFree);
+    mGrid.GetMoveBoxHalfSizes().InsertLast(KWGeoVector2D(5, 3));
+    ::testing::internal::CaptureStderr();
+    mGrid.Finalize();
+    const std::string strErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(strErr.find("WARNING: Door strap point at (200,150) is not accessible!"), std::string::npos);
+    EXPECT_EQ(strErr.find("(100,75)"), std::string::npos);
+    EXPECT_EQ(strErr.find("(20,20)"), std::string::npos);
+    EXPECT_EQ(strErr.find("(250,50)"), std::string::npos);
+    EXPECT_EQ(pOnWall->mLinksFirst.Size(), 1);
+    EXPECT_EQ(pOnWall->mLinksSecond.Size(), 1);
+    EXPECT_EQ(pFree->mLinksFirst.Size(), 1);
+}
