@@ -124,6 +124,9 @@ TEST_F(GateTest, IsAuthorizedFollowsTypeRightsKindRulesAndLock)
 TEST_F(GateTest, RightsSwapAndClosedState)
 {
     RZDoor door;
+    // Reinforcement doors never set their cost: it starts at 0.
+    EXPECT_EQ(door.mfCost, 0.0f);
+    EXPECT_EQ(door.mfExtraCost, 0.0f);
     door.mulRights = 0x1;
     door.mulAlternateRights = 0x6;
     door.SwapRightsPatch();
