@@ -1,0 +1,244 @@
+// The whole geometry of the running mission's level, indexed by 64-unit
+// square cells per layer so that every spatial question looks only at the
+// objects registered in the few cells it touches. One grid per mission,
+// owned by the world engine and reached through mpFastFindGrid.
+//
+// Loading: SizeMap, the motion chunk (which sets the top layer and sizes the
+// temporaries), the other readers' Add operations, then Finalize, which
+// copies the temporaries into exact-size arrays per cell and per layer.
+// Querying: the gathering members read those arrays without allocating.
+#pragma once
+
+#include <cstdint>
+
+#include "KWArray.h"
+#include "KWGeo3D.h"
+#include "KWGeoBoundingBox2D.h"
+#include "KWGeoVector2D.h"
+#include "KWList.h"
+#include "RZLevelTypes.h"
+#include "RZMask.h"
+#include "RZRepulsive.h"
+
+class KWFile;
+class RZLevelElement;
+class RZLevelMobile;
+class RZLevelPathFinder;
+class RZLine;
+class RZLocation;
+class RZPatch;
+class RZPoint;
+class RZPointScript;
+class RZSector;
+class RZSectorMotionArea;
+class RZSightObstacle;
+
+// An exact-size array of one kind of object, as Finalize leaves it.
+template <typename T>
+struct RZgridList
+{
+    uint32_t mulCount = 0;
+    T** mpItems = nullptr;  // null when empty
+};
+
+// What is registered in one cell, in registration order.
+struct RZgridCell
+{
+    RZgridList<RZPoint> mPoints;
+    RZgridList<RZLine> mLines;
+    RZgridList<RZSector> mSectors;
+    RZgridList<RZSightObstacle> mObstacles;
+    RZgridList<RZMask> mMasks;
+};
+
+// What is registered on a layer as a whole.
+struct RZgridLayer : RZgridCell
+{
+    RZgridList<RZPatch> mPatches;
+};
+
+// Load-time growable lists of one cell.
+struct RZgridBlockTemp
+{
+    KWArray<RZPoint*> mPoints;
+    KWArray<RZLine*> mLines;
+    KWArray<RZSector*> mSectors;
+    KWArray<RZSightObstacle*> mObstacles;
+    KWArray<RZMask*> mMasks;
+};
+
+// Load-time growable lists of one layer.
+struct RZgridLayerTemp : RZgridBlockTemp
+{
+    KWArray<RZPatch*> mPatches;
+};
+
+class RZFastFindGrid
+{
+public:
+    // The obstacles met along a trajectory and their common box.
+    struct RZobstacleGroup
+    {
+        KWList<RZSightObstacle*> mlistObstacles;
+        KWGeoBoundingBox2D mBox;
+    };
+
+    RZFastFindGrid();
+    RZFastFindGrid(const RZFastFindGrid&) = delete;
+    RZFastFindGrid& operator=(const RZFastFindGrid&) = delete;
+    virtual ~RZFastFindGrid();
+
+    // ---- Sizing and registration (loading) -----------------------------
+    // Columns and rows of the level; four rows more are kept below the map box.
+    bool SizeMap(uint32_t ulColumns, uint32_t ulRows);
+    void AddSector(RZSector* pSector, uint16_t uwLayer, bool bOnLayer);
+    void AddSectorLines(RZSector* pSector, uint16_t uwLayer, bool bOnLayer);
+    void AddSectorPoints(RZSector* pSector, uint16_t uwLayer, bool bOnLayer);
+    void AddLine(RZLine* pLine, uint16_t uwLayer, bool bOnLayer);
+    void AddLines(const KWList<RZLine*>& lines, uint16_t uwLayer, bool bOnLayer);
+    void AddPoint(RZPoint* pPoint, uint16_t uwLayer, bool bOnLayer);
+    void AddPoints(const KWList<RZPoint*>& points, uint16_t uwLayer, bool bOnLayer);
+    void AddMask(RZMask* pMask, uint16_t uwLayer, bool bOnLayer);
+    // Sight obstacles live on layer 0 whatever layer is named.
+    void AddObstacle(RZSightObstacle* pObstacle, uint16_t uwLayer, bool bOnLayer);
+    // A static repulsive point at the script point; bits 0, 1, 2 of the
+    // flags: repels player characters, soldiers, civilians. Answers its id.
+    uint32_t AddStaticRepulsivePoint(RZPointScript* pPoint, float fInner, float fWidth, uint32_t ulFlags);
+    void DeleteStaticRepulsivePoint(uint32_t ulId);
+    // The motion chunk's grid part (the world engine opens and closes the
+    // chunk, and the path finder's graph part follows through its port).
+    void InitializeMotionObstaclesFromProtoStream(KWFile& file, RZLevelPathFinder* pPathFinder);
+    // Exact-size cell and layer records; the temporaries are freed.
+    void Finalize();
+    bool Check() { return true; }
+    bool CheckDoors() { return true; }
+    // The per-tick step of the buildings.
+    void Hourglass();
+    // Loading only: objects by their index in a layer's registration order.
+    RZSightObstacle* GetObstacleTemp(uint16_t uwLayer, uint32_t ulIndex) const;
+    RZMask* GetMaskTemp(uint16_t uwLayer, uint16_t uwIndex) const;
+
+    // ---- Gathering (after Finalize) ------------------------------------
+    // Each appends to the caller's list, in first-met order, the active
+    // objects whose type holds every bit of the filter, then removes the new
+    // entries that fail the member's exact test. Entries already in the list
+    // are neither tested nor removed.
+    void GetLines(KWListUnique<RZLine*>& out, uint32_t ulCell, RZtypeLine filter) const;
+    void GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypeLine filter) const;
+    void GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeLine filter) const;
+    void GetLinesCrossed(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeLine filter) const;
+    void GetMobileLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypeLine filter) const;
+    void GetMobileLines(KWListUnique<RZLine*>&, uint16_t, const KWGeoSegment2D&, RZtypeLine) const {}
+    // Every line of the sector's cells whose sector is the given one.
+    void GetSectorLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, RZSector* pSector) const;
+    void GetPoints(KWListUnique<RZPoint*>& out, uint32_t ulCell, RZtypePoint filter) const;
+    void GetPoints(KWListUnique<RZPoint*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypePoint filter) const;
+    void GetMobilePoints(KWListUnique<RZPoint*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypePoint filter) const;
+    void GetSectors(KWListUnique<RZSector*>& out, uint32_t ulCell, RZtypeSector filter) const;
+    void GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, const KWGeoPoint2D& p, RZtypeSector filter) const;
+    void GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeSector filter) const;
+    void GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypeSector filter) const;
+    void GetObstacles(KWListUnique<RZSightObstacle*>& out, uint32_t ulCell, RZsightObstacleType filter) const;
+    void GetObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                      RZsightObstacleType filter) const;
+    void GetObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
+                      RZsightObstacleType filter) const;
+    void GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                            RZsightObstacleType filter) const;
+    void GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
+                            RZsightObstacleType filter) const;
+    void GetMasks(KWListUnique<RZMask*>& out, uint32_t ulCell, RZmaskType filter) const;
+    void GetMasksAppliedToPoint(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                                const KWGeoPoint3D& p) const;
+    void GetMasksAppliedToProjectile(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                                     const KWGeoPoint3D& p, bool bBottom) const;
+    void GetMasksAppliedToPoint(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                                const KWGeoPoint2D& p) const;
+    void GetMasksAppliedToCharacter(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                                    const KWGeoPoint2D& p) const;
+    void GetMasksAppliedToBoxCenter(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box) const;
+    void GetMasksAppliedToBox(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box) const;
+    // By element kind (12, 20 or 4) and the points' repel flags; always true.
+    bool GetStaticRepulsivePoints(KWList<RZRepulsivePoint*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                                  uint32_t ulKind);
+    // The moving scenery's walls and corners in the box; each element that
+    // gave something is listed once. True when anything was appended.
+    bool GetMobileRepulsiveObjects(KWList<RZLevelMobile*>& elements, KWList<RZRepulsivePoint*>& points,
+                                   KWList<RZRepulsiveLine*>& lines, uint16_t uwLayer, const KWGeoBoundingBox2D& box) const;
+    // The 3D point whose screen image is the location's map point.
+    KWGeoPoint3D PositionToPoint3D(const RZLocation& location) const;
+    // The masks of the box's cells that pass the filter (the mask members' first step).
+    void GatherMaskCells(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
+                         RZmaskType filter) const;
+
+    // ---- Tables and references -----------------------------------------
+    uint32_t GetColumns() const { return mulColumns; }
+    uint32_t GetRows() const { return mulRows; }
+    uint16_t GetTopLayer() const { return muwTopLayer; }
+    const KWGeoBoundingBox2D& GetMapBox() const { return mMapBox; }
+    uint32_t GetCellIndex(uint16_t uwLayer, uint32_t ulRow, uint32_t ulColumn) const
+    {
+        return (uwLayer * mulRows + ulRow) * mulColumns + ulColumn;
+    }
+    // After Finalize; null before.
+    const RZgridCell* GetCell(uint32_t ulCell) const { return mpCells != nullptr ? &mpCells[ulCell] : nullptr; }
+    const RZgridLayer* GetLayer(uint16_t uwLayer) const { return mpLayers != nullptr ? &mpLayers[uwLayer] : nullptr; }
+    const KWArray<RZSector*>& GetSectorTable() const { return marraySectors; }
+    const KWArray<RZLine*>& GetLineTable() const { return marrayLines; }
+    const KWArray<RZSector*>& GetLightTable() const { return marrayLights; }
+    const KWArray<RZRepulsivePoint>& GetStaticRepulsivePointTable() const { return marrayStaticPoints; }
+    RZSectorMotionArea* GetOuterMotionArea() const { return mpOuterMotionArea; }
+    // Stores the object at the index of its id, growing the table with nulls.
+    void StoreSector(RZSector* pSector);
+    void StoreLine(RZLine* pLine);
+
+    // The one lookup of a sector index that a level record gives: 0xFFFF is
+    // none (null); any other index must name a sector of the table whose type
+    // holds every bit of ulKind. Anything else is a fatal report naming the record.
+    RZSector* LookUpSector(uint32_t ulIndex, uint32_t ulKind, const char* pszRecord) const;
+
+    // A sector reference as the sector's id (u32, all ones for none), on the
+    // grid singleton; an id outside the sector table is fatal.
+    static bool SerializeSectorPointer(KWFile& file, RZSector** ppSector);
+
+    static RZFastFindGrid* mpFastFindGrid;
+    // The diagonal of one cell.
+    static const KWGeoVector2D mvGridsetDiagonal;
+
+protected:
+    struct CellRange
+    {
+        uint32_t mulC0 = 0, mulC1 = 0, mulR0 = 0, mulR1 = 0;
+        bool mbEmpty = true;
+    };
+    template <typename T>
+    static void StoreAtId(KWArray<T*>& table, T* pObject, uint32_t ulId);
+    // Fatal unless the temporaries exist and the layer is at most the top layer.
+    void CheckRegistration(uint16_t uwLayer, const char* pszWhat) const;
+    // The clamped cells of a box: truncated, shifted right by 6, clamped.
+    CellRange GetCellRange(const KWGeoBoundingBox2D& box) const;
+    // The cell's box; an edge cell reaches outwards as far as the reach box,
+    // so that what lies beyond the map meets the edge cells it is clamped to.
+    KWGeoBoundingBox2D GetCellBox(uint32_t ulColumn, uint32_t ulRow, const KWGeoBoundingBox2D& reach) const;
+    bool IsQueryable(uint16_t uwLayer) const { return mpCells != nullptr && uwLayer <= muwTopLayer; }
+    RZgridBlockTemp& BlockTemp(uint16_t uwLayer, uint32_t ulRow, uint32_t ulColumn);
+    void ReadMotionSector(KWFile& file, RZSector* pSector, uint16_t uwLayer);
+
+    uint32_t mulColumns = 0;
+    uint32_t mulRows = 0;
+    uint16_t muwTopLayer = 0;
+    KWGeoBoundingBox2D mMapBox;
+    KWArray<RZSector*> marraySectors;  // owned, indexed by id
+    KWArray<RZLine*> marrayLines;      // owned, indexed by id
+    KWArray<RZSector*> marrayLights;
+    KWArray<RZSector*> marrayBuildings;
+    KWArray<RZRepulsivePoint> marrayStaticPoints;
+    KWArray<uint16_t> marrayStaticPointLayers;
+    RZSectorMotionArea* mpOuterMotionArea = nullptr;  // owned through the sector table
+    KWArray<RZgridLayerTemp> marrayLayerTemps;
+    KWArray<RZgridBlockTemp> marrayBlockTemps;
+    RZgridCell* mpCells = nullptr;
+    RZgridLayer* mpLayers = nullptr;
+    uint32_t mulCellCount = 0;
+    uint32_t mulLayerCount = 0;
+};

@@ -1,0 +1,15 @@
+// One saved field of a level object: its fixed width through the file, and
+// on failure the report every level section makes, naming its source.
+#pragma once
+
+#include "KWError.h"
+#include "KWFile.h"
+
+template <typename T>
+bool RZSerializeField(KWFile& file, T& value, const char* pszSource)
+{
+    if (file.SerializeValue(value))
+        return true;
+    KWError(false, pszSource, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
+    return false;
+}
