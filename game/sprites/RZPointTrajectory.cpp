@@ -184,7 +184,7 @@ void RZPositionInterface::ComputeTrajectory(const KWGeoPoint3D& start, const KWG
             v.y = b * h * kwGroundRatio * (v.y + k * n.y);
             v.z = b * w * (v.z + k * n.z);
         }
-        else
+        else if (kind == kImpactFloor)
         {
             v = KWGeoVector3D(b * v.x, b * v.y, -b * v.z);
         }

@@ -18,6 +18,7 @@
 #include "RZPositionInterface.h"
 #include "RZRepulsive.h"
 #include "RZSectorMotion.h"
+#include "RZSightObstacle.h"
 #include "RZSpriteElement.h"
 #include "RZSpriteEngine.h"
 #include "TwTestSupport.h"
@@ -137,6 +138,25 @@ public:
         RZSectorMotion* pPillar = new RZSectorMotion;
         Register(pPillar, vertices, uwLayer, false);
         return pPillar;
+    }
+    // A sight obstacle over the rectangle, flat bottom and top; the grid keeps it.
+    RZSightObstacle* AddPrism(const std::vector<KWGeoPoint2D>& outline, float fBottom, float fTop,
+                              RZsightObstacleType type)
+    {
+        RZSightObstacle* pPrism = new RZSightObstacle(type);
+        for (const KWGeoPoint2D& v : outline)
+        {
+            pPrism->mPolygon.AddLast(v);
+            pPrism->mBox.Expand(v);
+            pPrism->mlistPoints.InsertLast(RZObstaclePoint{v.x, v.y, fTop, fBottom});
+        }
+        pPrism->mbOnGround = fBottom == 0.0f;
+        const KWGeoPoint2D& o = outline.front();
+        pPrism->SetTopPlane(KWGeoPoint3D(o, fTop), KWGeoPoint3D(o.x + 10, o.y, fTop), KWGeoPoint3D(o.x, o.y + 10, fTop));
+        pPrism->SetBottomPlane(KWGeoPoint3D(o, fBottom), KWGeoPoint3D(o.x + 10, o.y, fBottom),
+                               KWGeoPoint3D(o.x, o.y + 10, fBottom));
+        mGrid.AddObstacle(pPrism, 0, true);
+        return pPrism;
     }
     void Finish() { mGrid.Finalize(); }
 
