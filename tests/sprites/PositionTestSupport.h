@@ -1,14 +1,14 @@
-// Shared pieces of the position, steering and trajectory tests: fakes of the
+// Shared pieces of the position, steering and trajectory tests and the
+// steering benchmark: fakes of the
 // sprites' element and world ports (an actor or object with a real position
 // interface and a repulsive point, a world holding them), and small levels
 // built through the grid: rooms with their walls and corners, pillars.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,7 +120,8 @@ public:
             u16(0);
         tw_test::WriteFile(mScratch.Path() + "/motion.bin", strBytes);
         KWFile file;
-        EXPECT_EQ(file.Open(mScratch.Path() + "/motion.bin", KWFile::kModeRead), 0);
+        if (file.Open(mScratch.Path() + "/motion.bin", KWFile::kModeRead) != 0)
+            throw std::runtime_error("the motion chunk cannot be read back");
         mGrid.InitializeMotionObstaclesFromProtoStream(file, nullptr);
     }
     ~SmallLevel() { RZFastFindGrid::mpFastFindGrid = nullptr; }
