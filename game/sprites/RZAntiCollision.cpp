@@ -231,22 +231,31 @@ bool RZPositionInterface::UpdatePositionAntiCollision(RZSpriteElement* pActor, f
     const bool bMobiles = pGrid->GetMobileRepulsiveObjects(mobiles, points, lines, muwLayer, search);
     pGrid->GetStaticRepulsivePoints(points, muwLayer, search, mulTypeWord);
 
-    if (points.Size() == 0 && lines.Size() == 0)
-    {
+    // Moving scenery in the way from p to the next position: the out-flag is set and nothing moves.
+    auto isBlockedByMobile = [&] {
+        bBlockedByMobile = bMobiles && IsBlockedByMobile(p, next, &mobiles);
+        return bBlockedByMobile;
+    };
+    // Nothing bends the step: the plain step, or steering ends once the goal
+    // is in straight sight again. False (and bResult unset) when steering goes on.
+    auto isUnbentStepDone = [&](bool& bResult) {
         if (!mbAvoiding)
         {
             SetPositionMap(next);
+            bResult = false;
+            return true;
+        }
+        if (!IsGoalReachableFrom(next))
             return false;
-        }
-        if (IsGoalReachableFrom(next))
-        {
-            if (bMobiles && IsBlockedByMobile(p, next, &mobiles))
-            {
-                bBlockedByMobile = true;
-                return true;
-            }
-            return EndAvoiding(next);
-        }
+        bResult = isBlockedByMobile() || EndAvoiding(next);
+        return true;
+    };
+
+    bool bResult = false;
+    if (points.Size() == 0 && lines.Size() == 0)
+    {
+        if (isUnbentStepDone(bResult))
+            return bResult;
     }
     else
     {
@@ -325,23 +334,8 @@ bool RZPositionInterface::UpdatePositionAntiCollision(RZSpriteElement* pActor, f
         rekey();
     }
 
-    if (!bDeviated)
-    {
-        if (!mbAvoiding)
-        {
-            SetPositionMap(next);
-            return false;
-        }
-        if (IsGoalReachableFrom(next))
-        {
-            if (bMobiles && IsBlockedByMobile(p, next, &mobiles))
-            {
-                bBlockedByMobile = true;
-                return true;
-            }
-            return EndAvoiding(next);
-        }
-    }
+    if (!bDeviated && isUnbentStepDone(bResult))
+        return bResult;
 
     KWGeoBoundingBox2D box = mboxMove;
     if (!pGrid->IsStraightMovementAuthorized(p, next, muwLayer, box) || !IsGoalReachableFrom(next))
@@ -352,11 +346,8 @@ bool RZPositionInterface::UpdatePositionAntiCollision(RZSpriteElement* pActor, f
     }
     else
     {
-        if (bMobiles && IsBlockedByMobile(p, next, &mobiles))
-        {
-            bBlockedByMobile = true;
+        if (isBlockedByMobile())
             return true;
-        }
         if (UpdateBoxBlocked(next) && (w.x != 0.0f || w.y != 0.0f))
         {
             // The heading vectors point to the goal again while the drawn
@@ -370,11 +361,8 @@ bool RZPositionInterface::UpdatePositionAntiCollision(RZSpriteElement* pActor, f
 
     if (muwBlockedCount != 0)
     {
-        if (bMobiles && IsBlockedByMobile(p, next, &mobiles))
-        {
-            bBlockedByMobile = true;
+        if (isBlockedByMobile())
             return true;
-        }
         // Stuck: straight for the goal, shorter and shorter, then a push-out.
         KWGeoVector2D toGoal = mptGoal - p;
         if (toGoal.x != 0.0f || toGoal.y != 0.0f)
