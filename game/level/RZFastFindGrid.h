@@ -315,6 +315,22 @@ protected:
             }
         return false;
     }
+    // The lines of the cells a segment crosses, then the exact test on the new entries.
+    template <typename Test>
+    void GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeLine filter,
+                          Test test) const;
+    // The single cell of a map point on layer 0 (vertical traces); null off the grid.
+    const RZgridCell* GetPointCell(const KWGeoPoint3D& p) const
+    {
+        if (!(p.x > -1.0f) || !(p.y > -1.0f) || !(p.x < mulColumns * 64.0f) || !(p.y < mulRows * 64.0f) || mpCells == nullptr)
+            return nullptr;
+        return &mpCells[GetCellIndex(0, static_cast<uint32_t>(p.y) >> 6, static_cast<uint32_t>(p.x) >> 6)];
+    }
+    // Up to 50 passes: gather the walls (the gathering callback), none gives
+    // true; else push the box from each, with the reference point the
+    // callback names (the box's centre when null).
+    template <typename Gather>
+    bool PushOut(KWGeoBoundingBox2D& box, const KWGeoPoint2D* pReference, Gather gather) const;
     // Obstacles of the mask along a segment on layer 0 (and the moving
     // scenery's, as GetObstacles adds them) whose footprint meets the segment:
     template <typename F>
@@ -398,4 +414,32 @@ bool RZFastFindGrid::AnyObstacle(const KWGeoSegment2D& s, RZsightObstacleType ma
                 return true;
     }
     return false;
+}
+
+template <typename Test>
+void RZFastFindGrid::GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
+                                      RZtypeLine filter, Test test) const
+{
+    if (!IsQueryable(uwLayer))
+        return;
+    const int32_t slFirst = out.Size();
+    const KWGeoBoundingBox2D reach(s);
+    const CellRange range = GetCellRange(reach);
+    for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
+        for (uint32_t ulColumn = range.mulC0; ulColumn <= range.mulC1; ++ulColumn)
+        {
+            if (!s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
+                continue;
+            const RZgridList<RZLine>& lines = mpCells[GetCellIndex(uwLayer, ulRow, ulColumn)].mLines;
+            for (uint32_t ul = 0; ul < lines.mulCount; ++ul)
+                if (lines.mpItems[ul]->Matches(filter))
+                    out.InsertLast(lines.mpItems[ul]);
+        }
+    for (int32_t sl = slFirst; sl < out.Size();)
+    {
+        if (test(out.Get(sl)))
+            ++sl;
+        else
+            out.Delete(sl);
+    }
 }

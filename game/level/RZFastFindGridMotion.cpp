@@ -264,6 +264,22 @@ void PushFromWall(KWGeoBoundingBox2D& box, const RZLine* pWall, const KWGeoPoint
 }
 }  // namespace
 
+template <typename Gather>
+bool RZFastFindGrid::PushOut(KWGeoBoundingBox2D& box, const KWGeoPoint2D* pReference, Gather gather) const
+{
+    KWListUnique<RZLine*> walls;
+    for (int iPass = 0; iPass < kPasses; ++iPass)
+    {
+        walls.Clear();
+        gather(walls);
+        if (walls.Size() == 0)
+            return true;
+        for (int32_t sl = 0; sl < walls.Size(); ++sl)
+            PushFromWall(box, walls.Get(sl), pReference != nullptr ? *pReference : box.GetCenter());
+    }
+    return false;
+}
+
 bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, uint16_t uwLayer) const
 {
     if (!box.IsIntersecting(mMapBox))
@@ -281,59 +297,27 @@ bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, uint16_t uw
             move.y = -(br.y - mMapBox.GetBottomRight().y);
         box += move;
     }
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
-        GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), box.GetCenter());
-    }
-    return false;
+    return PushOut(box, nullptr, [&](KWListUnique<RZLine*>& walls) { GetWalls(walls, uwLayer, box); });
 }
 
 bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference,
                                             uint16_t uwLayer) const
 {
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
+    return PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) {
         GetLines(walls, uwLayer, KWGeoSegment2D(box.GetCenter(), reference), RZLineType::kObstacle);
         GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    return false;
+    });
 }
 
 bool RZFastFindGrid::FindAuthorizedPositionStraight(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference,
                                                     uint16_t uwLayer) const
 {
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
+    // Phase one clears the way to the reference point (or gives up after its
+    // passes); phase two frees the box itself.
+    PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) {
         GetLines(walls, uwLayer, KWGeoSegment2D(box.GetCenter(), reference), RZLineType::kObstacle);
-        if (walls.Size() == 0)
-            break;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
-        GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    return false;
+    });
+    return PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) { GetWalls(walls, uwLayer, box); });
 }
 
 bool RZFastFindGrid::FindAuthorizedPositionApprox(KWGeoBoundingBox2D& box, uint16_t uwLayer, float fLimit,

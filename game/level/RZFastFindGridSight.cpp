@@ -376,15 +376,14 @@ bool RZFastFindGrid::IsReachableImpactUp(const KWGeoPoint3D& from, float fTarget
         pObstacle = nullptr;
         return false;
     }
-    if (!(from.x > -1.0f) || !(from.y > -1.0f) || !(from.x < mulColumns * 64.0f) || !(from.y < mulRows * 64.0f) ||
-        mpCells == nullptr)
+    const RZgridCell* pCell = GetPointCell(from);
+    if (pCell == nullptr)
     {
         impact = KWGeoPoint3D(from.x, from.y, 0.0f);
         pObstacle = nullptr;
         return false;
     }
-    const RZgridList<RZSightObstacle>& cell =
-        mpCells[GetCellIndex(0, static_cast<uint32_t>(from.y) >> 6, static_cast<uint32_t>(from.x) >> 6)].mObstacles;
+    const RZgridList<RZSightObstacle>& cell = pCell->mObstacles;
     const KWGeoPoint2D p(from.x, from.y);
     bool bAny = false, bFound = false;
     float fBest = 1e15f;
@@ -434,11 +433,10 @@ bool RZFastFindGrid::IsReachableImpactFall(const KWGeoPoint3D& from, float fTarg
         pObstacle = nullptr;
         return false;
     }
-    if (!(from.x > -1.0f) || !(from.y > -1.0f) || !(from.x < mulColumns * 64.0f) || !(from.y < mulRows * 64.0f) ||
-        mpCells == nullptr)
+    const RZgridCell* pCell = GetPointCell(from);
+    if (pCell == nullptr)
         return ground();
-    const RZgridList<RZSightObstacle>& cell =
-        mpCells[GetCellIndex(0, static_cast<uint32_t>(from.y) >> 6, static_cast<uint32_t>(from.x) >> 6)].mObstacles;
+    const RZgridList<RZSightObstacle>& cell = pCell->mObstacles;
     const KWGeoPoint2D p(from.x, from.y);
     bool bAny = false;
     float fBest = 0.0f;
