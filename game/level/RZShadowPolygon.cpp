@@ -464,12 +464,14 @@ void RZShadowPolygon::BuildBoundaries(RZvisibleObstacle& visible, const KWGeoPoi
     auto inRun = [&](uint32_t i) { return bBetween ? D[i] < 0.0f : D[i] > 0.0f; };
     const uint8_t ubFirst = bBetween ? 0 : 1;  // the level walked from the last vertex back
     const uint8_t ubSecond = bBetween ? 1 : 0;
+    // Walked the other way round than the run: the projection then closes
+    // the shadow on the side away from the eye, whichever way the outline turns.
     auto ringOf = [&](uint32_t start, uint32_t count) {
         RZboundaryRing ring;
         for (uint32_t k = count + 1; k-- > 0;)
-            ring.push_back(entry((start + k) % n, ubFirst));
-        for (uint32_t k = 0; k <= count; ++k)
             ring.push_back(entry((start + k) % n, ubSecond));
+        for (uint32_t k = 0; k <= count; ++k)
+            ring.push_back(entry((start + k) % n, ubFirst));
         return ring;
     };
     uint32_t ulAll = 0;

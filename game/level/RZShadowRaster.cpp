@@ -517,10 +517,11 @@ void RZShadowPolygon::PlaneOutline(const RZSightObstacle* pObstacle, bool bBackw
 void RZShadowPolygon::PrepareSlice(RZprojectionArea* pArea)
 {
     mpCurrentArea = pArea;
+    const KWGeoVector2D screenMin(mScreenBox.GetTopLeft().x, mScreenBox.GetTopLeft().y);
     const KWGeoPolygon2DList& clipped = pArea->mClippedPolygon;
     const uint32_t n = clipped.Size();
     for (uint32_t ul = 0; ul < n; ++ul)
-        CreateLimitIterator(clipped.Get(ul == 0 ? n - 1 : ul - 1), clipped.Get(ul));
+        CreateLimitIterator(clipped.Get(ul == 0 ? n - 1 : ul - 1) - screenMin, clipped.Get(ul) - screenMin);
 
     KWListUnique<RZSector*> planes;
     if (mpGrid != nullptr)
@@ -562,7 +563,6 @@ void RZShadowPolygon::PrepareSlice(RZprojectionArea* pArea)
         slAlpha = std::max<int32_t>(4, ToInt(pArea->mfFullRadius * static_cast<float>(muwOpacity) / mfRadius));
     const KWGeoPolygon2DList& polygon = pArea->mPolygon;
     const uint32_t m = polygon.Size();
-    const KWGeoVector2D screenMin(mScreenBox.GetTopLeft().x, mScreenBox.GetTopLeft().y);
     for (uint32_t ul = 0; ul < m; ++ul)
     {
         const uint32_t prev = ul == 0 ? m - 1 : ul - 1;
