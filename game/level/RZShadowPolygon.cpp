@@ -50,7 +50,6 @@ RZShadowPolygon::RZShadowPolygon()
 RZShadowPolygon::~RZShadowPolygon()
 {
     CleanUp();
-    CleanUpSlice();
     delete[] mpStencil;
     delete mpIteratorPool;
     delete mpEventPool;
@@ -150,15 +149,11 @@ void RZShadowPolygon::InitializeDisplay(const KWGeoBoundingBox2D& screen, RZLeve
 
 void RZShadowPolygon::CleanUp()
 {
+    // The sweep state first: it empties the visible obstacles' projections before they go.
+    CleanUpSlice();
     mlistAreas.Destroy();
     mlistVisibleObstacles.Destroy();
     mpCurrentArea = nullptr;
-    mIterators.clear();
-    mActiveIterators.clear();
-    mEvents.clear();
-    mpTopAlpha = mpBottomAlpha = nullptr;
-    mpIteratorPool->FreeAll();
-    mpEventPool->FreeAll();
 }
 
 float RZShadowPolygon::ComputeRadius(const RZprojectionArea* pArea) const

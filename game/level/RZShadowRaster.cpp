@@ -59,6 +59,28 @@ uint16_t Blend(uint32_t R, uint32_t G, uint32_t B, uint32_t a, uint16_t backgrou
     const uint32_t blue = ((B * a) >> 16) + ((bb * b) >> 13);
     return static_cast<uint16_t>(((red & 0xF800) >> 1) | ((green & 0xF800) >> 6) | ((blue & 0xF800) >> 11));
 }
+// The first row of a span: pattern forms start on a row of the column's
+// parity and step two rows; false when nothing is left to draw.
+template <bool bPattern>
+bool StartSpan(int32_t slColumn, int32_t& slFirst, int32_t slLast, int32_t& slAlpha, int32_t slStep,
+               int32_t& slRowStep)
+{
+    if (slLast <= slFirst)
+        return false;
+    slRowStep = 1;
+    if (bPattern)
+    {
+        if (((slFirst ^ slColumn) & 1) != 0)
+        {
+            ++slFirst;
+            slAlpha = Wrap(static_cast<int64_t>(slAlpha) + slStep);
+        }
+        if (slFirst >= slLast)
+            return false;
+        slRowStep = 2;
+    }
+    return true;
+}
 }  // namespace
 
 void RZShadowPolygon::ChangeAspect(bool bPattern)
@@ -595,20 +617,9 @@ template <bool b16, bool bPattern>
 void RZShadowPolygon::WriteSpan(uint16_t uwLayer, int32_t slColumn, int32_t slFirst, int32_t slLast,
                                 int32_t slAlpha, int32_t slStep)
 {
-    if (slLast <= slFirst)
-        return;
     int32_t slRowStep = 1;
-    if (bPattern)
-    {
-        if (((slFirst ^ slColumn) & 1) != 0)
-        {
-            ++slFirst;
-            slAlpha = Wrap(static_cast<int64_t>(slAlpha) + slStep);
-        }
-        if (slFirst >= slLast)
-            return;
-        slRowStep = 2;
-    }
+    if (!StartSpan<bPattern>(slColumn, slFirst, slLast, slAlpha, slStep, slRowStep))
+        return;
     if (!SpanFits(slColumn, slFirst, slLast, 0, 0))
         return;
     const int8_t sbLayer = static_cast<int8_t>(uwLayer & 0xFF);
@@ -634,20 +645,9 @@ template <bool b16, bool bPattern>
 void RZShadowPolygon::WriteSpanDouble(uint16_t uwLayer, int32_t slColumn, int32_t slFirst, int32_t slLast,
                                       int32_t slAlpha, int32_t slStep)
 {
-    if (slLast <= slFirst)
-        return;
     int32_t slRowStep = 1;
-    if (bPattern)
-    {
-        if (((slFirst ^ slColumn) & 1) != 0)
-        {
-            ++slFirst;
-            slAlpha = Wrap(static_cast<int64_t>(slAlpha) + slStep);
-        }
-        if (slFirst >= slLast)
-            return;
-        slRowStep = 2;
-    }
+    if (!StartSpan<bPattern>(slColumn, slFirst, slLast, slAlpha, slStep, slRowStep))
+        return;
     if (!SpanFits(slColumn, slFirst, slLast, 1, 0))
         return;
     const int8_t sbLayer = static_cast<int8_t>(uwLayer & 0xFF);
