@@ -19,6 +19,27 @@
 #include "RZSectorMotion.h"
 #include "RZSightObstacle.h"
 
+// Sizes the grid and reads the grid part of a motion chunk with that many
+// layers and no area: it sets the top layer and sizes the temporaries.
+inline void StartBenchGrid(RZFastFindGrid& grid, uint32_t ulColumns, uint32_t ulRows, uint16_t uwLayers)
+{
+    grid.SizeMap(ulColumns, ulRows);
+    const std::string strPath = "/tmp/tw_bench_motion_" + std::to_string(::getpid()) + ".bin";
+    {
+        KWFile out;
+        out.Open(strPath, KWFile::kModeWrite);
+        uint16_t uwValues[4] = {uwLayers, 0, 0, 0};
+        for (uint16_t& uw : uwValues)
+            out.SerializeValue(uw);
+    }
+    {
+        KWFile in;
+        in.Open(strPath, KWFile::kModeRead);
+        grid.InitializeMotionObstaclesFromProtoStream(in, nullptr);
+    }
+    std::remove(strPath.c_str());
+}
+
 struct LevelBenchLevel
 {
     static constexpr uint32_t kCells = 60;
@@ -36,23 +57,7 @@ struct LevelBenchLevel
 
     LevelBenchLevel()
     {
-        mGrid.SizeMap(kCells, kCells - 4);
-        // The grid part of a motion chunk with three layers and no area sets the
-        // top layer and sizes the grid's temporaries.
-        const std::string strPath = "/tmp/tw_bench_motion_" + std::to_string(::getpid()) + ".bin";
-        {
-            KWFile out;
-            out.Open(strPath, KWFile::kModeWrite);
-            uint16_t uwValues[4] = {kLayers, 0, 0, 0};
-            for (uint16_t& uw : uwValues)
-                out.SerializeValue(uw);
-        }
-        {
-            KWFile in;
-            in.Open(strPath, KWFile::kModeRead);
-            mGrid.InitializeMotionObstaclesFromProtoStream(in, nullptr);
-        }
-        std::remove(strPath.c_str());
+        StartBenchGrid(mGrid, kCells, kCells - 4, kLayers);
 
         for (uint16_t uwLayer = 0; uwLayer < kLayers; ++uwLayer)
         {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class KWDrawViewport;
+class KWGeoPoint2D;
 class KWGeoPolygon2DList;
 
 class RZLevelDrawManager
@@ -14,6 +16,12 @@ public:
     // Fills the polygon with the colour at a constant alpha on the playfield.
     virtual void DrawAlphaConstantPolygon(const KWGeoPolygon2DList& /*polygon*/, uint32_t /*ulColor*/,
                                           uint32_t /*ulAlpha*/)
+    {
+    }
+
+    // An ellipse outline of the radius around the centre, in a locked viewport.
+    virtual void DrawEllipse(const KWDrawViewport& /*viewport*/, const KWGeoPoint2D& /*centre*/, float /*fRadius*/,
+                             uint16_t /*uwColor*/)
     {
     }
 

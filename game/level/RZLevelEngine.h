@@ -10,6 +10,7 @@
 #include "KWList.h"
 
 class KWFile;
+class KWGeoBoundingBox2D;
 class RZLevelElement;
 class RZLevelMobile;
 
@@ -39,6 +40,11 @@ public:
     // An element reference as its 32-bit creation id (all ones for none).
     // The empty world knows no element: it writes none and reads none.
     virtual bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement);
+
+    // The surface id of the level's background picture.
+    virtual uint32_t GetBackgroundSurface() const { return 0; }
+    // Brings the background animations under the box up to date in the background picture.
+    virtual void PrepareBackgroundAnimations(const KWGeoBoundingBox2D& /*box*/) {}
 
     static RZLevelEngine& Get() { return mpEngine != nullptr ? *mpEngine : mEmptyWorld; }
     // Installed by the world engine for the mission; tests install fakes.

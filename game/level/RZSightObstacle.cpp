@@ -27,6 +27,7 @@ void SetBit(uint32_t& ulType, uint32_t ulBit, bool bSet)
 
 uint32_t RZSightObstacle::InitializeFromProtoStream(KWFile& file, const KWArray<RZSectorMaterial*>& materials)
 {
+    mbUnderConstruction = false;
     const int32_t slStart = file.Tell();
     float fMinScreenY = 1e30f, fMaxScreenY = -1e30f;
     KWGeoPoint3D tops[3], bottoms[3];
@@ -131,12 +132,14 @@ RZSectorPlane* RZSightObstacle::CreateSectorPlane()
 
 void RZSightObstacle::SetTopPlane(const KWGeoPoint3D& a, const KWGeoPoint3D& b, const KWGeoPoint3D& c)
 {
+    mbUnderConstruction = false;
     mTopPlane.SetPoints(a, b, c);
     mTopPlane.InitializeAll();
 }
 
 void RZSightObstacle::SetBottomPlane(const KWGeoPoint3D& a, const KWGeoPoint3D& b, const KWGeoPoint3D& c)
 {
+    mbUnderConstruction = false;
     mBottomPlane.SetPoints(a, b, c);
     mBottomPlane.InitializeAll();
 }

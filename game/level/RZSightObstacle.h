@@ -94,6 +94,8 @@ public:
     KWGeoPlane3D mTopPlane;
     KWGeoPlane3D mBottomPlane;
     bool mbOnGround = true;
+    // Set until a loader or a shape computation has given the prism its shape.
+    bool mbUnderConstruction = true;
     uint16_t muwLayer = kuwNoIndex;
     uint16_t muwMotionArea = kuwNoIndex;
     uint32_t mulSurfaceMaterial = 0;

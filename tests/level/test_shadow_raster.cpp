@@ -1,0 +1,358 @@
+// The shadow polygon's scan-line drawing against the independent reference
+// rasteriser on seeded random areas, and the stencil, pool and writer cases.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "KWDrawManager.h"
+#include "RZShadowPolygon.h"
+#include "RZSightObstacle.h"
+#include "ShadowReference.h"
+
+namespace
+{
+constexpr int32_t kWidth = 160, kHeight = 120;
+
+class ShadowRaster : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        mpManager = new KWDrawManager(false);
+        ASSERT_TRUE(mpManager->OpenScreen(kWidth, kHeight, 1));
+        mulBackground = mpManager->CreateSurface(kWidth + 8, kHeight + 8, 0, false);
+        ASSERT_NE(mulBackground, 0u);
+    }
+    void TearDown() override { delete mpManager; }
+
+    void Fill(uint32_t ulID, std::mt19937& rng)
+    {
+        KWDrawViewport v;
+        ASSERT_TRUE(mpManager->GetSurfaceViewport(ulID, v, 0));
+        for (int32_t y = 0; y < v.muwHeight; ++y)
+            for (int32_t x = 0; x < v.muwWidth; ++x)
+                v.mpuwPixels[y * (v.mulPitch / 2) + x] = static_cast<uint16_t>(rng());
+        mpManager->ReleaseSurfaceViewport(v);
+    }
+    shadow_test::Image Read(uint32_t ulID)
+    {
+        shadow_test::Image image;
+        KWDrawViewport v;
+        EXPECT_TRUE(mpManager->GetSurfaceViewport(ulID, v, 0));
+        image.width = v.muwWidth;
+        image.height = v.muwHeight;
+        for (int32_t y = 0; y < v.muwHeight; ++y)
+            for (int32_t x = 0; x < v.muwWidth; ++x)
+                image.pixels.push_back(v.mpuwPixels[y * (v.mulPitch / 2) + x]);
+        mpManager->ReleaseSurfaceViewport(v);
+        return image;
+    }
+
+    KWDrawManager* mpManager = nullptr;
+    uint32_t mulBackground = 0;
+};
+
+float Uniform(std::mt19937& rng, float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); }
+
+// A random area: a clockwise outline inside the bounds (its first vertex is
+// the eye), random shadow edges across and above it, random stencil layers.
+bool MakeScene(std::mt19937& rng, shadow_test::Scene& s)
+{
+    s.first = static_cast<int32_t>(rng() % 20);
+    s.last = 100 + static_cast<int32_t>(rng() % 50);
+    s.top = static_cast<int32_t>(rng() % 20);
+    s.bottom = 80 + static_cast<int32_t>(rng() % 30);
+    const float cx = (s.first + s.last) / 2.0f, cy = (s.top + s.bottom) / 2.0f;
+    const float rx = (s.last - s.first) / 2.0f, ry = (s.bottom - s.top) / 2.0f;
+    const int n = 5 + static_cast<int>(rng() % 9);
+    s.outline.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = (static_cast<float>(i) + Uniform(rng, 0.1f, 0.9f)) * 6.2831853f / n;
+        const float k = Uniform(rng, 0.3f, 1.0f);
+        s.outline.push_back(KWGeoPoint2D(cx + k * rx * std::cos(t), cy + k * ry * std::sin(t)));
+    }
+    s.shadows.clear();
+    const int m = static_cast<int>(rng() % 40);
+    for (int i = 0; i < m; ++i)
+    {
+        shadow_test::Segment g;
+        g.a = KWGeoPoint2D(Uniform(rng, -40.0f, 200.0f), Uniform(rng, -60.0f, 160.0f));
+        g.b = KWGeoPoint2D(Uniform(rng, -40.0f, 200.0f), Uniform(rng, -60.0f, 160.0f));
+        if (rng() % 4 == 0)  // wholly above the area: counters only
+            g.a.y = g.b.y = Uniform(rng, -50.0f, static_cast<float>(s.top));
+        g.bSecondary = rng() % 2 == 0;
+        s.shadows.push_back(g);
+    }
+    s.layer = static_cast<uint16_t>(rng() % 4);
+    s.red = static_cast<uint16_t>(rng() % 256);
+    s.green = static_cast<uint16_t>(rng() % 256);
+    s.blue = static_cast<uint16_t>(rng() % 256);
+    const int32_t opacity = 4 + static_cast<int32_t>(rng() % 253);
+    s.alphas.clear();
+    for (int i = 0; i < n; ++i)
+    {
+        const int prev = (i + n - 1) % n;
+        shadow_test::AlphaSegment a{s.outline[prev], s.outline[i], 4, 4};
+        if (i == 0)
+            a.slAlphaB = opacity;
+        else if (prev == 0)
+            a.slAlphaA = opacity;
+        s.alphas.push_back(a);
+    }
+    // The opacity edges that start by an event must start in distinct columns.
+    std::vector<int32_t> starts;
+    for (const auto& a : s.alphas)
+    {
+        // Top and bottom opacity edges are kept apart: the key carries the kind.
+        const int32_t c = static_cast<int32_t>(std::min(a.a.x, a.b.x)) * 2 + (a.a.x > a.b.x ? 1 : 0);
+        if (c / 2 > s.first && std::find(starts.begin(), starts.end(), c) != starts.end())
+            return false;
+        starts.push_back(c);
+    }
+    return true;
+}
+
+struct RasterCase
+{
+    bool b15;
+    bool bPattern;
+};
+
+class ShadowRasterRandom : public ShadowRaster, public ::testing::WithParamInterface<RasterCase>
+{
+};
+
+TEST_P(ShadowRasterRandom, SweepMatchesTheReferenceOnRandomAreas)
+{
+    const RasterCase c = GetParam();
+    if (c.b15)
+    {
+        ASSERT_TRUE(mpManager->ForceBitDepth(15));
+    }
+    std::mt19937 rng(1234u + (c.b15 ? 7u : 0u) + (c.bPattern ? 13u : 0u));
+    int32_t slScenes = 0, slDrawn = 0;
+    for (int iteration = 0; iteration < 120; ++iteration)
+    {
+        shadow_test::Scene s;
+        if (!MakeScene(rng, s))
+            continue;
+        ++slScenes;
+        s.b16 = !c.b15;
+        s.bPattern = c.bPattern;
+        s.originX = rng() % 8;
+        s.originY = rng() % 8;
+
+        RZShadowPolygon shadow;
+        shadow.mpGrid = nullptr;
+        shadow.mpDrawManager = mpManager;
+        shadow.ChangeAspect(c.bPattern);
+        shadow.Resize(kWidth, kHeight);
+        shadow.SetSurfaces(0, mulBackground);
+        shadow.mulOriginX = s.originX;
+        shadow.mulOriginY = s.originY;
+        shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
+        shadow.mfRadius = 100.0f;
+        shadow.SetColor(s.red, s.green, s.blue);
+        shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
+        std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
+        for (size_t i = 0; i < stencil.size(); ++i)
+        {
+            stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
+            shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
+        }
+        RZSightObstacle obstacle;
+        obstacle.muwLayer = s.layer;
+        RZprojectionArea area;
+        area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
+        area.mfFullRadius = 100.0f;
+        for (const KWGeoPoint2D& p : s.outline)
+        {
+            area.mPolygon.AddLast(p);
+            area.mClippedPolygon.AddLast(p);
+        }
+        shadow.mpCurrentArea = &area;
+        shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
+        shadow.SetEyeHeight(100.0f);
+        for (const auto& g : s.shadows)
+            shadow.CreateIterator(g.a, g.b, g.bSecondary);
+        shadow.PrepareSlice(&area);
+
+        Fill(0, rng);
+        Fill(mulBackground, rng);
+        shadow_test::Image expected = Read(0);
+        const shadow_test::Image before = expected;
+        shadow_test::Rasterise(s, stencil, kWidth, Read(mulBackground), expected);
+        shadow.DisplaySlice(&area);
+        const shadow_test::Image got = Read(0);
+        int32_t slMismatches = 0;
+        for (size_t i = 0; i < got.pixels.size(); ++i)
+            slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
+        EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+        slDrawn += expected.pixels != before.pixels ? 1 : 0;
+    }
+    EXPECT_GT(slScenes, 60);
+    EXPECT_GT(slDrawn, slScenes / 2);  // most scenes draw something
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ShadowRasterRandom,
+                         ::testing::Values(RasterCase{false, false}, RasterCase{false, true}, RasterCase{true, false},
+                                           RasterCase{true, true}));
+
+class ShadowRasterWriters : public ShadowRaster
+{
+protected:
+    void Lock(RZShadowPolygon& shadow)
+    {
+        ASSERT_TRUE(mpManager->GetSurfaceViewport(0, shadow.mDestinationViewport, 0));
+        ASSERT_TRUE(mpManager->GetSurfaceViewport(mulBackground, shadow.mBackgroundViewport, 0));
+        shadow.mpuwDestination = shadow.mDestinationViewport.mpuwPixels;
+        shadow.mulDestinationPitch = shadow.mDestinationViewport.mulPitch / 2;
+        shadow.mpuwBackground = shadow.mBackgroundViewport.mpuwPixels;
+        shadow.mulBackgroundPitch = shadow.mBackgroundViewport.mulPitch / 2;
+    }
+    void Unlock(RZShadowPolygon& shadow)
+    {
+        mpManager->ReleaseSurfaceViewport(shadow.mDestinationViewport);
+        mpManager->ReleaseSurfaceViewport(shadow.mBackgroundViewport);
+    }
+};
+
+TEST_F(ShadowRasterWriters, BlendsArePinnedAndOneRowSpansDrawNothing)
+{
+    RZShadowPolygon shadow;
+    shadow.mpDrawManager = mpManager;
+    shadow.Resize(kWidth, kHeight);
+    shadow.SetSurfaces(0, mulBackground);
+    std::mt19937 rng(5);
+    Fill(0, rng);
+    KWDrawViewport bg;
+    ASSERT_TRUE(mpManager->GetSurfaceViewport(mulBackground, bg, 0));
+    for (int y = 0; y < 10; ++y)
+        bg.mpuwPixels[y * (bg.mulPitch / 2) + 3] = 0x8410;  // 5-6-5 mid grey: 16, 32, 16
+    mpManager->ReleaseSurfaceViewport(bg);
+    const uint16_t uwBefore = Read(0).At(3, 5);
+    Lock(shadow);
+    // Full colour: white at a = 2^24 keeps only the field.
+    shadow.DrawVerticalLine16(0, 3, 0, 1, 1 << 24, 0);
+    // Half of white over half of the grey: each component 0x7F80 + 0x4000, top five bits kept.
+    shadow.DrawVerticalLine16(0, 3, 2, 3, 1 << 23, 0);
+    shadow.DrawVerticalLine16(0, 3, 5, 5, 1 << 24, 0);  // one row: nothing
+    Unlock(shadow);
+    const shadow_test::Image got = Read(0);
+    EXPECT_EQ(got.At(3, 0), 0xFFDF);  // green keeps five bits: its lowest bit is 0
+    EXPECT_EQ(got.At(3, 1), 0xFFDF);
+    EXPECT_EQ(got.At(3, 2), 0xBDD7);
+    EXPECT_EQ(got.At(3, 3), 0xBDD7);
+    EXPECT_EQ(got.At(3, 5), uwBefore);
+}
+
+TEST_F(ShadowRasterWriters, SpansOutsideTheStencilOrTheBackgroundAreRefused)
+{
+    RZShadowPolygon shadow;
+    shadow.mpDrawManager = mpManager;
+    shadow.Resize(kWidth, 20);  // shorter than the destination
+    shadow.SetSurfaces(0, mulBackground);
+    std::mt19937 rng(9);
+    Fill(0, rng);
+    const shadow_test::Image before = Read(0);
+    Lock(shadow);
+    shadow.DrawVerticalLine16(0, 4, 10, 40, 1 << 24, 0);   // past the stencil's last row
+    shadow.mulOriginX = 20;
+    shadow.DrawVerticalLine16(0, kWidth - 1, 0, 5, 1 << 24, 0);  // past the background's right edge
+    shadow.DrawVerticalLine16(0, -1, 0, 5, 1 << 24, 0);
+    Unlock(shadow);
+    EXPECT_EQ(Read(0).pixels, before.pixels);
+}
+
+TEST(ShadowStencil, ClearsRoundToFourColumnsInsideTheBuffer)
+{
+    struct Case
+    {
+        uint16_t uwWidth, uwHeight;
+        KWGeoBoundingBox2D box;
+        int32_t x0, x1, y0, y1;  // expected cleared columns [x0, x1) and rows [y0, y1)
+    };
+    const Case cases[] = {
+        {16, 8, KWGeoBoundingBox2D(5.0f, 2.0f, 9.0f, 5.0f), 4, 12, 2, 5},
+        {15, 6, KWGeoBoundingBox2D(9.0f, 0.0f, 15.0f, 6.0f), 8, 16, 0, 6},     // last row: into the spare bytes
+        {13, 4, KWGeoBoundingBox2D(-7.0f, -3.0f, 40.0f, 90.0f), 0, 16, 0, 4},  // larger than the stencil
+    };
+    for (const Case& c : cases)
+    {
+        RZShadowPolygon shadow;
+        shadow.Resize(c.uwWidth, c.uwHeight);
+        std::memset(shadow.mpStencil, 0, static_cast<size_t>(c.uwWidth) * c.uwHeight);
+        shadow.ClearStencilBuffer(c.box);
+        std::vector<uint8_t> expected(static_cast<size_t>(c.uwWidth) * c.uwHeight, 0);
+        for (int32_t y = c.y0; y < c.y1; ++y)
+            for (int32_t x = c.x0; x < c.x1; ++x)
+            {
+                const size_t i = static_cast<size_t>(y) * c.uwWidth + x;
+                if (i < expected.size())
+                    expected[i] = 0xFF;
+            }
+        EXPECT_EQ(std::vector<uint8_t>(shadow.mpStencil, shadow.mpStencil + expected.size()), expected);
+    }
+}
+
+TEST(ShadowEvents, BinaryInsertionPutsEqualColumnsBeforeAndCountersFlipBelow)
+{
+    RZShadowPolygon shadow;
+    RZprojectionArea area;
+    area.mRelativeBox = KWGeoBoundingBox2D(0.0f, 10.0f, 100.0f, 50.0f);
+    shadow.mpCurrentArea = &area;
+    shadow.SetSliceBounds(0, 100, 10, 50, 1);
+    // Wholly above the top row: counters only, applied at once from the first column.
+    shadow.CreateIterator(KWGeoPoint2D(-5.0f, 2.0f), KWGeoPoint2D(60.0f, 3.0f), false);
+    EXPECT_EQ(shadow.GetCounterA(), 2);
+    EXPECT_TRUE(shadow.GetIterators().empty());
+    ASSERT_EQ(shadow.GetEvents().size(), 1u);
+    EXPECT_EQ(shadow.GetEvents()[0]->mslColumn, 60);
+    EXPECT_EQ(shadow.GetEvents()[0]->mslAction, RZdrawEventKind::kEnd);
+    // Backwards and secondary: counter B drops from column 20 to column 70.
+    shadow.CreateIterator(KWGeoPoint2D(70.0f, 0.0f), KWGeoPoint2D(20.0f, 0.0f), true);
+    ASSERT_EQ(shadow.GetEvents().size(), 3u);
+    EXPECT_EQ(shadow.GetEvents()[0]->mslColumn, 20);
+    EXPECT_EQ(shadow.GetEvents()[0]->mslAction, RZdrawEventKind::kEnd);
+    EXPECT_EQ(shadow.GetEvents()[0]->mubCounterClass, 1);
+    // An edge across the area starting at column 60 goes before the counter event there.
+    shadow.CreateIterator(KWGeoPoint2D(60.0f, 20.0f), KWGeoPoint2D(90.0f, 40.0f), false);
+    const auto& events = shadow.GetEvents();
+    ASSERT_EQ(events.size(), 5u);
+    for (size_t i = 1; i < events.size(); ++i)
+        EXPECT_LE(events[i - 1]->mslColumn, events[i]->mslColumn);
+    EXPECT_EQ(events[1]->mslKind, RZdrawEventKind::kEdge);
+    EXPECT_EQ(events[1]->mslColumn, 60);
+    const RZdrawIterator* pEdge = shadow.GetIterators().back();
+    EXPECT_EQ(pEdge->mslStep, (20 << 16) / 30);
+    // Equal columns and edges below the bottom row make nothing.
+    shadow.CreateIterator(KWGeoPoint2D(30.5f, 20.0f), KWGeoPoint2D(30.9f, 40.0f), false);
+    shadow.CreateIterator(KWGeoPoint2D(10.0f, 51.0f), KWGeoPoint2D(40.0f, 90.0f), false);
+    EXPECT_EQ(shadow.GetIterators().size(), 1u);
+    // A steep edge is split at row 0 instead of overflowing its step.
+    shadow.CreateIterator(KWGeoPoint2D(10.0f, -50000.0f), KWGeoPoint2D(12.0f, 30.0f), false);
+    for (const RZdrawIterator* p : shadow.GetIterators())
+        EXPECT_LE(std::abs(p->mslEndRow - p->mslStartRow), 32767);
+}
+
+TEST(ShadowPools, ManyEdgesComeFromBlocksOfFiveHundredAndAreFreedPerArea)
+{
+    RZShadowPolygon shadow;
+    RZprojectionArea area;
+    shadow.mpCurrentArea = &area;
+    for (int round = 0; round < 3; ++round)
+    {
+        shadow.SetSliceBounds(0, 2000, 0, 1000, 1);
+        for (int i = 0; i < 1700; ++i)
+            shadow.CreateIterator(KWGeoPoint2D(static_cast<float>(i), 10.0f),
+                                  KWGeoPoint2D(static_cast<float>(i + 5), 900.0f), i % 2 == 0);
+        EXPECT_EQ(shadow.GetIterators().size(), 1700u);
+        shadow.CleanUpSlice();
+        EXPECT_TRUE(shadow.GetIterators().empty());
+        EXPECT_TRUE(shadow.GetEvents().empty());
+    }
+}
+}  // namespace
