@@ -12,7 +12,6 @@
 #include <memory>
 
 RZFrameHolder* RZFrameHolder::mpFrameHolder = nullptr;
-RZSpriteEngine* RZSpriteEngine::mpEngine = nullptr;
 
 namespace
 {
