@@ -38,7 +38,16 @@ uint16_t ScaledWait(uint16_t uwWait, float fFactor)
 }
 }  // namespace
 
-void RZSprite::RZSpriteState::Clear() { std::memset(static_cast<void*>(this), 0xFF, sizeof(*this)); }
+void RZSprite::RZSpriteState::Clear()
+{
+    // Every field all ones, field by field: the points carry a table pointer.
+    constexpr uint32_t kAllOnes = 0xFFFFFFFFu;
+    float fAllOnes;
+    std::memcpy(&fAllOnes, &kAllOnes, sizeof(fAllOnes));
+    mulRow = mulFrame = mulWait = mulAnimation = kAllOnes;
+    mptMap = KWGeoPoint2D(fAllOnes, fAllOnes);
+    mv3Position = KWGeoVector3D(fAllOnes, fAllOnes, fAllOnes);
+}
 
 RZSprite::RZSprite(uint32_t ulTypeWord)
     : RZPositionInterface(ulTypeWord),
