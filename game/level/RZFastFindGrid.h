@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "KWArray.h"
 #include "KWGeo3D.h"
@@ -23,6 +24,7 @@
 class KWFile;
 class RZLevelElement;
 class RZLevelMobile;
+class RZLevelObject;
 class RZLevelPathFinder;
 class RZLine;
 class RZLocation;
@@ -32,6 +34,10 @@ class RZPointScript;
 class RZSector;
 class RZSectorMotionArea;
 class RZSightObstacle;
+
+// The surface a bouncing trace hit: 1 ground (or a vertical trace), 2 an
+// obstacle's side, 3 its top, 4 its underside.
+using RZimpactType = uint32_t;
 
 // An exact-size array of one kind of object, as Finalize leaves it.
 template <typename T>
@@ -171,6 +177,58 @@ public:
     void GatherMaskCells(KWListUnique<RZMask*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
                          RZmaskType filter) const;
 
+    // ---- 2D movement (walls: lines with bit 0x2 on the layer) -------------
+    // The segment crosses or touches no wall.
+    bool IsReachable(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer) const;
+    // The box meets the map box and no wall meets the box.
+    bool IsPositionAuthorized(const KWGeoBoundingBox2D& box, uint16_t uwLayer) const;
+    bool IsIntersectingSectorBoundary(uint16_t uwLayer, const KWGeoBoundingBox2D& box) const;
+    // The footprint (relative to the element) may stand at the end and sweep there.
+    bool IsStraightMovementAuthorized(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
+                                      const KWGeoBoundingBox2D& footprint) const;
+    // Answers null, as the motion map leaves it (nothing calls it).
+    RZSector* FindMotionSector(const KWGeoPoint2D& p, uint16_t uwLayer) const;
+    // The box of half-size h swept from start to end meets no wall.
+    bool IsReachableThick(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
+                          const KWGeoVector2D& halfSize) const;
+    // The same, also against the walls of moving scenery.
+    bool IsReachableThickMobile(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
+                                const KWGeoVector2D& halfSize) const;
+    // Where the direction sector from the point leaves the map (the border
+    // point keeps the caller's value when no edge is met) and a place beyond it.
+    void ComputeBorderPoint(KWGeoPoint2D& border, KWGeoPoint2D& outside, const KWGeoPoint2D& p, int32_t slSector) const;
+
+    // ---- 3D sight and projectiles (obstacles of layer 0) ---------------------
+    // True when the height equation is in x.
+    static bool ComputeRayEquation(const KWGeoPoint3D& a, const KWGeoPoint3D& b, float& fSlope, float& fIntercept);
+    bool IsReachable(const KWGeoPoint3D& from, const KWGeoPoint3D& to, RZsightObstacleType mask) const;
+    bool IsReachable(const KWGeoPoint3D& from, const KWGeoPoint3D& to, const KWListUnique<RZSightObstacle*>& obstacles,
+                     bool bGround, bool bUnused) const;
+    // True when free (outputs untouched); false with the nearest hit.
+    bool IsReachableImpact(const KWGeoPoint3D& from, const KWGeoPoint3D& to, KWGeoPoint3D& impact,
+                           RZSightObstacle*& pObstacle, RZsightObstacleType mask) const;
+    bool IsReachableImpactBounce(const KWGeoPoint3D& from, const KWGeoPoint3D& to, KWGeoPoint3D& impact,
+                                 KWGeoVector3D& normal, RZimpactType& type, RZSightObstacle*& pObstacle,
+                                 RZsightObstacleType mask) const;
+    bool IsReachableImpactUp(const KWGeoPoint3D& from, float fTarget, KWGeoPoint3D& impact, RZSightObstacle*& pObstacle,
+                             RZsightObstacleType mask) const;
+    bool IsReachableImpactFall(const KWGeoPoint3D& from, float fTarget, KWGeoPoint3D& impact,
+                               RZSightObstacle*& pObstacle, RZsightObstacleType mask) const;
+    // The 3D point of the first surface seen at the map point.
+    void Convert2DTo3D(KWGeoPoint3D& out, const KWGeoPoint2D& p, RZsightObstacleType mask) const;
+
+    // ---- Authorized positions ------------------------------------------------
+    // The box is moved in place until it touches no wall; false after 50 passes.
+    bool FindAuthorizedPosition(KWGeoBoundingBox2D& box, uint16_t uwLayer) const;
+    bool FindAuthorizedPosition(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference, uint16_t uwLayer) const;
+    bool FindAuthorizedPositionStraight(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference, uint16_t uwLayer) const;
+    // Rings of sixteen tries around the box; the radius grows toward the
+    // limit by its own starting value, so the search always ends.
+    bool FindAuthorizedPositionApprox(KWGeoBoundingBox2D& box, uint16_t uwLayer, float fLimit, float fRadius) const;
+    bool FindAuthorizedPositionForHuman(RZLocation& location) const;
+    bool TryToFindLocationOfGrenadeExplosion(RZLevelObject* pObject, RZLocation& location) const;
+    bool FindAuthorizedPosition(KWGeoPoint3D& p, KWGeoBoundingBox2D& unused, RZSector*& pSector, uint16_t& uwLayer) const;
+
     // ---- Tables and references -----------------------------------------
     uint32_t GetColumns() const { return mulColumns; }
     uint32_t GetRows() const { return mulRows; }
@@ -223,6 +281,33 @@ protected:
     bool IsQueryable(uint16_t uwLayer) const { return mpCells != nullptr && uwLayer <= muwTopLayer; }
     RZgridBlockTemp& BlockTemp(uint16_t uwLayer, uint32_t ulRow, uint32_t ulColumn);
     void ReadMotionSector(KWFile& file, RZSector* pSector, uint16_t uwLayer);
+    // The walls (bit 0x2) of the layer that meet the box.
+    void GetWalls(KWListUnique<RZLine*>& walls, uint16_t uwLayer, const KWGeoBoundingBox2D& box) const
+    {
+        GetLines(walls, uwLayer, box, RZLineType::kObstacle);
+    }
+    bool IsReachableThick(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
+                          const KWGeoVector2D& halfSize, bool bMobile) const;
+    // One hit of a slanted trace: point, obstacle (null: ground) and what was
+    // hit (edge index of a side, -1 top, -2 underside, 0 ground).
+    struct Hit
+    {
+        KWGeoPoint3D mPoint;
+        RZSightObstacle* mpObstacle;
+        int32_t slPart;
+    };
+    // The nearest hit of a slanted trace, or false when free.
+    bool TraceImpact(const KWGeoPoint3D& from, const KWGeoPoint3D& to, RZsightObstacleType mask, Hit& best) const;
+    // Working storage of the traces, kept between calls so that a trace allocates nothing once warm.
+    struct TraceScratch
+    {
+        std::vector<RZSightObstacle*> mObstacles;
+        std::vector<int32_t> mGroupOf;
+        std::vector<KWGeoBoundingBox2D> mGroupBoxes;
+        std::vector<int32_t> mOrder;
+        std::vector<Hit> mHits;
+    };
+    mutable TraceScratch mScratch;
 
     uint32_t mulColumns = 0;
     uint32_t mulRows = 0;

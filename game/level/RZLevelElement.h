@@ -6,6 +6,10 @@
 #include <cstdint>
 
 class RZLevelPositionInterface;
+class RZLocation;
+
+// An actor's posture, which chooses its move box; the level passes it through.
+using RZposture = uint32_t;
 
 class RZLevelElement
 {
@@ -18,9 +22,19 @@ public:
     virtual uint32_t GetType() const = 0;
     // The position part of the element's sprite; null for an element without one.
     virtual RZLevelPositionInterface* GetPositionInterface() = 0;
+    // The posture the element has at the moment (humans); it chooses the move box.
+    virtual RZposture GetPosture() const = 0;
 
     bool IsPlayerCharacter() const { return (GetType() & 0xF) == 12; }
     bool IsHuman() const { return (GetType() & 0x7) == 4; }
     bool IsCivilian() const { return (GetType() & 0x1F) == 4; }
     bool IsSoldier() const { return (GetType() & 0x1F) == 20; }
+};
+
+// Port: what the level asks of a world object (RZElementObject): the
+// location stored with it, where it was last put down.
+class RZLevelObject : public RZLevelElement
+{
+public:
+    virtual const RZLocation& GetStoredLocation() const = 0;
 };

@@ -23,6 +23,8 @@ public:
     virtual uint32_t GetTickCounter() const { return 0; }
     // The actors of the world, in order.
     virtual const KWList<RZLevelElement*>& GetActors() const { return mlistNone; }
+    // The player-character table (the first entry gives the human move box).
+    virtual const KWList<RZLevelElement*>& GetPlayerCharacters() const { return mlistNone; }
     // The moving scenery of the world, in order.
     virtual const KWList<RZLevelMobile*>& GetMobiles() const { return mlistNoMobiles; }
 

@@ -8,13 +8,12 @@
 #include "KWGeoBoundingBox2D.h"
 #include "KWGeoPoint2D.h"
 #include "KWGeoVector2D.h"
+#include "RZLevelElement.h"
 
 class RZLocation;
 class RZSector;
 class RZSightObstacle;
 
-// An actor's posture, which chooses its move box; the level passes it through.
-using RZposture = uint32_t;
 
 class RZLevelPositionInterface
 {

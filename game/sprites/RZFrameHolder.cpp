@@ -12,6 +12,7 @@
 #include <memory>
 
 RZFrameHolder* RZFrameHolder::mpFrameHolder = nullptr;
+RZSpriteEngine* RZSpriteEngine::mpEngine = nullptr;
 
 namespace
 {

@@ -54,7 +54,7 @@ uint32_t RZGroundMark::AddGroundMark(const KWGeoPoint2D& point, uint16_t uwLayer
 
 uint32_t RZGroundMark::RefreshMark(uint32_t ulTarget, const KWGeoBoundingBox2D& view, const KWGeoVector2D& scroll)
 {
-    const bool bEvenTick = (RZSpriteEngine::Get().GetTick() & 1u) == 0;
+    const bool bEvenTick = (RZSpriteEngine::Tick() & 1u) == 0;
     for (int32_t sl = 0; sl < mlistMarks.Size();)
     {
         RZGroundInfo& mark = mlistMarks[sl];
@@ -76,7 +76,7 @@ uint32_t RZGroundMark::RefreshMark(uint32_t ulTarget, const KWGeoBoundingBox2D& 
             if (mpSprite->CreateTargetSprite(info) && mpSprite->GenerateBlitBox(view, source, destination, scroll))
                 mpDrawManager->BlitAlphaKeying(mulSurface, &source, ulTarget, &destination,
                                                mpDrawManager->GetDefaultColorKey(),
-                                               RZSpriteEngine::Get().GetShadowLevel(), KWDF_COLORKEY);
+                                               RZSpriteEngine::ShadowLevel(), KWDF_COLORKEY);
         }
         if (mark.muwFrame >= kGroundFrames)
             mlistMarks.Delete(sl);

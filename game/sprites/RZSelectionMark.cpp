@@ -53,7 +53,7 @@ uint32_t RZSelectionMark::DrawAt(uint32_t ulTarget, const KWGeoBoundingBox2D& vi
                                  const KWGeoPoint2D& point, uint16_t uwLayer, bool, bool bAlternate)
 {
     // One step for every three ticks, whatever the number of marks drawn.
-    const uint32_t ulStep = RZSpriteEngine::Get().GetTick() / 3u;
+    const uint32_t ulStep = RZSpriteEngine::Tick() / 3u;
     if (ulStep != mulLastStep)
     {
         mulLastStep = ulStep;

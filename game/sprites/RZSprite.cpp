@@ -246,7 +246,7 @@ void RZSprite::InitializeActionDone(RZanimation a)
 
 uint32_t RZSprite::IncrementFrame(RZframeProgression p)
 {
-    if (RZSpriteEngine::Get().IsFrozen())
+    if (RZSpriteEngine::Frozen())
         return 0;
     const RZSpriteScript* pRow = GetRow(mulCurrentRow);
     const int32_t n = pRow != nullptr ? static_cast<int32_t>(pRow->mvectorFrames.size()) : 0;
@@ -335,7 +335,7 @@ uint32_t RZSprite::IncrementFrame(RZframeProgression p)
 
 uint32_t RZSprite::IncrementFrameModulated(float fFactor, RZframeProgression p)
 {
-    if (RZSpriteEngine::Get().IsFrozen() || (p != 0 && p != 5))
+    if (RZSpriteEngine::Frozen() || (p != 0 && p != 5))
         return 0;
     const uint32_t n = GetNumberOfFrameForSprite(mulCurrentRow);
     ++mulWaitCounter;
@@ -362,7 +362,7 @@ uint32_t RZSprite::ResultAfterStep(uint32_t ulEnded) const
 
 uint32_t RZSprite::PerformVirginIncrement(RZframeProgression p)
 {
-    if (RZSpriteEngine::Get().IsFrozen())
+    if (RZSpriteEngine::Frozen())
         return RZPR_RUNNING;
     SetRowFor(mulCurrentAnimation, mulHeading);
     return ResultAfterStep(IncrementFrame(p));
@@ -370,7 +370,7 @@ uint32_t RZSprite::PerformVirginIncrement(RZframeProgression p)
 
 uint32_t RZSprite::PerformIncrementModulated(float fFactor, RZframeProgression p)
 {
-    if (RZSpriteEngine::Get().IsFrozen())
+    if (RZSpriteEngine::Frozen())
         return RZPR_RUNNING;
     const uint32_t ulEnded = IncrementFrameModulated(fFactor, p);
     if (ulEnded == 1)
@@ -586,7 +586,7 @@ void RZSprite::DropFrameForCurrentRow()
 
 void RZSprite::UpdateSlowMotionData()
 {
-    if (RZSpriteEngine::Get().IsSlowMotion() && mulActionDoneFrame != 0xFFFFFFFFu)
+    if (RZSpriteEngine::SlowMotion() && mulActionDoneFrame != 0xFFFFFFFFu)
     {
         maSlowMotionStates[3] = maSlowMotionStates[2];
         maSlowMotionStates[2] = maSlowMotionStates[1];
@@ -606,7 +606,7 @@ void RZSprite::GetSlowMotionBlending(uint8_t* pubLevels, uint8_t* pubOrder) cons
         pubLevels[ul] = ul == 0 ? 100 : 0;
         pubOrder[ul] = static_cast<uint8_t>(bBackwards ? 4 - ul : ul);
     }
-    if (!RZSpriteEngine::Get().IsSlowMotion() || maSlowMotionStates[0].IsEmpty())
+    if (!RZSpriteEngine::SlowMotion() || maSlowMotionStates[0].IsEmpty())
         return;
     auto same = [](const RZSpriteState& a, const RZSpriteState& b) {
         return a.mulRow == b.mulRow && a.mulFrame == b.mulFrame && a.mptMap == b.mptMap;
@@ -621,7 +621,7 @@ void RZSprite::GetSlowMotionBlending(uint8_t* pubLevels, uint8_t* pubOrder) cons
     }
     if (bStill)
         return;
-    const uint32_t r = RZSpriteEngine::Get().GetTick() % 6u;
+    const uint32_t r = RZSpriteEngine::Tick() % 6u;
     pubLevels[0] = gaubSlowMotionBlendFactors[r][0];
     bool bFull = pubLevels[0] == 100;
     for (uint32_t ul = 1; ul < 5; ++ul)
@@ -676,7 +676,7 @@ bool RZSprite::Serialize(KWFile& file)
     if (!file.SerializeValue(mfDisplayOrder) || !file.SerializeValue(ulUnused) || !file.SerializeValue(ubReference))
         return failed();
     mbReferenceFlag = ubReference != 0;
-    if (!RZSpriteEngine::Get().SerializeElementPointer(file, mpReferenceElement))
+    if (!RZSpriteEngine::SerializeElement(file, mpReferenceElement))
         return failed();
     if (!file.SerializeValue(mulActionDoneFrame) || !file.SerializeValue(mulActionDoneTick) ||
         !file.SerializeValue(mulFlightCountdown) || !file.SerializeValue(muwLastSoundID) ||

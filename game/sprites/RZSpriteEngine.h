@@ -1,12 +1,16 @@
-// What the sprites ask of the world engine: the shadow colour and level,
-// the freeze flag, the tick counter, the background surface and the saved
-// form of element references. The world engine installs itself in mpEngine
-// when it is built; until then Get() answers the empty world: shadow colour
-// 31 (the bank's own marker, so nothing is re-keyed), level 40, not frozen, no
-// slow motion, tick 0, surface 0, and element references saved as none.
+// What the sprites ask of the world engine: the colour that shadow pixels
+// are re-keyed to and the level of shadow blits, the freeze and slow-motion
+// flags, the tick counter, the background surface, the world's element
+// array and element references in saves. The world engine installs itself
+// here when it is built; until then the answers are the empty world's: the
+// bank's own shadow marker (so nothing is re-keyed), level 40, neither
+// frozen nor in slow motion, tick 0, surface 0, no elements, and references
+// saved as none.
 #pragma once
 
 #include <cstdint>
+
+#include "KWList.h"
 
 class KWFile;
 class RZSpriteElement;
@@ -15,7 +19,7 @@ class RZSpriteEngine
 {
 public:
     virtual ~RZSpriteEngine() = default;
-    virtual uint16_t GetShadowColor() const { return 31; }
+    virtual uint16_t GetShadowColor() const = 0;
     virtual uint16_t GetShadowLevel() const { return 40; }
     // The world's freeze flag: while it is set sprites hold their frames.
     virtual bool IsFrozen() const { return false; }
@@ -23,14 +27,27 @@ public:
     virtual bool IsSlowMotion() const { return false; }
     virtual uint32_t GetTick() const { return 0; }
     virtual uint32_t GetBackgroundSurface() const { return 0; }
+    // The array of all elements of the world, in order.
+    virtual const KWList<RZSpriteElement*>& GetElements() const { return mlistNoElements; }
     // An element reference as its u32 creation id (all ones for none).
-    virtual bool SerializeElementPointer(KWFile& file, RZSpriteElement*& rpElement);
+    virtual bool SerializeElementPointer(KWFile& file, RZSpriteElement*& pElement);
 
-    static RZSpriteEngine& Get() { return mpEngine != nullptr ? *mpEngine : mEmptyWorld; }
     static RZSpriteEngine* mpEngine;
 
-    static uint16_t ShadowColor() { return Get().GetShadowColor(); }
+    // The installed engine's shadow colour, or 31 with no engine.
+    static uint16_t ShadowColor() { return mpEngine != nullptr ? mpEngine->GetShadowColor() : 31; }
+    static uint16_t ShadowLevel() { return mpEngine != nullptr ? mpEngine->GetShadowLevel() : 40; }
+    static bool Frozen() { return mpEngine != nullptr && mpEngine->IsFrozen(); }
+    static bool SlowMotion() { return mpEngine != nullptr && mpEngine->IsSlowMotion(); }
+    static uint32_t Tick() { return mpEngine != nullptr ? mpEngine->GetTick() : 0; }
+    static uint32_t BackgroundSurface() { return mpEngine != nullptr ? mpEngine->GetBackgroundSurface() : 0; }
+    static const KWList<RZSpriteElement*>& Elements()
+    {
+        return mpEngine != nullptr ? mpEngine->GetElements() : mlistNoElements;
+    }
+    // Through the installed engine; with none, the reference keeps its width and reads as none.
+    static bool SerializeElement(KWFile& file, RZSpriteElement*& pElement);
 
 private:
-    static RZSpriteEngine mEmptyWorld;
+    static const KWList<RZSpriteElement*> mlistNoElements;
 };

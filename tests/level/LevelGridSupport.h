@@ -26,6 +26,7 @@ class FakeMobile : public RZLevelMobile
 public:
     uint32_t GetType() const override { return 0; }
     RZLevelPositionInterface* GetPositionInterface() override { return nullptr; }
+    RZposture GetPosture() const override { return 0; }
     uint16_t GetLayer() const override { return muwLayer; }
     const KWGeoBoundingBox2D& GetBoundingBox() const override { return mBox; }
     const KWList<RZSightObstacle*>& GetSightObstacles() const override { return mlistObstacles; }

@@ -60,6 +60,7 @@ public:
     }
     uint32_t GetType() const override { return mulType; }
     RZLevelPositionInterface* GetPositionInterface() override { return &mPosition; }
+    RZposture GetPosture() const override { return 0; }
 
     uint32_t mulType;
     FakePosition mPosition;
@@ -83,12 +84,14 @@ public:
     }
     uint32_t GetTickCounter() const override { return mulTick; }
     const KWList<RZLevelElement*>& GetActors() const override { return mlistActors; }
+    const KWList<RZLevelElement*>& GetPlayerCharacters() const override { return mlistPlayers; }
 
     int32_t mslMouseCalls = 0;
     bool mbAllowed = false;
     bool mbRecompute = true;
     uint32_t mulTick = 0;
     KWList<RZLevelElement*> mlistActors;
+    KWList<RZLevelElement*> mlistPlayers;
 };
 
 // A level starts as the world engine starts it: counters reset, a fresh grid.

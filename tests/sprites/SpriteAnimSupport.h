@@ -2,6 +2,7 @@
 // flag, tick and slow motion the tests drive, and rows built by hand.
 #pragma once
 
+#include "PositionTestSupport.h"
 #include "SpriteTestSupport.h"
 
 #include "RZSprite.h"
@@ -28,10 +29,10 @@ public:
     uint32_t mulBackground = 0;
 };
 
-class FakeElement : public RZSpriteElement
+class FakeElement : public position_test::FakeElement
 {
 public:
-    explicit FakeElement(float f) : mf(f) {}
+    explicit FakeElement(float f) : position_test::FakeElement(position_test::kObject), mf(f) {}
     float GetDisplayOrder() const override { return mf; }
     float mf;
 };
