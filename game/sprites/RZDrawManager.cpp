@@ -172,7 +172,9 @@ void RZDrawManager::DrawAlphaConstantPolygon(const KWGeoPolygon2DList& polygon, 
         ring.InsertLast(clipped.Get(ul));
     const float fX = std::max(0.0f, mView.GetTopLeft().x);
     const float fY = std::max(0.0f, mView.GetTopLeft().y);
-    mpEngineDrawManager->FillAlphaConstantPolygon(mulSurface, RZSpriteEngine::BackgroundSurface(), ring, 2,
+    // The spans are read from the level's picture at map coordinates and
+    // written onto the playfield shifted by the view's corner.
+    mpEngineDrawManager->FillAlphaConstantPolygon(RZSpriteEngine::BackgroundSurface(), mulSurface, ring, 2,
                                                   static_cast<uint32_t>(fX), static_cast<uint32_t>(fY), ulColor,
                                                   ulAlpha);
 }
