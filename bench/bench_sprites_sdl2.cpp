@@ -124,3 +124,19 @@ std::vector<uint16_t> SdlRleReference::ReadDestination() const
             out.push_back(reinterpret_cast<const uint16_t*>(static_cast<const uint8_t*>(p->pixels) + y * p->pitch)[x]);
     return out;
 }
+
+bool SdlRleReference::SetPlayfield(int width, int height)
+{
+    SDL_Surface* p = mpImpl->CreateRGBSurface(0, width, height, 16, 0xF800, 0x07E0, 0x001F, 0);
+    if (p == nullptr)
+        return false;
+    mpImpl->FreeSurface(mpImpl->mpDestination);
+    mpImpl->mpDestination = p;
+    return true;
+}
+
+bool SdlRleReference::BlitAt(size_t i, int x, int y)
+{
+    SDL_Rect rect{x, y, mpImpl->mWidth, mpImpl->mHeight};
+    return mpImpl->UpperBlit(mpImpl->mvectorSources[i], nullptr, mpImpl->mpDestination, &rect) == 0;
+}

@@ -17,6 +17,9 @@ public:
     void Destroy();
     // Blits picture i onto the destination.
     bool Blit(size_t i);
+    // A larger destination (a playfield) and blits at a place on it.
+    bool SetPlayfield(int width, int height);
+    bool BlitAt(size_t i, int x, int y);
     // Fills the destination with one colour; reads it back.
     void FillDestination(uint16_t uw);
     std::vector<uint16_t> ReadDestination() const;

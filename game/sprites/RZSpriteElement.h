@@ -1,8 +1,8 @@
 // Port: what the sprites ask of a world element (RZElement and its kinds)
 // beyond what the level already asks: whether it takes part in the world,
 // the repulsive objects it carries and, for humans, the door-blocking flag
-// and the carrier. The elements' base class derives from it; its position
-// part is the sprite's own RZPositionInterface.
+// and the carrier, and its display order. The elements' base class derives
+// from it; its position part is the sprite's own RZPositionInterface.
 #pragma once
 
 #include "KWGeoPolygon2D.h"
@@ -26,6 +26,9 @@ public:
     virtual bool IsBlockingDoor() const = 0;
     // The human carrying this one, or null.
     virtual RZSpriteElement* GetCarrier() const = 0;
+    // Its place in the playfield's display order, which a sprite drawn
+    // against it takes just before or after.
+    virtual float GetDisplayOrder() const { return 0.0f; }
 
     // Type word bits 0-1: 0 an actor, 3 an object.
     bool IsActor() const { return (GetType() & 0x3) == 0; }

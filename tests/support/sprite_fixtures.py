@@ -10,6 +10,10 @@ Usage:
   python3 sprite_fixtures.py qds OUT SPEC.json      a sprite-script file (a list of specs,
                                                     each with its "path": one file each)
   python3 sprite_fixtures.py pal OUT SPEC.json      a custom palette (a list of colours)
+  python3 sprite_fixtures.py cut OUT SPEC.json      masks and the pixels of a frame decoded plainly
+                                                    and cut by them (CUT SPEC below)
+  python3 sprite_fixtures.py placement OUT SPEC.json
+                                                    a scenery effect's sprite placement record
 
 Bank SPEC: {"stamp": u32, "palettes": [[colour, ...], ...] (4 colours an entry),
   "frames": [{"w", "h", "palette" (0xFFFF direct),
@@ -19,6 +23,13 @@ Bank SPEC: {"stamp": u32, "palettes": [[colour, ...], ...] (4 colours an entry),
 QDS SPEC: {"stamp": u32, "count": n (optional), "profiles": [{"name": str, "raw_name": hex (32 bytes),
   "largest": [w, h], "anchor": [x, y],
   "rows": [{"done": n, "anchor": [x, y], "code": n, "frames": [[id, wait, dist, ox, oy, sound], ...]}]}]}
+
+CUT SPEC: {"bank": DIR, "depth": 15|16, "shadow": colour, "frame": id, "light": f, "corner": [x, y],
+  "colour": outline colour, "mode": "outline"|"hidden",
+  "masks": [{"box": [x, y, w, h], "bits": ["0110...", ...] (one string a row, w characters)}]}
+Cut file: u32 mask count, per mask i16 x, y, w, h, u16 n, n bytes of run-length bitmap; then u32 N and
+N u16 pixels (the frame's width x height, row by row).
+PLACEMENT SPEC: {"file": str, "profile": str, "x": i16, "y": i16, "z": u16}.
 
 Case file of "expect": u32 count, then per case: u32 frame, u8 entry (0 plain, 1 coloured,
 2 red, 3 wipe shadow, 4 into the shadow), u8 depth, u16 viewport width, u16 viewport height,
@@ -344,6 +355,77 @@ def expect(folder, depth, shadow, out_path):
         f.write(struct.pack('<I', len(cases)) + b''.join(cases))
 
 
+def mask_bitmap(bits):
+    """Run-length rows of a mask: a byte count, then runs; a run byte c >= 128 repeats the next
+    byte (c & 127) times, c < 128 gives c literal bytes; 8 pixels a byte, leftmost in the top bit."""
+    out = b''
+    for row in bits:
+        padded = row.ljust((len(row) + 7) // 8 * 8, '0')
+        data = bytes(int(padded[i:i + 8], 2) for i in range(0, len(padded), 8))
+        runs = b''
+        i = 0
+        while i < len(data):
+            j = i
+            while j < len(data) and data[j] == data[i] and j - i < 127:
+                j += 1
+            if j - i >= 2:
+                runs += bytes([128 | (j - i), data[i]])
+                i = j
+                continue
+            j = i + 1
+            while j < len(data) and j - i < 127 and not (j + 1 < len(data) and data[j] == data[j + 1]):
+                j += 1
+            runs += bytes([j - i]) + data[i:j]
+            i = j
+        out += bytes([len(runs)]) + runs
+    return out
+
+
+def cut(spec, out_path):
+    depth = spec['depth']
+    dictionaries, frames = read_bank(spec['bank'], depth == 15)
+    for d in dictionaries:
+        d.tovel(spec['shadow'])
+    frame = frames[spec['frame']]
+    key = KEY16 if depth == 16 else KEY15
+    w, h = frame['w'], frame['h']
+    lines = reference(dictionaries, frame, 0, depth, spec['light'], 0, 0, key, NONE, spec['shadow'])
+    pixels = [list(line) for line in lines]
+    cx, cy = spec['corner']
+    fx, fy = int(cx // 1), int(cy // 1)
+    phase = int((cx + cy) // 1)
+    out = struct.pack('<I', len(spec['masks']))
+    for m in spec['masks']:
+        bx, by, bw, bh = m['box']
+        data = mask_bitmap(m['bits'])
+        out += struct.pack('<hhhhH', bx, by, bw, bh, len(data)) + data
+        before = [list(row) for row in pixels]
+        last = min(fx + w, bx + bw) - 1 - fx
+
+        def seen(v):
+            return key if v == spec['shadow'] else v
+
+        for y in range(h):
+            for x in range(w):
+                mx, my = fx + x - bx, fy + y - by
+                if not (0 <= mx < bw and 0 <= my < bh) or my >= len(m['bits']) or m['bits'][my][mx] != '1':
+                    continue
+                if spec['mode'] == 'hidden':
+                    if (x + y + phase) % 2 == 1:
+                        pixels[y][x] = key
+                    continue
+                p = seen(before[y][x])
+                q = seen(before[y][x + 1]) if x + 1 < w else key
+                if x == last or p == q or (p != key and q != key):
+                    pixels[y][x] = key
+                else:
+                    pixels[y][x] = spec['colour']
+    flat = [v for row in pixels for v in row]
+    out += struct.pack('<I', len(flat)) + struct.pack('<%dH' % len(flat), *flat)
+    with open(out_path, 'wb') as f:
+        f.write(out)
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == 'bank':
@@ -367,6 +449,14 @@ def main():
         colours = json.load(open(sys.argv[3]))
         with open(sys.argv[2], 'wb') as f:
             f.write(struct.pack('<%dH' % len(colours), *colours))
+    elif cmd == 'cut':
+        cut(json.load(open(sys.argv[3])), sys.argv[2])
+    elif cmd == 'placement':
+        spec = json.load(open(sys.argv[3]))
+        with open(sys.argv[2], 'wb') as f:
+            for text in (spec['file'], spec['profile']):
+                f.write(struct.pack('<H', len(text)) + text.encode())
+            f.write(struct.pack('<hhH', spec['x'], spec['y'], spec['z']))
     else:
         sys.exit('unknown command ' + cmd)
 

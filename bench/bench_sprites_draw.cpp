@@ -1,0 +1,225 @@
+// A frame's worth of playfield drawing: 50 animated 64 x 96 sprites, each
+// advanced one tick, decoded into its own surface, cut by a mask over a
+// third of it and blitted colour-keyed into a 1024 x 768 playfield, against
+// SDL 2 blitting the same 50 pictures, decoded beforehand, from RLE
+// colour-keyed surfaces into a playfield of the same size. Times are per
+// frame of 50 sprites.
+#include <benchmark/benchmark.h>
+
+#include "KWDrawManager.h"
+#include "KWDrawViewport.h"
+#include "RZFrameHolder.h"
+#include "RZMask.h"
+#include "RZSprite.h"
+#include "bench_sprites_sdl2.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kW = 64, kH = 96, kSprites = 50, kFramesPerRow = 8;
+constexpr uint16_t kKey = 0x07C0;
+
+void Put16(std::string& s, uint16_t v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+    Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+int HalfWidth(int y)
+{
+    const double d = (y + 0.5 - kH / 2.0) / (kH / 2.0);
+    return static_cast<int>(std::lround((kW / 2.0) * std::sqrt(std::max(0.0, 1.0 - d * d))));
+}
+
+struct Scene
+{
+    std::unique_ptr<KWDrawManager> mpDraw;
+    std::unique_ptr<RZFrameHolder> mpHolder;
+    std::vector<std::unique_ptr<RZSprite>> mvectorSprites;
+    std::vector<uint32_t> mvectorSurfaces;
+    RZMask mMask;  // the same scenery piece, placed over each sprite in turn
+    uint32_t mulPlayfield = 0;
+    SdlRleReference mReference;
+    bool mbReady = false;
+    std::string mstrError;
+};
+
+KWGeoPoint2D PlaceOf(int i) { return KWGeoPoint2D(static_cast<float>((i % 10) * 96 + 8), static_cast<float>((i / 10) * 140 + 20)); }
+
+bool Build(Scene& s)
+{
+    const int kFrames = kSprites * kFramesPerRow;
+    std::mt19937 rnd(2718);
+    std::vector<std::vector<uint16_t>> pictures(kFrames, std::vector<uint16_t>(kW * kH, kKey));
+    std::string strBank, strRecords;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
+        for (int y = 0; y < kH; ++y)
+        {
+            const int hw = HalfWidth(y);
+            if (hw == 0)
+            {
+                Put16(strBank, 0xFFFF);
+                Put16(strBank, 0xFFFF);
+                continue;
+            }
+            const int first = kW / 2 - hw, last = kW / 2 + hw - 1;
+            Put16(strBank, static_cast<uint16_t>(first));
+            Put16(strBank, static_cast<uint16_t>(last));
+            for (int x = first; x <= last; ++x)
+            {
+                uint16_t p = static_cast<uint16_t>(rnd());
+                if (rnd() % 4 == 0 || p == 31 || p == 0x07E0)
+                    p = kKey;
+                pictures[i][y * kW + x] = p;
+                Put16(strBank, p);
+            }
+        }
+        Put16(strRecords, kW);
+        Put16(strRecords, kH);
+        Put32(strRecords, ulOffset);
+        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
+        Put16(strRecords, 0xFFFF);
+    }
+    std::string strIndex;
+    Put32(strIndex, 1);
+    Put16(strIndex, 0);
+    Put32(strIndex, kFrames);
+    strIndex += strRecords;
+    char szDir[] = "/tmp/tw_bench_draw_XXXXXX";
+    if (::mkdtemp(szDir) == nullptr || ::chdir(szDir) != 0 || std::system("mkdir -p Data") != 0)
+        return false;
+    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
+    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    s.mpDraw = std::make_unique<KWDrawManager>(false);
+    if (!s.mpDraw->OpenScreen(1024, 768, 0))
+    {
+        s.mstrError = "no screen";
+        return false;
+    }
+    KWDrawManager::mpDrawManager = s.mpDraw.get();
+    s.mpHolder = std::make_unique<RZFrameHolder>();
+    if (!s.mpHolder->InitializeSpriteBank())
+        return false;
+    std::system(("rm -rf '" + std::string(szDir) + "'").c_str());
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
+
+    // A mask of 24 columns over the sprite's right part: literal rows of 3 bytes.
+    s.mMask.muwDataSize = static_cast<uint16_t>(kH * 4);
+    s.mMask.mpData = new uint8_t[kH * 4];
+    for (int y = 0; y < kH; ++y)
+    {
+        s.mMask.mpData[4 * y] = 3;
+        s.mMask.mpData[4 * y + 1] = 2;
+        s.mMask.mpData[4 * y + 2] = 0xFF;
+        s.mMask.mpData[4 * y + 3] = 0xFF;
+    }
+    std::vector<std::vector<uint16_t>> first;
+    for (int i = 0; i < kSprites; ++i)
+    {
+        auto pSprite = std::make_unique<RZSprite>(0);
+        KWArray<KWGeoVector2D> offsets;
+        pSprite->SetNumberOfFixedRows(1);
+        pSprite->InitializeScriptRowFromLoadedFrame(0, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
+                                                    static_cast<uint16_t>(i % 3), 0, offsets);
+        pSprite->SetPositionMap(PlaceOf(i));
+        pSprite->ComputePositionAll();
+        s.mvectorSurfaces.push_back(s.mpDraw->CreateSurface(kW, kH, 0, false));
+        s.mvectorSprites.push_back(std::move(pSprite));
+        first.push_back(pictures[i * kFramesPerRow]);
+    }
+    // The reference draws each sprite's current picture, decoded beforehand.
+    if (!s.mReference.Create(first, kW, kH, kKey, s.mstrError) || !s.mReference.SetPlayfield(1024, 768))
+        return false;
+    return true;
+}
+
+Scene& Get()
+{
+    static Scene s;
+    static bool bBuilt = false;
+    if (!bBuilt)
+    {
+        bBuilt = true;
+        s.mbReady = Build(s);
+        if (!s.mbReady && s.mstrError.empty())
+            s.mstrError = "the scene could not be built";
+    }
+    return s;
+}
+
+void BM_Frame50Sprites_AdvanceDecodeMaskBlit(benchmark::State& state)
+{
+    Scene& s = Get();
+    if (!s.mbReady)
+    {
+        state.SkipWithError(s.mstrError.c_str());
+        return;
+    }
+    const KWGeoBoundingBox2D view(0, 0, 1024, 768);
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSprites; ++i)
+        {
+            RZSprite& sprite = *s.mvectorSprites[i];
+            sprite.IncrementFrame(1);
+            RZspriteRenderingInfo info;
+            info.mulSurface = s.mvectorSurfaces[i];
+            sprite.CreateTargetSprite(info);
+            const KWGeoPoint2D corner = sprite.mptSprite;
+            s.mMask.mBox = KWGeoBoundingBox2D(corner.x + 40, corner.y, corner.x + 64, corner.y + kH);
+            KWDrawViewport viewport;
+            s.mpDraw->GetSurfaceViewport(info.mulSurface, viewport, 0);
+            sprite.DrawMaskOverSprite(s.mMask, viewport, corner, 0xFFFF);
+            s.mpDraw->ReleaseSurfaceViewport(viewport);
+            KWGeoBoundingBox2D source, destination;
+            if (sprite.GenerateBlitBox(view, source, destination, KWGeoVector2D()))
+                s.mpDraw->Blit(info.mulSurface, &source, s.mulPlayfield, &destination, KWDF_COLORKEY);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+
+void BM_Frame50Sprites_SdlPredecodedBlit(benchmark::State& state)
+{
+    Scene& s = Get();
+    if (!s.mbReady)
+    {
+        state.SkipWithError(s.mstrError.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kSprites; ++i)
+        {
+            const KWGeoPoint2D p = PlaceOf(i);
+            s.mReference.BlitAt(static_cast<size_t>(i), static_cast<int>(p.x), static_cast<int>(p.y));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kSprites);
+}
+}  // namespace
+
+BENCHMARK(BM_Frame50Sprites_AdvanceDecodeMaskBlit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame50Sprites_SdlPredecodedBlit)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
