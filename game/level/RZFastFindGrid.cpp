@@ -2,6 +2,8 @@
 
 #include "KWError.h"
 #include "KWFile.h"
+#include "RZGate.h"
+#include "RZGreyZone.h"
 #include "RZLevelPathFinder.h"
 #include "RZLevelSerialize.h"
 #include "RZLine.h"
@@ -64,6 +66,10 @@ RZFastFindGrid::RZFastFindGrid() { mpFastFindGrid = this; }
 
 RZFastFindGrid::~RZFastFindGrid()
 {
+    for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
+        delete marrayGreyZones[sl];
+    for (int32_t sl = 0; sl < marrayRetiredGreyZones.Size(); ++sl)
+        delete marrayRetiredGreyZones[sl];
     for (uint32_t ul = 0; ul < mulLayerCount; ++ul)
     {
         RZgridLayer& layer = mpLayers[ul];
@@ -91,6 +97,11 @@ RZFastFindGrid::~RZFastFindGrid()
         delete marraySectors[sl];
     for (int32_t sl = 0; sl < marrayLines.Size(); ++sl)
         delete marrayLines[sl];
+    for (int32_t sl = 0; sl < marrayUnregistered.Size(); ++sl)
+        delete marrayUnregistered[sl];
+    for (int32_t sl = 0; sl < marrayGates.Size(); ++sl)
+        delete marrayGates[sl];
+    RZFreeAllGateLinks();
     for (uint32_t ul = 0; ul < mulCellCount; ++ul)
         FreeCell(mpCells[ul]);
     delete[] mpCells;
@@ -298,7 +309,8 @@ void RZFastFindGrid::DeleteStaticRepulsivePoint(uint32_t ulId)
 
 void RZFastFindGrid::ReadMotionSector(KWFile& file, RZSector* pSector, uint16_t uwLayer)
 {
-    pSector->InitializeFromProtoStream(file, this, false);
+    // The polygon reader of the base: a lift's own reader takes the lift chunk's data.
+    pSector->RZSector::InitializeFromProtoStream(file, this, false);
     pSector->muwLayer = uwLayer;
     AddSector(pSector, uwLayer, true);
     AddSectorPoints(pSector, uwLayer, true);
@@ -390,8 +402,15 @@ void RZFastFindGrid::Finalize()
     }
     marrayBlockTemps.Clear();
     marrayLayerTemps.Clear();
-    // Linking the gates, finalising the grey zones and testing the strap
-    // points come with their classes; the material table lives with its reader.
+    for (int32_t slFirst = 0; slFirst < marrayGates.Size(); ++slFirst)
+        for (int32_t slSecond = slFirst + 1; slSecond < marrayGates.Size(); ++slSecond)
+            marrayGates[slFirst]->Link(marrayGates[slSecond]);
+    for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
+        if (marrayGreyZones[sl] != nullptr)
+            marrayGreyZones[sl]->Finalize();
+    // The material table lives with its reader.
+    for (int32_t sl = 0; sl < marrayGates.Size(); ++sl)
+        marrayGates[sl]->TestIfPointsAreAccessible();
 }
 
 void RZFastFindGrid::Hourglass()
@@ -451,6 +470,59 @@ bool RZFastFindGrid::SerializeSectorPointer(KWFile& file, RZSector** ppSector)
             KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Serializing unknown sector.");
         else
             *ppSector = mpFastFindGrid->marraySectors.Get(static_cast<int32_t>(ulIndex));
+    }
+    return true;
+}
+
+RZSectorMotionArea* RZFastFindGrid::LookUpMotionArea(uint32_t ulIndex, const char* pszRecord) const
+{
+    if (ulIndex == kuwNoIndex)
+        return mpOuterMotionArea;
+    return static_cast<RZSectorMotionArea*>(
+        LookUpSector(ulIndex, RZSectorType::kWalkable | RZSectorType::kMotionMap, pszRecord));
+}
+
+void RZFastFindGrid::StartGreyZoneTable(uint32_t ulCount)
+{
+    for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
+        if (marrayGreyZones[sl] != nullptr)
+            marrayRetiredGreyZones.InsertLast(marrayGreyZones[sl]);
+    marrayGreyZones.Clear();
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+        marrayGreyZones.InsertLast(nullptr);
+}
+
+void RZFastFindGrid::SetGreyZone(uint32_t ulIndex, RZGreyZone* pZone)
+{
+    if (ulIndex >= marrayGreyZones.GetSize())
+        KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Grey zone %u stored beyond the table of %u.", ulIndex,
+                marrayGreyZones.GetSize());
+    delete marrayGreyZones[static_cast<int32_t>(ulIndex)];
+    marrayGreyZones[static_cast<int32_t>(ulIndex)] = pZone;
+}
+
+bool RZFastFindGrid::SerializeGatePointer(KWFile& file, RZGate** ppGate)
+{
+    const KWArray<RZGate*>* pTable = mpFastFindGrid != nullptr ? &mpFastFindGrid->marrayGates : nullptr;
+    const uint32_t ulTableSize = pTable != nullptr ? pTable->GetSize() : 0;
+    uint32_t ulIndex = kulNoIndex;
+    if (file.IsWriting() && *ppGate != nullptr)
+    {
+        const int32_t slIndex = pTable != nullptr ? pTable->Find(*ppGate, true) : -1;
+        if (slIndex < 0)
+            KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Serializing unknown gate.");
+        ulIndex = static_cast<uint32_t>(slIndex);
+    }
+    if (!RZSerializeField(file, ulIndex, "RZfastfindgrid"))
+        return false;
+    if (file.IsReading())
+    {
+        if (ulIndex == kulNoIndex)
+            *ppGate = nullptr;
+        else if (ulIndex >= ulTableSize)
+            KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Serializing unknown gate.");
+        else
+            *ppGate = pTable->Get(static_cast<int32_t>(ulIndex));
     }
     return true;
 }

@@ -22,6 +22,8 @@
 #include "RZRepulsive.h"
 
 class KWFile;
+class RZGate;
+class RZGreyZone;
 class RZLevelElement;
 class RZLevelMobile;
 class RZLevelObject;
@@ -259,6 +261,29 @@ public:
     // grid singleton; an id outside the sector table is fatal.
     static bool SerializeSectorPointer(KWFile& file, RZSector** ppSector);
 
+    // ---- Passages and zones ----------------------------------------------
+    // The gate table owns the doors, jump gates and reinforcement doors.
+    void AddGate(RZGate* pGate) { marrayGates.InsertLast(pGate); }
+    const KWArray<RZGate*>& GetGateTable() const { return marrayGates; }
+    // Buildings and elevators get the per-tick step.
+    void AddBuilding(RZSector* pBuilding) { marrayBuildings.InsertLast(pBuilding); }
+    const KWArray<RZSector*>& GetBuildingTable() const { return marrayBuildings; }
+    // A new grey-zone table of that many empty entries; the zones of an
+    // earlier table stay owned (walkable areas may still name them).
+    void StartGreyZoneTable(uint32_t ulCount);
+    void SetGreyZone(uint32_t ulIndex, RZGreyZone* pZone);
+    const KWArray<RZGreyZone*>& GetGreyZoneTable() const { return marrayGreyZones; }
+    // A sector a reader made but does not register (a script zone of fewer
+    // than three vertices): the grid frees it with the others.
+    void KeepUnregisteredSector(RZSector* pSector) { marrayUnregistered.InsertLast(pSector); }
+    // A walkable-area index of a level record: 0xFFFF names the outer motion
+    // area; any other index goes through LookUpSector with kind 0x3.
+    RZSectorMotionArea* LookUpMotionArea(uint32_t ulIndex, const char* pszRecord) const;
+    uint32_t GetDefaultMaterial() const { return mulDefaultMaterial; }
+    void SetDefaultMaterial(uint32_t ulMaterial) { mulDefaultMaterial = ulMaterial; }
+    // A gate reference as its index in the gate table (u32, all ones for none).
+    static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
+
     static RZFastFindGrid* mpFastFindGrid;
     // The diagonal of one cell.
     static const KWGeoVector2D mvGridsetDiagonal;
@@ -320,6 +345,11 @@ protected:
     KWArray<RZRepulsivePoint> marrayStaticPoints;
     KWArray<uint16_t> marrayStaticPointLayers;
     RZSectorMotionArea* mpOuterMotionArea = nullptr;  // owned through the sector table
+    KWArray<RZGate*> marrayGates;                     // owned
+    KWArray<RZGreyZone*> marrayGreyZones;             // owned
+    KWArray<RZGreyZone*> marrayRetiredGreyZones;      // owned: earlier tables
+    KWArray<RZSector*> marrayUnregistered;            // owned
+    uint32_t mulDefaultMaterial = 0;
     KWArray<RZgridLayerTemp> marrayLayerTemps;
     KWArray<RZgridBlockTemp> marrayBlockTemps;
     RZgridCell* mpCells = nullptr;

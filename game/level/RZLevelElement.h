@@ -7,6 +7,10 @@
 
 class RZLevelPositionInterface;
 class RZLocation;
+class RZLevelProfileObject;
+class RZSectorCover;
+class RZSectorLight;
+class RZSectorMotionArea;
 
 // An actor's posture, which chooses its move box; the level passes it through.
 using RZposture = uint32_t;
@@ -29,6 +33,24 @@ public:
     bool IsHuman() const { return (GetType() & 0x7) == 4; }
     bool IsCivilian() const { return (GetType() & 0x1F) == 4; }
     bool IsSoldier() const { return (GetType() & 0x1F) == 20; }
+
+    // What the passages and zones ask of actors; an element that is not an
+    // actor keeps these answers.
+    virtual bool IsVisible() const { return true; }
+    virtual void SetVisible(bool) {}
+    virtual void ChangeLayerAndSector(uint16_t, RZSectorMotionArea*) {}
+    virtual bool IsDead() const { return false; }
+    virtual bool IsKnockedOut() const { return false; }
+    // The human carrying this one, and the body this human carries.
+    virtual RZLevelElement* GetCarrier() const { return nullptr; }
+    virtual RZLevelElement* GetCarried() const { return nullptr; }
+    // The carried object of that profile, or null.
+    virtual const void* GetInventoryObject(const RZLevelProfileObject*) const { return nullptr; }
+    // The element's list of the light zones it stands under.
+    virtual void AddLight(RZSectorLight*) {}
+    virtual void DeleteLight(RZSectorLight*) {}
+    // A player character's current cornice.
+    virtual void SetCurrentCornice(RZSectorCover*) {}
 };
 
 // Port: what the level asks of a world object (RZElementObject): the

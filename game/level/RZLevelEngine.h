@@ -6,8 +6,10 @@
 
 #include <cstdint>
 
+#include "KWGeoPoint2D.h"
 #include "KWList.h"
 
+class KWFile;
 class RZLevelElement;
 class RZLevelMobile;
 
@@ -27,6 +29,16 @@ public:
     virtual const KWList<RZLevelElement*>& GetPlayerCharacters() const { return mlistNone; }
     // The moving scenery of the world, in order.
     virtual const KWList<RZLevelMobile*>& GetMobiles() const { return mlistNoMobiles; }
+    // The first conscious player character of the list within the radius of the point.
+    virtual RZLevelElement* FindConsciousPC(const KWList<RZLevelElement*>&, const KWGeoPoint2D&, float) const
+    {
+        return nullptr;
+    }
+    // The mission's 16-bit tint of rooms already seen (true) or not yet seen.
+    virtual uint16_t GetPinkColor(bool) const { return 0; }
+    // An element reference as its 32-bit creation id (all ones for none).
+    // The empty world knows no element: it writes none and reads none.
+    virtual bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement);
 
     static RZLevelEngine& Get() { return mpEngine != nullptr ? *mpEngine : mEmptyWorld; }
     // Installed by the world engine for the mission; tests install fakes.

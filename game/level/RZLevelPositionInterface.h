@@ -36,4 +36,7 @@ public:
     // The unit direction of the element's motion.
     virtual KWGeoVector2D GetDirection() const = 0;
     virtual void ComputePositionAll() = 0;
+    // The current ground material (footsteps, impacts).
+    virtual uint32_t GetMaterial() const { return 0; }
+    virtual void SetMaterial(uint32_t) {}
 };
