@@ -4,6 +4,7 @@
 // their report.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -436,56 +437,96 @@ TEST_F(ChunkTest, ScriptZoneOfTwoVerticesWarnsAndStaysListed)
     EXPECT_EQ(grid.GetScriptObjectTable().GetSize(), 1u);
 }
 
-// Seeded mutations of the rich level, each read in a child process: a fatal
-// report (255) or a clean load (0) are the only outcomes; a crash, a hang
-// (the alarm) or a sanitizer report fail.
+// Seeded mutations of the rich level, read in child processes: a fatal
+// report or a clean load are the only outcomes; a crash, a hang (the alarm)
+// or a sanitizer report end the child otherwise and fail. Inside a child a
+// fatal report is turned into an exception so that one child reads many
+// files; the half-read grid is then abandoned, as the process would be.
+struct FatalReport
+{
+};
+
+std::string Mutant(const std::string& strProto, const std::string& strMission, int iRound)
+{
+    std::mt19937 random(2121u + static_cast<uint32_t>(iRound));
+    std::string strBytes = (iRound % 4 == 3) ? strMission : strProto;
+    switch (random() % 3)
+    {
+    case 0:  // flip a few bytes
+        for (int i = 0, n = 1 + int(random() % 4); i < n; ++i)
+            strBytes[random() % strBytes.size()] ^= static_cast<char>(1 + random() % 255);
+        break;
+    case 1:  // cut short
+        strBytes.resize(random() % strBytes.size());
+        break;
+    default:  // lengthen inside
+        strBytes.insert(random() % strBytes.size(), std::string(1 + random() % 8, static_cast<char>(random())));
+        break;
+    }
+    return strBytes;
+}
+
 TEST_F(ChunkTest, MutatedLevelsNeverCrash)
 {
     const std::string strProto = tw_test::ReadFile("rich.qdp");
     const std::string strMission = tw_test::ReadFile("rich.qdm");
-    std::mt19937 random(2121);
-    int iFatal = 0, iClean = 0;
-    for (int iRound = 0; iRound < 2000; ++iRound)
+    const char* pszRounds = std::getenv("TW_FUZZ_ROUNDS");
+    const int kRounds = pszRounds != nullptr ? std::atoi(pszRounds) : 2000;
+    // Shared with the children: the round under way, clean loads, fatal reports.
+    int* piShared = static_cast<int*>(
+        mmap(nullptr, 3 * sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(piShared, MAP_FAILED);
+    piShared[0] = piShared[1] = piShared[2] = 0;
+    int iStart = 0;
+    while (iStart < kRounds)
     {
-        std::string strBytes = (iRound % 4 == 3) ? strMission : strProto;
-        switch (random() % 3)
-        {
-        case 0:  // flip a few bytes
-            for (int i = 0, n = 1 + int(random() % 4); i < n; ++i)
-                strBytes[random() % strBytes.size()] ^= static_cast<char>(1 + random() % 255);
-            break;
-        case 1:  // cut short
-            strBytes.resize(random() % strBytes.size());
-            break;
-        default:  // lengthen inside
-            strBytes.insert(random() % strBytes.size(), std::string(1 + random() % 8, static_cast<char>(random())));
-            break;
-        }
-        const bool bMission = iRound % 4 == 3;
-        tw_test::WriteFile("mutant.bin", strBytes);
         fflush(nullptr);
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0)
         {
-            alarm(10);
-            freopen("/dev/null", "w", stderr);
-            RZFastFindGrid grid;
-            grid.SizeMap(4, 4);
-            if (bMission && !tw_test::LoadLevelFile("rich.qdp", grid))
-                _exit(3);
-            tw_test::LoadLevelFile("mutant.bin", grid);
-            grid.Finalize();
+            // A fatal report comes back as an exception (the callback is armed
+            // again for each file); should one still reach the exit, the child
+            // ends with 255 without the leak check of a normal exit.
+            std::atexit([] { _exit(255); });
+            if (std::freopen("/dev/null", "w", stderr) == nullptr)
+                _exit(4);
+            for (int iRound = iStart; iRound < kRounds; ++iRound)
+            {
+                piShared[0] = iRound;
+                ++piShared[2];  // counted as fatal until it loads
+                alarm(10);
+                tw_test::WriteFile("mutant.bin", Mutant(strProto, strMission, iRound));
+                RZFastFindGrid* pGrid = new RZFastFindGrid;
+                gstackChunkSize.clear();
+                SetTerminationCallback([](char*, int32_t, const char*) { throw FatalReport(); });
+                try
+                {
+                    pGrid->SizeMap(4, 4);
+                    if (iRound % 4 == 3 && !tw_test::LoadLevelFile("rich.qdp", *pGrid))
+                        _exit(3);
+                    tw_test::LoadLevelFile("mutant.bin", *pGrid);
+                    pGrid->Finalize();
+                    --piShared[2];
+                    ++piShared[1];
+                    delete pGrid;
+                }
+                catch (const FatalReport&)
+                {
+                }
+            }
             _exit(0);
         }
         int iStatus = 0;
         ASSERT_EQ(waitpid(pid, &iStatus, 0), pid);
-        ASSERT_TRUE(WIFEXITED(iStatus)) << "round " << iRound << " signal " << WTERMSIG(iStatus);
-        const int iCode = WEXITSTATUS(iStatus);
-        ASSERT_TRUE(iCode == 0 || iCode == 255) << "round " << iRound << " exit " << iCode;
-        (iCode == 0 ? iClean : iFatal)++;
+        const bool bFatal = WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 255;
+        ASSERT_TRUE(bFatal || (WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0))
+            << "round " << piShared[0] << (WIFSIGNALED(iStatus) ? " signal " : " exit ")
+            << (WIFSIGNALED(iStatus) ? WTERMSIG(iStatus) : WEXITSTATUS(iStatus));
+        iStart = bFatal ? piShared[0] + 1 : kRounds;
     }
-    EXPECT_GT(iFatal, 0);
-    EXPECT_GT(iClean, 0);
+    EXPECT_GT(piShared[1], 0);
+    EXPECT_GT(piShared[2], 0);
+    munmap(piShared, 3 * sizeof(int));
 }
 }  // namespace
