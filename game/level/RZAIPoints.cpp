@@ -86,9 +86,9 @@ bool RZSeekPointDirection::InitializeFromMissionStream(KWFile& file)
 
 bool RZSeekPoint::AddIfNear(const RZSeekPointDirection* pDirection)
 {
-    const float fDistance = std::fmax(std::fabs(pDirection->x - x), std::fabs(pDirection->y - y));
-    // A NaN distance compares false and is not near.
-    if (!(fDistance <= 10.0f))
+    // Both axes are compared (not fmax, which would drop a NaN): a NaN
+    // distance compares false and is not near.
+    if (!(std::fabs(pDirection->x - x) <= 10.0f && std::fabs(pDirection->y - y) <= 10.0f))
         return false;
     mDirections.InsertLast(pDirection->mlDirection);
     return true;
