@@ -96,7 +96,7 @@ struct LevelBenchLevel
         }
         for (int i = 0; i < 800; ++i)
         {
-            RZSightObstacle* pObstacle = new RZSightObstacle(i % 5 == 0 ? 0x4 : 0x3);
+            RZSightObstacle* pObstacle = new RZSightObstacle(i % 5 == 0 ? 0x4 : (i % 5 == 1 ? 0xB : 0x3));
             const float fX = Uniform(0, kSize), fY = Uniform(0, kSize), fW = Uniform(8, 90), fH = Uniform(8, 90);
             const float fTop = Uniform(10, 120);
             for (const KWGeoPoint2D& v :

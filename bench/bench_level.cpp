@@ -3,6 +3,7 @@
 // seeded pairs, with the allocations per call.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -355,4 +356,283 @@ void BM_GetObstaclesSegmentReference(benchmark::State& state)
     });
 }
 BENCHMARK(BM_GetObstaclesSegmentReference);
+}  // namespace
+
+// ---- Movement, sight and placement on the synthetic level ----------------
+
+namespace
+{
+struct Move
+{
+    uint16_t muwLayer;
+    KWGeoPoint2D mFrom, mTo;
+    KWGeoPoint3D mEye, mTarget;
+};
+
+// Seeded moves of the given length range; sight pairs at eye heights 20-60.
+std::vector<Move> MakeMoves(uint32_t ulSeed, float fMin, float fMax)
+{
+    std::mt19937 rng(ulSeed);
+    std::uniform_real_distribution<float> where(0.0f, LevelBenchLevel::kSize), angle(0.0f, 6.2831853f),
+        length(fMin, fMax), eye(20.0f, 60.0f);
+    std::vector<Move> v(500);
+    for (size_t ul = 0; ul < v.size(); ++ul)
+    {
+        const KWGeoPoint2D p(where(rng), where(rng));
+        const float a = angle(rng), l = length(rng);
+        v[ul].muwLayer = static_cast<uint16_t>(ul % LevelBenchLevel::kLayers);
+        v[ul].mFrom = p;
+        v[ul].mTo = KWGeoPoint2D(p.x + l * std::cos(a), p.y + l * std::sin(a));
+        v[ul].mEye = KWGeoPoint3D(v[ul].mFrom, eye(rng));
+        v[ul].mTarget = KWGeoPoint3D(v[ul].mTo, eye(rng));
+    }
+    return v;
+}
+
+template <typename Pass>
+void RunMoves(benchmark::State& state, const std::vector<Move>& moves, Pass pass)
+{
+    Level();
+    size_t ulTrue = 0;
+    tw_test::AllocationScope scope;
+    for (const Move& m : moves)
+        ulTrue += pass(m);
+    state.counters["allocs/call"] = static_cast<double>(scope.Count()) / moves.size();
+    state.counters["true/call"] = static_cast<double>(ulTrue) / moves.size();
+    for (auto _ : state)
+        for (const Move& m : moves)
+            benchmark::DoNotOptimize(pass(m));
+    state.counters["ns/call"] = benchmark::Counter(static_cast<double>(state.iterations()) * moves.size(),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+bool BruteReachable(const Move& m)
+{
+    const KWGeoSegment2D s(m.mFrom, m.mTo);
+    for (RZLine* p : Level().mLines[m.muwLayer])
+        if (p->Matches(0x2) && p->IsIntersecting(s))
+            return false;
+    return true;
+}
+
+const std::vector<Move>& ShortMoves() { static auto v = MakeMoves(1, 5, 50); return v; }
+const std::vector<Move>& LongMoves() { static auto v = MakeMoves(2, 450, 550); return v; }
+const std::vector<Move>& Steps() { static auto v = MakeMoves(3, 2, 10); return v; }
+const std::vector<Move>& Legs() { static auto v = MakeMoves(4, 50, 400); return v; }
+const std::vector<Move>& SightLines() { static auto v = MakeMoves(5, 50, 600); return v; }
+const std::vector<Move>& Shots() { static auto v = MakeMoves(6, 20, 60); return v; }
+
+void BM_Reachable2DShort(benchmark::State& s) { RunMoves(s, ShortMoves(), [](const Move& m) { return Level().mGrid.IsReachable(m.mFrom, m.mTo, m.muwLayer); }); }
+void BM_Reachable2DShortReference(benchmark::State& s) { RunMoves(s, ShortMoves(), BruteReachable); }
+void BM_Reachable2DLong(benchmark::State& s) { RunMoves(s, LongMoves(), [](const Move& m) { return Level().mGrid.IsReachable(m.mFrom, m.mTo, m.muwLayer); }); }
+void BM_Reachable2DLongReference(benchmark::State& s) { RunMoves(s, LongMoves(), BruteReachable); }
+BENCHMARK(BM_Reachable2DShort);
+BENCHMARK(BM_Reachable2DShortReference);
+BENCHMARK(BM_Reachable2DLong);
+BENCHMARK(BM_Reachable2DLongReference);
+
+KWGeoBoundingBox2D Footprint(const Move& m, float f) { return KWGeoBoundingBox2D(m.mFrom.x - f, m.mFrom.y - f, m.mFrom.x + f, m.mFrom.y + f); }
+void BM_PositionAuthorized(benchmark::State& s)
+{
+    RunMoves(s, ShortMoves(), [](const Move& m) { return Level().mGrid.IsPositionAuthorized(Footprint(m, 12.5f), m.muwLayer); });
+}
+void BM_PositionAuthorizedReference(benchmark::State& s)
+{
+    RunMoves(s, ShortMoves(), [](const Move& m) {
+        const KWGeoBoundingBox2D box = Footprint(m, 12.5f);
+        if (!box.IsIntersecting(Level().mGrid.GetMapBox()))
+            return false;
+        for (RZLine* p : Level().mLines[m.muwLayer])
+            if (p->Matches(0x2) && p->IsIntersecting(box))
+                return false;
+        return true;
+    });
+}
+BENCHMARK(BM_PositionAuthorized);
+BENCHMARK(BM_PositionAuthorizedReference);
+
+template <const std::vector<Move>& (*Moves)()>
+void ThickGrid(benchmark::State& s)
+{
+    RunMoves(s, Moves(), [](const Move& m) { return Level().mGrid.IsReachableThick(m.mFrom, m.mTo, m.muwLayer, KWGeoVector2D(10, 6)); });
+}
+KWList<RZLine*> gAllWalls[LevelBenchLevel::kLayers];
+template <const std::vector<Move>& (*Moves)()>
+void ThickReference(benchmark::State& s)
+{
+    for (int i = 0; i < LevelBenchLevel::kLayers; ++i)
+        if (gAllWalls[i].Size() == 0)
+            for (RZLine* p : Level().mLines[i])
+                gAllWalls[i].InsertLast(p);
+    RunMoves(s, Moves(), [](const Move& m) {
+        // Every wall of the layer that meets the sweep's box, then the same two passes.
+        KWGeoBoundingBox2D box;
+        KWList<RZLine*> none;
+        RZFastFindGrid::IsSweepFree(m.mFrom, m.mTo, KWGeoVector2D(10, 6), none, &box);
+        KWList<RZLine*> walls;
+        const KWList<RZLine*>& all = gAllWalls[m.muwLayer];
+        for (int32_t sl = 0; sl < all.Size(); ++sl)
+            if (all.Get(sl)->Matches(0x2) && all.Get(sl)->IsIntersecting(box))
+                walls.InsertLast(all.Get(sl));
+        return RZFastFindGrid::IsSweepFree(m.mFrom, m.mTo, KWGeoVector2D(10, 6), walls, nullptr);
+    });
+}
+BENCHMARK(ThickGrid<Steps>)->Name("BM_ThickSteps");
+BENCHMARK(ThickReference<Steps>)->Name("BM_ThickStepsReference");
+BENCHMARK(ThickGrid<Legs>)->Name("BM_ThickLegs");
+BENCHMARK(ThickReference<Legs>)->Name("BM_ThickLegsReference");
+
+void BM_Sight3D(benchmark::State& s)
+{
+    RunMoves(s, SightLines(), [](const Move& m) { return Level().mGrid.IsReachable(m.mEye, m.mTarget, 0x2); });
+}
+KWListUnique<RZSightObstacle*>& AllObstacles()
+{
+    static KWListUnique<RZSightObstacle*>* p = [] {
+        auto* list = new KWListUnique<RZSightObstacle*>;
+        for (RZSightObstacle* o : Level().mObstacles)
+            if (o->Matches(0x2))
+                list->KWList<RZSightObstacle*>::InsertLast(o);
+        return list;
+    }();
+    return *p;
+}
+void BM_Sight3DReference(benchmark::State& s)
+{
+    RunMoves(s, SightLines(), [](const Move& m) { return Level().mGrid.IsReachable(m.mEye, m.mTarget, AllObstacles(), true, false); });
+}
+BENCHMARK(BM_Sight3D);
+BENCHMARK(BM_Sight3DReference);
+
+void BM_Impact(benchmark::State& s)
+{
+    RunMoves(s, Shots(), [](const Move& m) {
+        KWGeoPoint3D impact;
+        RZSightObstacle* p = nullptr;
+        return Level().mGrid.IsReachableImpact(m.mEye, m.mTarget, impact, p, 0x1);
+    });
+}
+void BM_ImpactBounce(benchmark::State& s)
+{
+    RunMoves(s, Shots(), [](const Move& m) {
+        KWGeoPoint3D impact;
+        KWGeoVector3D normal;
+        RZimpactType type = 0;
+        RZSightObstacle* p = nullptr;
+        return Level().mGrid.IsReachableImpactBounce(m.mEye, KWGeoPoint3D(m.mTo, -5.0f), impact, normal, type, p, 0x1);
+    });
+}
+void BM_Convert2DTo3D(benchmark::State& s)
+{
+    RunMoves(s, ShortMoves(), [](const Move& m) {
+        KWGeoPoint3D out;
+        Level().mGrid.Convert2DTo3D(out, m.mFrom, 0x8);
+        return out.z > 0.0f;
+    });
+}
+BENCHMARK(BM_Impact);
+BENCHMARK(BM_ImpactBounce);
+BENCHMARK(BM_Convert2DTo3D);
+
+// Placement: a free spot, against one wall, in a corner, pinned between two.
+void BM_FindAuthorizedPosition(benchmark::State& state)
+{
+    static RZFastFindGrid* pGrid = nullptr;
+    static LevelBenchLevel* pKeep = &Level();
+    (void)pKeep;
+    if (pGrid == nullptr)
+    {
+        RZFastFindGrid* pPrevious = RZFastFindGrid::mpFastFindGrid;
+        pGrid = new RZFastFindGrid;
+        pGrid->SizeMap(8, 8);
+        const std::string strPath = "/tmp/tw_bench_place_" + std::to_string(::getpid()) + ".bin";
+        {
+            KWFile out;
+            out.Open(strPath, KWFile::kModeWrite);
+            uint16_t uw[2] = {1, 0};
+            out.SerializeValue(uw[0]);
+            out.SerializeValue(uw[1]);
+        }
+        {
+            KWFile in;
+            in.Open(strPath, KWFile::kModeRead);
+            pGrid->InitializeMotionObstaclesFromProtoStream(in, nullptr);
+        }
+        std::remove(strPath.c_str());
+        auto wall = [&](float x1, float y1, float x2, float y2) {
+            RZRepulsiveLine* p = new RZRepulsiveLine;
+            p->Set(KWGeoPoint2D(x1, y1), KWGeoPoint2D(x2, y2));
+            p->SetForce(0, 5);
+            p->InitializeNormal();
+            pGrid->AddLine(p, 0, true);
+        };
+        wall(0, 100, 200, 100);    // one wall, free side up
+        wall(300, 100, 300, 200);  // a corner with the next
+        wall(300, 200, 400, 200);
+        wall(0, 300, 200, 300);    // pinned: two facing walls
+        wall(200, 310, 0, 310);
+        pGrid->Finalize();
+        RZFastFindGrid::mpFastFindGrid = pPrevious;
+    }
+    const KWGeoBoundingBox2D boxes[4] = {{50, 20, 70, 40}, {50, 85, 70, 105}, {305, 185, 325, 205}, {50, 295, 70, 315}};
+    const KWGeoBoundingBox2D& start = boxes[state.range(0)];
+    bool bFound = false;
+    for (auto _ : state)
+    {
+        KWGeoBoundingBox2D box(start);
+        bFound = pGrid->FindAuthorizedPosition(box, 0);
+        benchmark::DoNotOptimize(box);
+    }
+    state.counters["found"] = bFound;
+}
+BENCHMARK(BM_FindAuthorizedPosition)->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+
+// One world tick of geometry work: 40 actors each gathering their anti-collision
+// walls and corners and taking a thick step, 25 NPCs looking at 6 targets each,
+// 10 projectiles and 60 falls.
+void BM_TickWorkload(benchmark::State& state)
+{
+    LevelBenchLevel& level = Level();
+    const std::vector<Move>& steps = Steps();
+    const std::vector<Move>& sights = SightLines();
+    const std::vector<Move>& shots = Shots();
+    KWListUnique<RZLine*> walls;
+    KWListUnique<RZPoint*> corners;
+    KWList<RZRepulsivePoint*> statics;
+    for (auto _ : state)
+    {
+        int32_t sl = 0;
+        for (int i = 0; i < 40; ++i)
+        {
+            const Move& m = steps[i];
+            const KWGeoBoundingBox2D box(m.mFrom.x - 20, m.mFrom.y - 20, m.mFrom.x + 20, m.mFrom.y + 20);
+            walls.Clear();
+            corners.Clear();
+            statics.Clear();
+            level.mGrid.GetLines(walls, m.muwLayer, box, 0x82);
+            level.mGrid.GetPoints(corners, m.muwLayer, box, 0x2);
+            level.mGrid.GetStaticRepulsivePoints(statics, m.muwLayer, box, 20);
+            sl += level.mGrid.IsReachableThick(m.mFrom, m.mTo, m.muwLayer, KWGeoVector2D(10, 6));
+        }
+        for (int i = 0; i < 25 * 6; ++i)
+            sl += level.mGrid.IsReachable(sights[i].mEye, sights[i].mTarget, 0x2);
+        for (int i = 0; i < 10; ++i)
+        {
+            KWGeoPoint3D impact;
+            RZSightObstacle* p = nullptr;
+            sl += level.mGrid.IsReachableImpact(shots[i].mEye, shots[i].mTarget, impact, p, 0x1);
+        }
+        for (int i = 0; i < 60; ++i)
+        {
+            KWGeoPoint3D impact;
+            RZSightObstacle* p = nullptr;
+            sl += level.mGrid.IsReachableImpactFall(steps[i].mEye, 0.0f, impact, p, 0x1);
+        }
+        benchmark::DoNotOptimize(sl);
+    }
+    // Time per tick over 0.4 ms: the percentage of a 40 ms turn.
+    state.counters["percent of a turn"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.0004,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_TickWorkload);
 }  // namespace

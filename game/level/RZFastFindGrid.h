@@ -200,6 +200,10 @@ public:
     // The same, also against the walls of moving scenery.
     bool IsReachableThickMobile(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
                                 const KWGeoVector2D& halfSize) const;
+    // The sweep's two passes over a given wall list (the walls meeting the
+    // sweep's box); shared by the thick tests and their brute-force reference.
+    static bool IsSweepFree(const KWGeoPoint2D& from, const KWGeoPoint2D& to, const KWGeoVector2D& halfSize,
+                            const KWList<RZLine*>& walls, KWGeoBoundingBox2D* pBox);
     // Where the direction sector from the point leaves the map (the border
     // point keeps the caller's value when no edge is met) and a place beyond it.
     void ComputeBorderPoint(KWGeoPoint2D& border, KWGeoPoint2D& outside, const KWGeoPoint2D& p, int32_t slSector) const;
@@ -285,6 +289,9 @@ public:
     RZSectorMotionArea* LookUpMotionArea(uint32_t ulIndex, const char* pszRecord) const;
     uint32_t GetDefaultMaterial() const { return mulDefaultMaterial; }
     void SetDefaultMaterial(uint32_t ulMaterial) { mulDefaultMaterial = ulMaterial; }
+    // The move-box half-sizes the path graph loads; the doors test their
+    // strap points with the first.
+    KWArray<KWGeoVector2D>& GetMoveBoxHalfSizes() { return marrayMoveBoxHalfSizes; }
     // A gate reference as its index in the gate table (u32, all ones for none).
     static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
 
@@ -364,6 +371,49 @@ protected:
     }
     bool IsReachableThick(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
                           const KWGeoVector2D& halfSize, bool bMobile) const;
+    // The yes-or-no tests need no result list: they visit the gathering's
+    // candidates cell by cell and stop at the first that answers true. A
+    // candidate met in several cells is asked again, which changes no answer.
+    // Lines of the filter whose segment meets the box:
+    template <typename F>
+    bool AnyLine(uint16_t uwLayer, const KWGeoBoundingBox2D& box, RZtypeLine filter, F f) const
+    {
+        if (!IsQueryable(uwLayer))
+            return false;
+        const CellRange range = GetCellRange(box);
+        for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
+            for (uint32_t ulColumn = range.mulC0; ulColumn <= range.mulC1; ++ulColumn)
+            {
+                const RZgridList<RZLine>& lines = mpCells[GetCellIndex(uwLayer, ulRow, ulColumn)].mLines;
+                for (uint32_t ul = 0; ul < lines.mulCount; ++ul)
+                {
+                    RZLine* p = lines.mpItems[ul];
+                    if (p->Matches(filter) && p->IsIntersecting(box) && f(p))
+                        return true;
+                }
+            }
+        return false;
+    }
+    // The lines of the cells a segment crosses, then the exact test on the new entries.
+    template <typename Test>
+    void GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeLine filter,
+                          Test test) const;
+    // The single cell of a map point on layer 0 (vertical traces); null off the grid.
+    const RZgridCell* GetPointCell(const KWGeoPoint3D& p) const
+    {
+        if (!(p.x > -1.0f) || !(p.y > -1.0f) || !(p.x < mulColumns * 64.0f) || !(p.y < mulRows * 64.0f) || mpCells == nullptr)
+            return nullptr;
+        return &mpCells[GetCellIndex(0, static_cast<uint32_t>(p.y) >> 6, static_cast<uint32_t>(p.x) >> 6)];
+    }
+    // Up to 50 passes: gather the walls (the gathering callback), none gives
+    // true; else push the box from each, with the reference point the
+    // callback names (the box's centre when null).
+    template <typename Gather>
+    bool PushOut(KWGeoBoundingBox2D& box, const KWGeoPoint2D* pReference, Gather gather) const;
+    // Obstacles of the mask along a segment on layer 0 (and the moving
+    // scenery's, as GetObstacles adds them) whose footprint meets the segment:
+    template <typename F>
+    bool AnyObstacle(const KWGeoSegment2D& s, RZsightObstacleType mask, F f) const;
     // One hit of a slanted trace: point, obstacle (null: ground) and what was
     // hit (edge index of a side, -1 top, -2 underside, 0 ground).
     struct Hit
@@ -401,6 +451,7 @@ protected:
     KWArray<RZGreyZone*> marrayRetiredGreyZones;      // owned: earlier tables
     KWArray<RZSector*> marrayUnregistered;            // owned
     uint32_t mulDefaultMaterial = 0;
+    KWArray<KWGeoVector2D> marrayMoveBoxHalfSizes;
     KWArray<RZgridLayerTemp> marrayLayerTemps;
     KWArray<RZgridBlockTemp> marrayBlockTemps;
     // What the chunk readers keep; the patches and the default projection
@@ -429,3 +480,72 @@ protected:
     uint32_t mulCellCount = 0;
     uint32_t mulLayerCount = 0;
 };
+
+#include "RZLevelEngine.h"
+#include "RZLevelMobile.h"
+#include "RZSightObstacle.h"
+
+template <typename F>
+bool RZFastFindGrid::AnyObstacle(const KWGeoSegment2D& s, RZsightObstacleType mask, F f) const
+{
+    if (IsQueryable(0))
+    {
+        const KWGeoBoundingBox2D reach(s);
+        const CellRange range = GetCellRange(reach);
+        for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
+            for (uint32_t ulColumn = range.mulC0; ulColumn <= range.mulC1; ++ulColumn)
+            {
+                if (!s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
+                    continue;
+                const RZgridList<RZSightObstacle>& obstacles = mpCells[GetCellIndex(0, ulRow, ulColumn)].mObstacles;
+                for (uint32_t ul = 0; ul < obstacles.mulCount; ++ul)
+                {
+                    RZSightObstacle* p = obstacles.mpItems[ul];
+                    if (p->Matches(mask) && p->mBox.IsIntersecting(s) && f(p))
+                        return true;
+                }
+            }
+    }
+    if (!(mask & (RZSightObstacleType::kProjectiles | RZSightObstacleType::kSight)))
+        return false;
+    const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
+    for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
+    {
+        const RZLevelMobile* pMobile = mobiles.Get(sl);
+        if (pMobile->GetLayer() != 0 || !pMobile->GetBoundingBox().IsIntersecting(s))
+            continue;
+        const KWList<RZSightObstacle*>& obstacles = pMobile->GetSightObstacles();
+        for (int32_t slObstacle = 0; slObstacle < obstacles.Size(); ++slObstacle)
+            if (obstacles.Get(slObstacle)->mBox.IsIntersecting(s) && f(obstacles.Get(slObstacle)))
+                return true;
+    }
+    return false;
+}
+
+template <typename Test>
+void RZFastFindGrid::GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
+                                      RZtypeLine filter, Test test) const
+{
+    if (!IsQueryable(uwLayer))
+        return;
+    const int32_t slFirst = out.Size();
+    const KWGeoBoundingBox2D reach(s);
+    const CellRange range = GetCellRange(reach);
+    for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
+        for (uint32_t ulColumn = range.mulC0; ulColumn <= range.mulC1; ++ulColumn)
+        {
+            if (!s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
+                continue;
+            const RZgridList<RZLine>& lines = mpCells[GetCellIndex(uwLayer, ulRow, ulColumn)].mLines;
+            for (uint32_t ul = 0; ul < lines.mulCount; ++ul)
+                if (lines.mpItems[ul]->Matches(filter))
+                    out.InsertLast(lines.mpItems[ul]);
+        }
+    for (int32_t sl = slFirst; sl < out.Size();)
+    {
+        if (test(out.Get(sl)))
+            ++sl;
+        else
+            out.Delete(sl);
+    }
+}

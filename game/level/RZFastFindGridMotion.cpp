@@ -18,31 +18,21 @@
 bool RZFastFindGrid::IsReachable(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer) const
 {
     const KWGeoSegment2D s(from, to);
-    KWListUnique<RZLine*> walls;
-    GetWalls(walls, uwLayer, KWGeoBoundingBox2D(s));
-    for (int32_t sl = 0; sl < walls.Size(); ++sl)
-        if (walls.Get(sl)->IsIntersecting(s))
-            return false;
-    return true;
+    return !AnyLine(uwLayer, KWGeoBoundingBox2D(s), RZLineType::kObstacle,
+                    [&](const RZLine* p) { return p->IsIntersecting(s); });
 }
 
 bool RZFastFindGrid::IsPositionAuthorized(const KWGeoBoundingBox2D& box, uint16_t uwLayer) const
 {
     if (!box.IsIntersecting(mMapBox))
         return false;
-    KWListUnique<RZLine*> walls;
-    GetWalls(walls, uwLayer, box);
-    return walls.Size() == 0;
+    return !AnyLine(uwLayer, box, RZLineType::kObstacle, [](const RZLine*) { return true; });
 }
 
 bool RZFastFindGrid::IsIntersectingSectorBoundary(uint16_t uwLayer, const KWGeoBoundingBox2D& box) const
 {
-    KWListUnique<RZLine*> walls;
-    GetWalls(walls, uwLayer, box);
-    for (int32_t sl = 0; sl < walls.Size(); ++sl)
-        if (box.IsIntersecting(static_cast<const KWGeoSegment2D&>(*walls.Get(sl))))
-            return true;
-    return false;
+    // The gathering's own test is the box against the wall's segment.
+    return AnyLine(uwLayer, box, RZLineType::kObstacle, [](const RZLine*) { return true; });
 }
 
 bool RZFastFindGrid::IsStraightMovementAuthorized(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
@@ -74,101 +64,137 @@ bool RZFastFindGrid::IsReachableThickMobile(const KWGeoPoint2D& from, const KWGe
     return IsReachableThick(from, to, uwLayer, halfSize, true);
 }
 
-bool RZFastFindGrid::IsReachableThick(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
-                                      const KWGeoVector2D& halfSize, bool bMobile) const
+namespace
+{
+// The swept quadrilateral of a thick move: long sides A1-A2 and B1-B2, the
+// short sides the box's diagonals at both ends, and the box of the sweep.
+struct Sweep
+{
+    KWGeoPoint2D a1, a2, b1, b2;
+    KWGeoBoundingBox2D mBox;
+
+    // A wall blocks when it touches a long side or its first end point lies
+    // strictly inside (the two passes, which give the same answer together).
+    bool Blocks(const RZLine* pWall) const
+    {
+        if (pWall->IsIntersecting(KWGeoSegment2D(b1, b2)) || pWall->IsIntersecting(KWGeoSegment2D(a1, a2)))
+            return true;
+        const KWGeoVector2D e1 = b2 - b1, e2 = a2 - a1, e3 = a1 - b2, e4 = b1 - a2;
+        const KWGeoPoint2D& p = pWall->GetFirstPoint();
+        return e1.Det(p - b1, 1.0f) > 0.0f && e2.Det(p - a1, 1.0f) > 0.0f && e3.Det(p - b2, 1.0f) > 0.0f &&
+               e4.Det(p - a2, 1.0f) > 0.0f;
+    }
+};
+
+// False for a move of no length.
+bool MakeSweep(Sweep& sweep, const KWGeoPoint2D& from, const KWGeoPoint2D& to, const KWGeoVector2D& halfSize)
 {
     if (from == to)
-        return true;
+        return false;
     const KWGeoVector2D d = to - from;
     const float tx = halfSize.x - 1.0f, ty = halfSize.y - 1.0f;
     auto at = [](const KWGeoPoint2D& p, float fX, float fY) { return KWGeoPoint2D(p.x + fX, p.y + fY); };
-    // The swept quadrilateral by the direction of the move: long sides A1-A2
-    // and B1-B2; its bounding box from two points.
-    KWGeoPoint2D a1, a2, b1, b2, boxFirst, boxSecond;
+    // The corners by the direction of the move; the box from two points.
+    KWGeoPoint2D first, second;
     if (d.x == 0.0f)
     {
         if (d.y > 0.0f)
         {
-            a1 = at(to, -tx, ty), a2 = at(from, -tx, -ty), b1 = at(from, tx, -ty), b2 = at(to, tx, ty);
-            boxFirst = at(from, -tx, -ty), boxSecond = at(to, tx, ty);
+            sweep.a1 = at(to, -tx, ty), sweep.a2 = at(from, -tx, -ty), sweep.b1 = at(from, tx, -ty), sweep.b2 = at(to, tx, ty);
+            first = at(from, -tx, -ty), second = at(to, tx, ty);
         }
         else if (d.y < 0.0f)
         {
-            a1 = at(to, tx, -ty), a2 = at(from, tx, ty), b1 = at(from, -tx, ty), b2 = at(to, -tx, -ty);
-            boxFirst = at(from, tx, ty), boxSecond = at(to, -tx, -ty);
+            sweep.a1 = at(to, tx, -ty), sweep.a2 = at(from, tx, ty), sweep.b1 = at(from, -tx, ty), sweep.b2 = at(to, -tx, -ty);
+            first = at(from, tx, ty), second = at(to, -tx, -ty);
         }
         else
-            return true;
+            return false;
     }
     else if (d.x > 0.0f)
     {
         if (d.y > 0.0f)
         {
-            a1 = at(to, -tx, ty), a2 = at(from, -tx, ty), b1 = at(from, tx, -ty), b2 = at(to, tx, -ty);
-            boxFirst = at(from, -tx, -ty), boxSecond = at(to, tx, ty);
+            sweep.a1 = at(to, -tx, ty), sweep.a2 = at(from, -tx, ty), sweep.b1 = at(from, tx, -ty), sweep.b2 = at(to, tx, -ty);
+            first = at(from, -tx, -ty), second = at(to, tx, ty);
         }
         else if (d.y < 0.0f)
         {
-            a1 = at(to, tx, ty), a2 = at(from, tx, ty), b1 = at(from, -tx, -ty), b2 = at(to, -tx, -ty);
-            boxFirst = at(from, -tx, ty), boxSecond = at(to, tx, -ty);
+            sweep.a1 = at(to, tx, ty), sweep.a2 = at(from, tx, ty), sweep.b1 = at(from, -tx, -ty), sweep.b2 = at(to, -tx, -ty);
+            first = at(from, -tx, ty), second = at(to, tx, -ty);
         }
         else
         {
-            a1 = at(to, tx - 1.0f, ty), a2 = at(from, -tx - 1.0f, ty), b1 = at(from, -tx - 1.0f, -ty),
-            b2 = at(to, tx - 1.0f, -ty);
-            boxFirst = at(from, -tx - 1.0f, -ty), boxSecond = at(to, tx - 1.0f, ty);
+            sweep.a1 = at(to, tx - 1.0f, ty), sweep.a2 = at(from, -tx - 1.0f, ty), sweep.b1 = at(from, -tx - 1.0f, -ty),
+            sweep.b2 = at(to, tx - 1.0f, -ty);
+            first = at(from, -tx - 1.0f, -ty), second = at(to, tx - 1.0f, ty);
         }
     }
     else
     {
         if (d.y < 0.0f)
         {
-            a1 = at(from, -tx, ty), a2 = at(to, -tx, ty), b1 = at(to, tx, -ty), b2 = at(from, tx, -ty);
-            boxFirst = at(to, -tx, -ty), boxSecond = at(from, tx, ty);
+            sweep.a1 = at(from, -tx, ty), sweep.a2 = at(to, -tx, ty), sweep.b1 = at(to, tx, -ty), sweep.b2 = at(from, tx, -ty);
+            first = at(to, -tx, -ty), second = at(from, tx, ty);
         }
         else if (d.y > 0.0f)
         {
-            a1 = at(from, tx, ty), a2 = at(to, tx, ty), b1 = at(to, -tx, -ty), b2 = at(from, -tx, -ty);
-            boxFirst = at(to, -tx, ty), boxSecond = at(from, tx, -ty);
+            sweep.a1 = at(from, tx, ty), sweep.a2 = at(to, tx, ty), sweep.b1 = at(to, -tx, -ty), sweep.b2 = at(from, -tx, -ty);
+            first = at(to, -tx, ty), second = at(from, tx, -ty);
         }
         else
         {
-            a1 = at(from, tx - 1.0f, ty), a2 = at(to, -tx - 1.0f, ty), b1 = at(to, -tx - 1.0f, -ty),
-            b2 = at(from, tx - 1.0f, -ty);
-            boxFirst = at(to, -tx - 1.0f, -ty), boxSecond = at(from, tx - 1.0f, ty);
+            sweep.a1 = at(from, tx - 1.0f, ty), sweep.a2 = at(to, -tx - 1.0f, ty), sweep.b1 = at(to, -tx - 1.0f, -ty),
+            sweep.b2 = at(from, tx - 1.0f, -ty);
+            first = at(to, -tx - 1.0f, -ty), second = at(from, tx - 1.0f, ty);
         }
     }
-    KWGeoBoundingBox2D box;
-    box.Expand(boxFirst);
-    box.Expand(boxSecond);
+    sweep.mBox.Reset();
+    sweep.mBox.Expand(first);
+    sweep.mBox.Expand(second);
+    return true;
+}
+}  // namespace
 
-    KWListUnique<RZLine*> walls;
-    GetWalls(walls, uwLayer, box);
-    if (bMobile)
-    {
-        KWListUnique<RZLine*> carried;
-        GetMobileLines(carried, uwLayer, box, RZLineType::kRepulsive);
-        for (int32_t sl = 0; sl < carried.Size(); ++sl)
-            if (carried.Get(sl)->mType & RZLineType::kRepulsive)
-                walls.InsertLast(carried.Get(sl));
-    }
-    if (walls.Size() == 0)
+bool RZFastFindGrid::IsReachableThick(const KWGeoPoint2D& from, const KWGeoPoint2D& to, uint16_t uwLayer,
+                                      const KWGeoVector2D& halfSize, bool bMobile) const
+{
+    Sweep sweep;
+    if (!MakeSweep(sweep, from, to, halfSize))
         return true;
-    const KWGeoSegment2D sideB(b1, b2), sideA(a1, a2);
-    for (int32_t sl = 0; sl < walls.Size(); ++sl)
+    if (AnyLine(uwLayer, sweep.mBox, RZLineType::kObstacle, [&](const RZLine* p) { return sweep.Blocks(p); }))
+        return false;
+    if (!bMobile)
+        return true;
+    const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
+    for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {
-        const RZLine* pWall = walls.Get(sl);
-        if (pWall->IsIntersecting(sideB) || pWall->IsIntersecting(sideA))
-            return false;
+        const RZLevelMobile* pMobile = mobiles.Get(sl);
+        if (pMobile->GetLayer() != uwLayer || !pMobile->GetBoundingBox().IsIntersecting(sweep.mBox))
+            continue;
+        const KWList<RZRepulsiveLine*>& lines = pMobile->GetRepulsiveLines();
+        for (int32_t slLine = 0; slLine < lines.Size(); ++slLine)
+        {
+            const RZLine* pLine = lines.Get(slLine);
+            if ((pLine->mType & RZLineType::kRepulsive) && sweep.mBox.IsIntersecting(static_cast<const KWGeoSegment2D&>(*pLine)) &&
+                sweep.Blocks(pLine))
+                return false;
+        }
     }
-    const KWGeoVector2D e1 = b2 - b1, e2 = a2 - a1, e3 = a1 - b2, e4 = b1 - a2;
+    return true;
+}
+
+bool RZFastFindGrid::IsSweepFree(const KWGeoPoint2D& from, const KWGeoPoint2D& to, const KWGeoVector2D& halfSize,
+                                 const KWList<RZLine*>& walls, KWGeoBoundingBox2D* pBox)
+{
+    Sweep sweep;
+    if (!MakeSweep(sweep, from, to, halfSize))
+        return true;
+    if (pBox != nullptr)
+        *pBox = sweep.mBox;
     for (int32_t sl = 0; sl < walls.Size(); ++sl)
-    {
-        const KWGeoPoint2D& p = walls.Get(sl)->GetFirstPoint();
-        if (e1.Det(p - b1, 1.0f) > 0.0f && e2.Det(p - a1, 1.0f) > 0.0f && e3.Det(p - b2, 1.0f) > 0.0f &&
-            e4.Det(p - a2, 1.0f) > 0.0f)
+        if (sweep.Blocks(walls.Get(sl)))
             return false;
-    }
     return true;
 }
 
@@ -238,6 +264,22 @@ void PushFromWall(KWGeoBoundingBox2D& box, const RZLine* pWall, const KWGeoPoint
 }
 }  // namespace
 
+template <typename Gather>
+bool RZFastFindGrid::PushOut(KWGeoBoundingBox2D& box, const KWGeoPoint2D* pReference, Gather gather) const
+{
+    KWListUnique<RZLine*> walls;
+    for (int iPass = 0; iPass < kPasses; ++iPass)
+    {
+        walls.Clear();
+        gather(walls);
+        if (walls.Size() == 0)
+            return true;
+        for (int32_t sl = 0; sl < walls.Size(); ++sl)
+            PushFromWall(box, walls.Get(sl), pReference != nullptr ? *pReference : box.GetCenter());
+    }
+    return false;
+}
+
 bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, uint16_t uwLayer) const
 {
     if (!box.IsIntersecting(mMapBox))
@@ -255,59 +297,27 @@ bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, uint16_t uw
             move.y = -(br.y - mMapBox.GetBottomRight().y);
         box += move;
     }
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
-        GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), box.GetCenter());
-    }
-    return false;
+    return PushOut(box, nullptr, [&](KWListUnique<RZLine*>& walls) { GetWalls(walls, uwLayer, box); });
 }
 
 bool RZFastFindGrid::FindAuthorizedPosition(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference,
                                             uint16_t uwLayer) const
 {
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
+    return PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) {
         GetLines(walls, uwLayer, KWGeoSegment2D(box.GetCenter(), reference), RZLineType::kObstacle);
         GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    return false;
+    });
 }
 
 bool RZFastFindGrid::FindAuthorizedPositionStraight(KWGeoBoundingBox2D& box, const KWGeoPoint2D& reference,
                                                     uint16_t uwLayer) const
 {
-    KWListUnique<RZLine*> walls;
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
+    // Phase one clears the way to the reference point (or gives up after its
+    // passes); phase two frees the box itself.
+    PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) {
         GetLines(walls, uwLayer, KWGeoSegment2D(box.GetCenter(), reference), RZLineType::kObstacle);
-        if (walls.Size() == 0)
-            break;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    for (int iPass = 0; iPass < kPasses; ++iPass)
-    {
-        walls.Clear();
-        GetWalls(walls, uwLayer, box);
-        if (walls.Size() == 0)
-            return true;
-        for (int32_t sl = 0; sl < walls.Size(); ++sl)
-            PushFromWall(box, walls.Get(sl), reference);
-    }
-    return false;
+    });
+    return PushOut(box, &reference, [&](KWListUnique<RZLine*>& walls) { GetWalls(walls, uwLayer, box); });
 }
 
 bool RZFastFindGrid::FindAuthorizedPositionApprox(KWGeoBoundingBox2D& box, uint16_t uwLayer, float fLimit,

@@ -67,27 +67,13 @@ void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, cons
 void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
                               RZtypeLine filter) const
 {
-    if (!IsQueryable(uwLayer))
-        return;
-    const int32_t slFirst = out.Size();
-    const KWGeoBoundingBox2D reach(s);
-    const CellRange range = GetCellRange(reach);
-    RZ_FOR_CELLS(range, uwLayer, if (s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
-                                     GatherCell(out, mpCells[ulCell].mLines, filter);)
-    Sift(out, slFirst, [&](const RZLine* p) { return p->IsIntersecting(s); });
+    GatherLinesAlong(out, uwLayer, s, filter, [&](const RZLine* p) { return p->IsIntersecting(s); });
 }
 
 void RZFastFindGrid::GetLinesCrossed(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
                                      RZtypeLine filter) const
 {
-    if (!IsQueryable(uwLayer))
-        return;
-    const int32_t slFirst = out.Size();
-    const KWGeoBoundingBox2D reach(s);
-    const CellRange range = GetCellRange(reach);
-    RZ_FOR_CELLS(range, uwLayer, if (s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
-                                     GatherCell(out, mpCells[ulCell].mLines, filter);)
-    Sift(out, slFirst, [&](const RZLine* p) { return p->IsCrossed(s); });
+    GatherLinesAlong(out, uwLayer, s, filter, [&](const RZLine* p) { return p->IsCrossed(s); });
 }
 
 void RZFastFindGrid::GetMobileLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,

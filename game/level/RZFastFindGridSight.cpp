@@ -96,13 +96,63 @@ bool RZFastFindGrid::ComputeRayEquation(const KWGeoPoint3D& a, const KWGeoPoint3
     return false;
 }
 
+namespace
+{
+// Whether one obstacle whose box meets the ray's 2D segment blocks the sight line.
+bool Blocks(Ray& ray, const RZSightObstacle* p)
+{
+    const KWGeoSegment2D& s = ray.mSegment;
+    const KWGeoPoint2D& from2 = s.GetFirstPoint();
+    const KWGeoPoint2D& to2 = s.GetSecondPoint();
+    const KWGeoPoint3D& from = ray.mFrom;
+    const KWGeoPoint3D& to = ray.mTo;
+    const float ht1 = from.z - Top(p, from2), ht2 = to.z - Top(p, to2);
+    const bool bAbove1 = ht1 > 0.0f, bAbove2 = ht2 > 0.0f;
+    if (p->mbOnGround)
+    {
+        if (bAbove1 && bAbove2)
+            return false;
+        const bool bBlocked = ForEachEdge(p, [&](const KWGeoSegment2D& edge, int32_t) {
+            if (!s.IsIntersecting(edge))
+                return false;
+            if (!bAbove1 && !bAbove2)
+                return true;
+            const KWGeoIntersection2D hit = s ^ edge;
+            return hit.GetType() == KWGeoIntersection2D::kPoint && Top(p, hit.GetPoint()) >= ray.HeightAt(hit.GetPoint());
+        });
+        if (bBlocked)
+            return true;
+        return bAbove1 != bAbove2 && Holds(p, ray.Crossing(ht1, ht2));
+    }
+    const float hb1 = from.z - Bottom(p, from2), hb2 = to.z - Bottom(p, to2);
+    const bool bBelow1 = hb1 < 0.0f, bBelow2 = hb2 < 0.0f;
+    if ((bAbove1 && bAbove2) || (bBelow1 && bBelow2))
+        return false;
+    const bool bBlocked = ForEachEdge(p, [&](const KWGeoSegment2D& edge, int32_t) {
+        if (!s.IsIntersecting(edge))
+            return false;
+        if (!bAbove1 && !bAbove2 && !bBelow1 && !bBelow2)
+            return true;
+        const KWGeoIntersection2D hit = s ^ edge;
+        if (hit.GetType() != KWGeoIntersection2D::kPoint)
+            return false;
+        const float z = ray.HeightAt(hit.GetPoint());
+        return Top(p, hit.GetPoint()) >= z && z >= Bottom(p, hit.GetPoint());
+    });
+    if (bBlocked)
+        return true;
+    if (bAbove1 != bAbove2 && Holds(p, ray.Crossing(ht1, ht2)))
+        return true;
+    return bBelow1 != bBelow2 && Holds(p, ray.Crossing(hb1, hb2));
+}
+}  // namespace
+
 bool RZFastFindGrid::IsReachable(const KWGeoPoint3D& from, const KWGeoPoint3D& to, RZsightObstacleType mask) const
 {
     if (CrossesGroundStrictly(from, to))
         return false;
-    KWListUnique<RZSightObstacle*> obstacles;
-    GetObstacles(obstacles, 0, KWGeoSegment2D(KWGeoPoint2D(from.x, from.y), KWGeoPoint2D(to.x, to.y)), mask);
-    return IsReachable(from, to, obstacles, false, false);
+    Ray ray(from, to);
+    return !AnyObstacle(ray.mSegment, mask, [&](const RZSightObstacle* p) { return Blocks(ray, p); });
 }
 
 bool RZFastFindGrid::IsReachable(const KWGeoPoint3D& from, const KWGeoPoint3D& to,
@@ -111,54 +161,10 @@ bool RZFastFindGrid::IsReachable(const KWGeoPoint3D& from, const KWGeoPoint3D& t
     if (bGround && CrossesGroundStrictly(from, to))
         return false;
     Ray ray(from, to);
-    const KWGeoSegment2D& s = ray.mSegment;
-    const KWGeoPoint2D& from2 = s.GetFirstPoint();
-    const KWGeoPoint2D& to2 = s.GetSecondPoint();
     for (int32_t sl = 0; sl < obstacles.Size(); ++sl)
     {
         const RZSightObstacle* p = obstacles.Get(sl);
-        if (!p->mBox.IsIntersecting(s))
-            continue;
-        const float ht1 = from.z - Top(p, from2), ht2 = to.z - Top(p, to2);
-        const bool bAbove1 = ht1 > 0.0f, bAbove2 = ht2 > 0.0f;
-        if (p->mbOnGround)
-        {
-            if (bAbove1 && bAbove2)
-                continue;
-            const bool bBlocked = ForEachEdge(p, [&](const KWGeoSegment2D& edge, int32_t) {
-                if (!s.IsIntersecting(edge))
-                    return false;
-                if (!bAbove1 && !bAbove2)
-                    return true;
-                const KWGeoIntersection2D hit = s ^ edge;
-                return hit.GetType() == KWGeoIntersection2D::kPoint && Top(p, hit.GetPoint()) >= ray.HeightAt(hit.GetPoint());
-            });
-            if (bBlocked)
-                return false;
-            if (bAbove1 != bAbove2 && Holds(p, ray.Crossing(ht1, ht2)))
-                return false;
-            continue;
-        }
-        const float hb1 = from.z - Bottom(p, from2), hb2 = to.z - Bottom(p, to2);
-        const bool bBelow1 = hb1 < 0.0f, bBelow2 = hb2 < 0.0f;
-        if ((bAbove1 && bAbove2) || (bBelow1 && bBelow2))
-            continue;
-        const bool bBlocked = ForEachEdge(p, [&](const KWGeoSegment2D& edge, int32_t) {
-            if (!s.IsIntersecting(edge))
-                return false;
-            if (!bAbove1 && !bAbove2 && !bBelow1 && !bBelow2)
-                return true;
-            const KWGeoIntersection2D hit = s ^ edge;
-            if (hit.GetType() != KWGeoIntersection2D::kPoint)
-                return false;
-            const float z = ray.HeightAt(hit.GetPoint());
-            return Top(p, hit.GetPoint()) >= z && z >= Bottom(p, hit.GetPoint());
-        });
-        if (bBlocked)
-            return false;
-        if (bAbove1 != bAbove2 && Holds(p, ray.Crossing(ht1, ht2)))
-            return false;
-        if (bBelow1 != bBelow2 && Holds(p, ray.Crossing(hb1, hb2)))
+        if (p->mBox.IsIntersecting(ray.mSegment) && Blocks(ray, p))
             return false;
     }
     return true;
@@ -370,15 +376,14 @@ bool RZFastFindGrid::IsReachableImpactUp(const KWGeoPoint3D& from, float fTarget
         pObstacle = nullptr;
         return false;
     }
-    if (!(from.x > -1.0f) || !(from.y > -1.0f) || !(from.x < mulColumns * 64.0f) || !(from.y < mulRows * 64.0f) ||
-        mpCells == nullptr)
+    const RZgridCell* pCell = GetPointCell(from);
+    if (pCell == nullptr)
     {
         impact = KWGeoPoint3D(from.x, from.y, 0.0f);
         pObstacle = nullptr;
         return false;
     }
-    const RZgridList<RZSightObstacle>& cell =
-        mpCells[GetCellIndex(0, static_cast<uint32_t>(from.y) >> 6, static_cast<uint32_t>(from.x) >> 6)].mObstacles;
+    const RZgridList<RZSightObstacle>& cell = pCell->mObstacles;
     const KWGeoPoint2D p(from.x, from.y);
     bool bAny = false, bFound = false;
     float fBest = 1e15f;
@@ -428,11 +433,10 @@ bool RZFastFindGrid::IsReachableImpactFall(const KWGeoPoint3D& from, float fTarg
         pObstacle = nullptr;
         return false;
     }
-    if (!(from.x > -1.0f) || !(from.y > -1.0f) || !(from.x < mulColumns * 64.0f) || !(from.y < mulRows * 64.0f) ||
-        mpCells == nullptr)
+    const RZgridCell* pCell = GetPointCell(from);
+    if (pCell == nullptr)
         return ground();
-    const RZgridList<RZSightObstacle>& cell =
-        mpCells[GetCellIndex(0, static_cast<uint32_t>(from.y) >> 6, static_cast<uint32_t>(from.x) >> 6)].mObstacles;
+    const RZgridList<RZSightObstacle>& cell = pCell->mObstacles;
     const KWGeoPoint2D p(from.x, from.y);
     bool bAny = false;
     float fBest = 0.0f;

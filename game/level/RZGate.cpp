@@ -89,16 +89,15 @@ void RZGate::Link(RZGate* pOther)
 
 void RZGate::TestIfPointsAreAccessible()
 {
-    if (mulKind == kPlain)
+    RZFastFindGrid* pGrid = RZFastFindGrid::mpFastFindGrid;
+    // Without a path graph there is no move box to stand there.
+    if (mulKind == kPlain || pGrid == nullptr || pGrid->GetMoveBoxHalfSizes().Size() == 0)
         return;
-    // The authorized-position query that decides this is not part of the
-    // level yet: until it is, every strap point counts as accessible and no
-    // warning is given.
-    const RZLocation* points[2] = {&mLocationSecond, &mLocationFirst};
-    for (const RZLocation* pPoint : points)
+    const KWGeoVector2D half = pGrid->GetMoveBoxHalfSizes()[0];
+    for (const RZLocation* pPoint : {&mLocationSecond, &mLocationFirst})
     {
-        const bool bAccessible = true;
-        if (!bAccessible)
+        const KWGeoBoundingBox2D box(*pPoint - half, *pPoint + half);
+        if (!pGrid->IsPositionAuthorized(box, pPoint->muwLayer))
             KWError(false, "RZGate", __LINE__, "WARNING: Door strap point at (%u,%u) is not accessible!",
                     static_cast<uint32_t>(pPoint->x), static_cast<uint32_t>(pPoint->y));
     }

@@ -13,3 +13,14 @@ bool RZSerializeField(KWFile& file, T& value, const char* pszSource)
     KWError(false, pszSource, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
     return false;
 }
+
+// One field of a level record. Single fields are not checked: the chunk
+// frame's size test at the chunk's end catches a short chunk, and a missing
+// field reads as zero.
+template <typename T>
+T RZRead(KWFile& file)
+{
+    T value{};
+    file.SerializeValue(value);
+    return value;
+}

@@ -3,25 +3,18 @@
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZFastFindGrid.h"
+#include "RZLevelSerialize.h"
 #include "RZSightObstacle.h"
 
 namespace
 {
-template <typename T>
-T Read(KWFile& file)
-{
-    T value{};
-    file.SerializeValue(value);
-    return value;
-}
-
 void ReadOutline(KWFile& file, KWGeoPolyLine2DArray& outline, float& fLowestY)
 {
-    const uint16_t uwCount = Read<uint16_t>(file);
+    const uint16_t uwCount = RZRead<uint16_t>(file);
     for (uint32_t ul = 0; ul < uwCount; ++ul)
     {
-        const float fX = Read<int16_t>(file);
-        const float fY = Read<int16_t>(file);
+        const float fX = RZRead<int16_t>(file);
+        const float fY = RZRead<int16_t>(file);
         // Each outline starts the lowest y afresh.
         if (ul == 0 || fY > fLowestY)
             fLowestY = fY;
@@ -32,24 +25,24 @@ void ReadOutline(KWFile& file, KWGeoPolyLine2DArray& outline, float& fLowestY)
 
 void RZMask::InitializeFromProtoStream(KWFile& file, RZFastFindGrid* pGrid)
 {
-    mType = Read<uint8_t>(file);
+    mType = RZRead<uint8_t>(file);
     if (mType & RZMaskType::kCharacter)
         ReadOutline(file, mCharacterOutline, mfLowestY);
     if (mType & RZMaskType::kProjectile)
         ReadOutline(file, mProjectileOutline, mfLowestY);
-    const float fX = Read<int16_t>(file), fY = Read<int16_t>(file);
-    const float fWidth = Read<int16_t>(file), fHeight = Read<int16_t>(file);
+    const float fX = RZRead<int16_t>(file), fY = RZRead<int16_t>(file);
+    const float fWidth = RZRead<int16_t>(file), fHeight = RZRead<int16_t>(file);
     mBox.Set(KWGeoPoint2D(fX, fY), KWGeoPoint2D(fX + fWidth, fY + fHeight));
-    muwDataSize = Read<uint16_t>(file);
+    muwDataSize = RZRead<uint16_t>(file);
     delete[] mpData;
     mpData = new uint8_t[muwDataSize];
     if (file.Serialize(mpData, muwDataSize) != 0)
         muwDataSize = 0;  // a short bitmap decodes as nothing; the chunk frame reports the chunk
     if (mType & RZMaskType::kObstacles)
     {
-        const uint16_t uwCount = Read<uint16_t>(file);
+        const uint16_t uwCount = RZRead<uint16_t>(file);
         for (uint32_t ul = 0; ul < uwCount; ++ul)
-            mObstacles.InsertLast(pGrid->GetObstacleTemp(0, Read<uint16_t>(file)));
+            mObstacles.InsertLast(pGrid->GetObstacleTemp(0, RZRead<uint16_t>(file)));
         if (uwCount == 0)
         {
             mType &= ~RZMaskType::kProjectile;

@@ -8,6 +8,7 @@
 #include "RZLevelMessenger.h"
 #include "RZLevelPositionInterface.h"
 #include "RZLevelSerialize.h"
+#include "RZZoneSerialize.h"
 #include "Toolbox.h"
 
 // ---- Building ---------------------------------------------------------------
@@ -123,29 +124,7 @@ bool RZSectorBuilding::Serialize(KWFile& file)
 {
     if (!Toolbox::ValidateStream(file, "RZSectorBuilding"))
         return false;
-    uint16_t uwCount = static_cast<uint16_t>(mlistOccupants.GetSize());
-    if (!RZSerializeField(file, uwCount, "RZsector"))
-        return false;
-    RZLevelEngine& engine = RZLevelEngine::Get();
-    if (file.IsReading())
-    {
-        mlistOccupants.Clear();
-        for (uint32_t ul = 0; ul < uwCount; ++ul)
-        {
-            RZLevelElement* pOccupant = nullptr;
-            if (!engine.SerializeElementPointer(file, pOccupant))
-                return false;
-            mlistOccupants.InsertLast(pOccupant);
-        }
-        return true;
-    }
-    for (int32_t sl = 0; sl < uwCount; ++sl)
-    {
-        RZLevelElement* pOccupant = mlistOccupants[sl];
-        if (!engine.SerializeElementPointer(file, pOccupant))
-            return false;
-    }
-    return true;
+    return RZSerializeElementList<uint16_t>(file, mlistOccupants, true, "RZsector");
 }
 
 // ---- Elevator -----------------------------------------------------------------

@@ -8,32 +8,9 @@
 #include "RZLine.h"
 #include "RZSectorEdges.h"
 #include "RZSectorMotion.h"
+#include "RZZoneSerialize.h"
 #include "Toolbox.h"
 
-namespace
-{
-bool SerializeLookers(KWFile& file, KWList<RZLevelElement*>& lookers)
-{
-    uint32_t ulCount = lookers.GetSize();
-    if (!RZSerializeField(file, ulCount, "RZsector"))
-        return false;
-    RZLevelEngine& engine = RZLevelEngine::Get();
-    if (file.IsReading())
-    {
-        lookers.Clear();
-        for (uint32_t ul = 0; ul < ulCount; ++ul)
-        {
-            RZLevelElement* pLooker = nullptr;
-            engine.SerializeElementPointer(file, pLooker);
-            lookers.InsertLast(pLooker);
-        }
-        return true;
-    }
-    for (int32_t sl = 0; sl < lookers.Size(); ++sl)
-        engine.SerializeElementPointer(file, lookers[sl]);
-    return true;
-}
-}  // namespace
 
 // ---- Look zone --------------------------------------------------------------
 
@@ -109,7 +86,8 @@ bool RZSectorLookZone::Serialize(KWFile& file)
         return false;
     if (file.IsReading())
         mbDoorOpen = ubOpen != 0;
-    return SerializeLookers(file, mlistLookersOpen) && SerializeLookers(file, mlistLookersClosed);
+    return RZSerializeElementList<uint32_t>(file, mlistLookersOpen, false, "RZsector") &&
+           RZSerializeElementList<uint32_t>(file, mlistLookersClosed, false, "RZsector");
 }
 
 // ---- Cornice zone -------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "RZLevelScript.h"
 #include "RZLevelSerialize.h"
 #include "RZSectorEdges.h"
+#include "RZZoneSerialize.h"
 #include "Toolbox.h"
 #include "VMCore.h"
 
@@ -153,30 +154,8 @@ bool RZSectorScript::Serialize(KWFile& file)
 {
     if (!Toolbox::ValidateStream(file, "RZSectorScript"))
         return false;
-    uint32_t ulCount = mlistOccupants.GetSize();
-    if (!RZSerializeField(file, ulCount, "RZsector"))
+    if (!RZSerializeElementList<uint32_t>(file, mlistOccupants, true, "RZsector"))
         return false;
-    RZLevelEngine& engine = RZLevelEngine::Get();
-    if (file.IsReading())
-    {
-        mlistOccupants.Clear();
-        for (uint32_t ul = 0; ul < ulCount; ++ul)
-        {
-            RZLevelElement* pOccupant = nullptr;
-            if (!engine.SerializeElementPointer(file, pOccupant))
-                return false;
-            mlistOccupants.InsertLast(pOccupant);
-        }
-    }
-    else
-    {
-        for (int32_t sl = 0; sl < mlistOccupants.Size(); ++sl)
-        {
-            RZLevelElement* pOccupant = mlistOccupants[sl];
-            if (!engine.SerializeElementPointer(file, pOccupant))
-                return false;
-        }
-    }
     if (gGlobalOptions.mbScripts && mbHasScript)
         return SerializeMemberVariable(file);
     return true;

@@ -16,15 +16,6 @@ RZSightObstacle::RZSightObstacle(RZsightObstacleType type) : mType(type), mulId(
 
 namespace
 {
-template <typename T>
-T Read(KWFile& file)
-{
-    // Single fields are not checked: the chunk frame's size test catches a short chunk.
-    T value{};
-    file.SerializeValue(value);
-    return value;
-}
-
 void SetBit(uint32_t& ulType, uint32_t ulBit, bool bSet)
 {
     if (bSet)
@@ -39,14 +30,14 @@ uint32_t RZSightObstacle::InitializeFromProtoStream(KWFile& file, const KWArray<
     const int32_t slStart = file.Tell();
     float fMinScreenY = 1e30f, fMaxScreenY = -1e30f;
     KWGeoPoint3D tops[3], bottoms[3];
-    const uint16_t uwCount = Read<uint16_t>(file);
+    const uint16_t uwCount = RZRead<uint16_t>(file);
     for (uint32_t ul = 0; ul < uwCount; ++ul)
     {
         RZObstaclePoint point;
-        point.x = Read<float>(file);
-        point.y = Read<float>(file);
-        point.mfBottom = Read<float>(file);
-        point.mfTop = Read<float>(file);
+        point.x = RZRead<float>(file);
+        point.y = RZRead<float>(file);
+        point.mfBottom = RZRead<float>(file);
+        point.mfTop = RZRead<float>(file);
         if (point.mfBottom < 0.1f)
             point.mfBottom = 0.0f;
         const float fScreenY = point.y - point.mfTop;
@@ -72,43 +63,43 @@ uint32_t RZSightObstacle::InitializeFromProtoStream(KWFile& file, const KWArray<
         SetBottomPlane(bottoms[1], bottoms[0], bottoms[2]);
     }
     KWGeoPoint3D first, second;
-    first.x = Read<float>(file);
-    first.y = Read<float>(file);
-    first.z = Read<float>(file);
-    second.x = Read<float>(file);
-    second.y = Read<float>(file);
-    second.z = Read<float>(file);
+    first.x = RZRead<float>(file);
+    first.y = RZRead<float>(file);
+    first.z = RZRead<float>(file);
+    second.x = RZRead<float>(file);
+    second.y = RZRead<float>(file);
+    second.z = RZRead<float>(file);
     mBox3D.SetTopLeftFront(first);
     mBox3D.SetBottomRightBack(second);
     mBox.Expand(KWGeoPoint2D(first.x, first.y));
     mBox.Expand(KWGeoPoint2D(second.x, second.y));
     mDisplayBox.Set(KWGeoPoint2D(first.x, fMinScreenY), KWGeoPoint2D(second.x, fMaxScreenY));
 
-    if (Read<uint8_t>(file) != 0)
+    if (RZRead<uint8_t>(file) != 0)
     {
         mType |= RZSightObstacleType::kProjectionArea;
-        muwMotionArea = Read<uint16_t>(file);
-        muwLayer = Read<uint16_t>(file);
+        muwMotionArea = RZRead<uint16_t>(file);
+        muwLayer = RZRead<uint16_t>(file);
     }
     else
     {
         muwMotionArea = kuwNoIndex;
         muwLayer = kuwNoIndex;
     }
-    SetBit(mType, RZSightObstacleType::kSight, Read<uint8_t>(file) != 0);
-    const bool bProjectiles = Read<uint8_t>(file) != 0;
+    SetBit(mType, RZSightObstacleType::kSight, RZRead<uint8_t>(file) != 0);
+    const bool bProjectiles = RZRead<uint8_t>(file) != 0;
     SetBit(mType, RZSightObstacleType::kProjectiles, bProjectiles);
-    const bool bMouse = Read<uint8_t>(file) != 0;
+    const bool bMouse = RZRead<uint8_t>(file) != 0;
     if (bProjectiles)
         SetBit(mType, RZSightObstacleType::k2DTo3D, bMouse);
-    if (Read<uint8_t>(file) != 0)
+    if (RZRead<uint8_t>(file) != 0)
         mType |= RZSightObstacleType::kViewField;
-    mulSurfaceMaterial = Read<uint8_t>(file);
+    mulSurfaceMaterial = RZRead<uint8_t>(file);
 
-    const uint16_t uwMaterials = Read<uint16_t>(file);
+    const uint16_t uwMaterials = RZRead<uint16_t>(file);
     for (uint32_t ul = 0; ul < uwMaterials; ++ul)
     {
-        const uint16_t uwIndex = Read<uint16_t>(file);
+        const uint16_t uwIndex = RZRead<uint16_t>(file);
         if (uwIndex >= materials.GetSize())
             KWError(true, "RZsightobstacle", __LINE__,
                     "HALT ! STEHENBLEIBEN ! : Trying to associate non-existing material with sight obstacle !");

@@ -63,4 +63,11 @@ inline void ClearMoveLayers()
         pLayers->Clear();
     }
 }
+// A test of the grid: the fixtures written, the path finder's arrays emptied after.
+class LevelGridTest : public LevelTest
+{
+protected:
+    void SetUp() override { WriteFixtures(mScratch); }
+    void TearDown() override { ClearMoveLayers(); }
+};
 }  // namespace level_test

@@ -11,12 +11,7 @@ using namespace level_test;
 
 namespace
 {
-class GatheringTest : public LevelTest
-{
-protected:
-    void SetUp() override { WriteFixtures(mScratch); }
-    void TearDown() override { ClearMoveLayers(); }
-};
+using GatheringTest = LevelGridTest;
 
 RZLine* MakeLine(RZFastFindGrid& grid, KWGeoPoint2D a, KWGeoPoint2D b, RZtypeLine type, uint16_t uwLayer = 0)
 {

@@ -13,12 +13,7 @@ using namespace level_test;
 
 namespace
 {
-class GridTest : public LevelTest
-{
-protected:
-    void SetUp() override { WriteFixtures(mScratch); }
-    void TearDown() override { ClearMoveLayers(); }
-};
+using GridTest = LevelGridTest;
 
 RZSector* Rectangle(float fL, float fT, float fR, float fB, RZtypeSector type = 0x8)
 {

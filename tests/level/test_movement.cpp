@@ -10,12 +10,7 @@ using namespace level_test;
 
 namespace
 {
-class MovementTest : public LevelTest
-{
-protected:
-    void SetUp() override { WriteFixtures(mScratch); }
-    void TearDown() override { ClearMoveLayers(); }
-};
+using MovementTest = LevelGridTest;
 
 RZRepulsiveLine* Wall(RZFastFindGrid& grid, KWGeoPoint2D a, KWGeoPoint2D b, bool bSide = false, uint16_t uwLayer = 0)
 {

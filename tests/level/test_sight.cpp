@@ -15,12 +15,7 @@ using namespace level_test;
 
 namespace
 {
-class SightTest : public LevelTest
-{
-protected:
-    void SetUp() override { WriteFixtures(mScratch); }
-    void TearDown() override { ClearMoveLayers(); }
-};
+using SightTest = LevelGridTest;
 
 RZSightObstacle* Square(float fL, float fT, float fSize, float fTop)
 {
