@@ -186,6 +186,8 @@ void KWError(bool bFatal, const char* pszSourceFile, int32_t slLine, const char*
 
 void SetTerminationCallback(KWTerminationCallback pCallback)
 {
+    // Setting a callback arms it again for the next fatal report.
+    gbTerminationCalled = false;
     gpTerminationCallback = pCallback;
 }
 

@@ -321,6 +321,8 @@ void RZFastFindGrid::InitializeMotionObstaclesFromProtoStream(KWFile& file, RZLe
 {
     uint16_t uwLayers = 0;
     file.SerializeValue(uwLayers);
+    // Counts are checked against the chunk's bytes before anything is sized by them.
+    CheckCount(file, uwLayers, 2, "Motion chunk");
     muwTopLayer = uwLayers;
     marrayLayerTemps.Clear();
     marrayBlockTemps.Clear();
@@ -330,6 +332,7 @@ void RZFastFindGrid::InitializeMotionObstaclesFromProtoStream(KWFile& file, RZLe
     {
         uint16_t uwAreas = 0;
         file.SerializeValue(uwAreas);
+        CheckCount(file, uwAreas, 15, "Motion layer");
         RZmotionLayer* pMoves = new RZmotionLayer;
         RZmotionLayer* pAlternatives = new RZmotionLayer;
         RZLevelPathFinder::mlpListMoveLayers->InsertLast(pMoves);
@@ -347,6 +350,7 @@ void RZFastFindGrid::InitializeMotionObstaclesFromProtoStream(KWFile& file, RZLe
             ReadMotionSector(file, pArea, uwLayer);
             uint16_t uwSegments = 0;
             file.SerializeValue(uwSegments);
+            CheckCount(file, uwSegments, 8, "Motion area's segment list");
             for (uint32_t ulSegment = 0; ulSegment < uwSegments; ++ulSegment)
             {
                 int16_t sw[4] = {0, 0, 0, 0};
@@ -359,6 +363,7 @@ void RZFastFindGrid::InitializeMotionObstaclesFromProtoStream(KWFile& file, RZLe
             pAlternatives->InsertLast(new RZmotionArea);
             uint16_t uwObstacles = 0;
             file.SerializeValue(uwObstacles);
+            CheckCount(file, uwObstacles, 6, "Motion area's obstacle list");
             for (uint32_t ulObstacle = 0; ulObstacle < uwObstacles; ++ulObstacle)
             {
                 RZSectorMotion* pObstacle = new RZSectorMotion;
@@ -405,6 +410,7 @@ void RZFastFindGrid::Finalize()
     for (int32_t slFirst = 0; slFirst < marrayGates.Size(); ++slFirst)
         for (int32_t slSecond = slFirst + 1; slSecond < marrayGates.Size(); ++slSecond)
             marrayGates[slFirst]->Link(marrayGates[slSecond]);
+    LinkPatchGreyZones();
     for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
         if (marrayGreyZones[sl] != nullptr)
             marrayGreyZones[sl]->Finalize();

@@ -41,7 +41,13 @@ public:
     // The empty world knows no element: it writes none and reads none.
     virtual bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement);
 
-    // The surface id of the level's background picture.
+    // (layer, motion-area index, obstacle index, re-plan flag): opens or
+    // closes a passage of the path graph.
+    virtual void PerformPathFinderStateChange(uint16_t, uint16_t, uint32_t, bool) {}
+    // Clears the background-valid flag: the next frame redraws the playfield.
+    virtual void InvalidateBackground() {}
+    // The ids of the playfield and background surfaces the grey zones work on.
+    virtual uint32_t GetPlayfieldSurface() const { return 0; }
     virtual uint32_t GetBackgroundSurface() const { return 0; }
     // Brings the background animations under the box up to date in the background picture.
     virtual void PrepareBackgroundAnimations(const KWGeoBoundingBox2D& /*box*/) {}
