@@ -405,6 +405,7 @@ void RZFastFindGrid::Finalize()
     for (int32_t slFirst = 0; slFirst < marrayGates.Size(); ++slFirst)
         for (int32_t slSecond = slFirst + 1; slSecond < marrayGates.Size(); ++slSecond)
             marrayGates[slFirst]->Link(marrayGates[slSecond]);
+    LinkPatchGreyZones();
     for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
         if (marrayGreyZones[sl] != nullptr)
             marrayGreyZones[sl]->Finalize();

@@ -38,6 +38,10 @@ class RZSector;
 class RZSectorMaterial;
 class RZSectorMotionArea;
 class RZSightObstacle;
+class RZSectorMaterial;
+class RZObjectScript;
+class KWGeoPolyLine2DArray;
+class RZDoor;
 
 // The surface a bouncing trace hit: 1 ground (or a vertical trace), 2 an
 // obstacle's side, 3 its top, 4 its underside.
@@ -327,6 +331,53 @@ public:
     // A gate reference as its index in the gate table (u32, all ones for none).
     static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
 
+    // ---- Level chunks (RZFastFindGridChunks.cpp) ----------------------------
+    // Each reader takes the file at the chunk's ID and opens and closes the
+    // frame itself. The chunks must come in the order their tables need
+    // ("MOVE" first, "MAT " before "SGHT", "SGHT" before "BOND" and before
+    // masks and patches naming obstacles, every "PAT " before "RDOR"); a
+    // chunk out of that order, a count beyond the bytes left or an index past
+    // its table is a fatal report.
+    void InitializeMaskFromProtoStream(KWFile& file);
+    void InitializeSightObstaclesFromProtoStream(KWFile& file);
+    void InitializeElevationLinesFromProtoStream(KWFile& file);
+    void InitializeMaterialSectorsFromProtoStream(KWFile& file);
+    void InitializeLiftsFromProtoStream(KWFile& file);
+    void InitializeBuildingsFromProtoStream(KWFile& file);
+    void InitializeCornicesFromProtoStream(KWFile& file);
+    void InitializeGreyZoneFromProtoStream(KWFile& file);
+    void InitializeJumpStuffFromProtoStream(KWFile& file);
+    void InitializeLightSectorsFromProtoStream(KWFile& file);
+    void InitializeTacticalInfosFromMissionStream(KWFile& file);
+    void InitializeRealDoorsFromMissionStream(KWFile& file);
+    void InitializeScriptStuffFromMissionStream(KWFile& file);
+    // The patch table (owned) and the registration of a patch's sectors.
+    void AddPatch(RZPatch* pPatch, uint16_t uwLayer, bool bOnLayer);
+    void AddReinforcementDoor(RZDoor* pDoor);
+    const KWArray<RZPatch*>& GetPatchTable() const { return mChunks.marrayPatches; }
+    const KWArray<RZDoor*>& GetReinforcementDoorTable() const { return mChunks.marrayReinforcementDoors; }
+    const KWArray<RZSightObstacle*>& GetSightObstacleTable() const { return mChunks.marraySightObstacles; }
+    const KWArray<RZSightObstacle*>& GetProjectionAreaTable() const { return mChunks.marrayProjectionAreas; }
+    const KWArray<RZSectorMaterial*>& GetMaterialTable() const { return mChunks.marrayMaterials; }
+    const KWArray<RZObjectScript*>& GetScriptObjectTable() const { return mChunks.marrayScriptObjects; }
+    // Fatal unless every chunk of ulNeeded was read before the named one.
+    void RequireChunk(uint32_t ulNeeded, const char* pszChunk) const;
+    // Fatal when ulCount records of at least ulMinBytes each cannot fit in
+    // what is left of the innermost open chunk.
+    static void CheckCount(KWFile& file, uint32_t ulCount, uint32_t ulMinBytes, const char* pszWhat);
+    // Chunks the readers have taken, one bit each.
+    enum : uint32_t
+    {
+        kChunkMask = 0x1,
+        kChunkSight = 0x2,
+        kChunkBond = 0x4,
+        kChunkMaterial = 0x8,
+        kChunkPatch = 0x10,
+        kChunkRealDoors = 0x20,
+        kChunkMotion = 0x40,  // read by the motion reader: known by the outer motion area
+    };
+    void MarkChunkRead(uint32_t ulChunk) { mChunks.mulRead |= ulChunk; }
+
     static RZFastFindGrid* mpFastFindGrid;
     // The diagonal of one cell.
     static const KWGeoVector2D mvGridsetDiagonal;
@@ -407,6 +458,27 @@ protected:
     KWArray<KWGeoVector2D> marrayMoveBoxHalfSizes;
     KWArray<RZgridLayerTemp> marrayLayerTemps;
     KWArray<RZgridBlockTemp> marrayBlockTemps;
+    // What the chunk readers keep; the patches and the default projection
+    // area are freed with it, the rest belongs to the other tables.
+    struct ChunkTables
+    {
+        ChunkTables() = default;
+        ChunkTables(const ChunkTables&) = delete;
+        ChunkTables& operator=(const ChunkTables&) = delete;
+        ~ChunkTables();
+        uint32_t mulRead = 0;
+        KWArray<RZPatch*> marrayPatches;                // owned
+        KWArray<RZDoor*> marrayReinforcementDoors;      // owned through the gate table
+        KWArray<RZSightObstacle*> marraySightObstacles; // owned through layer 0
+        KWArray<RZSightObstacle*> marrayProjectionAreas;
+        RZSightObstacle* mpDefaultProjectionArea = nullptr;  // owned
+        KWArray<RZSectorMaterial*> marrayMaterials;     // owned through the sector table
+        KWArray<RZObjectScript*> marrayScriptObjects;   // owned through the sector table and layers
+        std::vector<KWGeoPolyLine2DArray*> mvectorPolylines;  // owned: cornice paths
+    };
+    ChunkTables mChunks;
+    // Patch zones of the grey-zone table take their patches (Finalize).
+    void LinkPatchGreyZones();
     RZgridCell* mpCells = nullptr;
     RZgridLayer* mpLayers = nullptr;
     uint32_t mulCellCount = 0;

@@ -40,6 +40,15 @@ public:
     // The empty world knows no element: it writes none and reads none.
     virtual bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement);
 
+    // (layer, motion-area index, obstacle index, re-plan flag): opens or
+    // closes a passage of the path graph.
+    virtual void PerformPathFinderStateChange(uint16_t, uint16_t, uint32_t, bool) {}
+    // Clears the background-valid flag: the next frame redraws the playfield.
+    virtual void InvalidateBackground() {}
+    // The ids of the playfield and background surfaces the grey zones work on.
+    virtual uint32_t GetPlayfieldSurface() const { return 0; }
+    virtual uint32_t GetBackgroundSurface() const { return 0; }
+
     static RZLevelEngine& Get() { return mpEngine != nullptr ? *mpEngine : mEmptyWorld; }
     // Installed by the world engine for the mission; tests install fakes.
     static RZLevelEngine* mpEngine;

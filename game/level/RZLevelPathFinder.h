@@ -30,6 +30,11 @@ public:
     {
     }
 
+    // The search thread reads the grid: a patch switch stops it before it
+    // changes anything and lets it go on afterwards.
+    virtual void StopSearchThread() {}
+    virtual void StartSearchThread() {}
+
     static RZLevelPathFinder& Get() { return mpPathFinder != nullptr ? *mpPathFinder : mNone; }
     static RZLevelPathFinder* mpPathFinder;
 
