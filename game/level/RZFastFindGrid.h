@@ -35,6 +35,7 @@ class RZPatch;
 class RZPoint;
 class RZPointScript;
 class RZSector;
+class RZSectorLight;
 class RZSectorMaterial;
 class RZSectorMotionArea;
 class RZSightObstacle;
@@ -330,6 +331,34 @@ public:
     KWArray<KWGeoVector2D>& GetMoveBoxHalfSizes() { return marrayMoveBoxHalfSizes; }
     // A gate reference as its index in the gate table (u32, all ones for none).
     static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
+
+    // ---- Save games and bookkeeping ----------------------------------------
+    // The grid's section: patches of layers 0 to top - 1, gates, sectors, grey
+    // zones, static repulsive points. Loading first resets every patch.
+    bool Serialize(KWFile& file);
+    // References by table position (u16 for patches, projection areas and
+    // sight obstacles, u32 for lines): all ones for none, and for what is not
+    // in its table when writing; a saved position beyond its table is fatal.
+    static bool SerializeLinePointer(KWFile& file, RZLine*& pLine);
+    static bool ImportSectorPointerAsUWORD(KWFile& file, RZSector** ppSector);
+    static bool SerializePatchPointer(KWFile& file, RZPatch*& pPatch);
+    static bool SerializeProjectionAreaPointer(KWFile& file, RZSightObstacle** ppArea);
+    // The obstacle's place in layer 0's list (its id - 1); moving scenery's
+    // obstacles, which are not there, save as none.
+    static bool SerializeSightObstaclePointer(KWFile& file, RZSightObstacle** ppObstacle);
+    void DrawGreyZone(KWGeoPoint2D& viewCorner, KWGeoBoundingBox2D& box);
+    void DrawGreyZone(KWGeoPoint2D& viewCorner);
+    void RestoreGreyZone();
+    void RestoreGreyZoneAssociation(uint32_t ulTarget, uint32_t ulSource);
+    void ShowAllGreyZones();
+    // Every actor of the world enters the script zones it stands in.
+    void InitializeScriptSectorOccupants();
+    void EmptyAllScriptSectors();
+    int32_t GetLightSectorIndex(RZSectorLight* pLight) const;
+    // The patch that owns the door, or null.
+    RZPatch* GetPatch(RZDoor* pDoor) const;
+    // The walls of one motion sector on a layer.
+    void SetLineForMotionSectorActive(bool bActive, uint16_t uwLayer, RZSector* pSector);
 
     // ---- Level chunks (RZFastFindGridChunks.cpp) ----------------------------
     // Each reader takes the file at the chunk's ID and opens and closes the
