@@ -78,6 +78,26 @@ protected:
         return p;
     }
 
+    // A lookup of the material kind, asked for every row of a table.
+    struct MaterialCase
+    {
+        const char* pszWhat;
+        RZSightObstacle* pObstacle;
+        KWGeoPoint2D p;
+        uint32_t ulAnswer;
+        RZSectorMaterial* pSector;
+    };
+    using Lookup = uint32_t (RZFastFindGrid::*)(RZSectorMaterial*&, RZSightObstacle*, const KWGeoPoint2D&) const;
+    void Check(Lookup lookup, std::initializer_list<MaterialCase> cases)
+    {
+        for (const MaterialCase& c : cases)
+        {
+            RZSectorMaterial* pSector = nullptr;
+            EXPECT_EQ((mGrid.*lookup)(pSector, c.pObstacle, c.p), c.ulAnswer) << c.pszWhat;
+            EXPECT_EQ(pSector, c.pSector) << c.pszWhat;
+        }
+    }
+
     RZFastFindGrid mGrid;
 };
 }  // namespace
@@ -93,14 +113,7 @@ TEST_F(GroundTest, MaterialOfZonesObstaclesAndTheDefault)
     roof.mlistMaterials.InsertLast(pIce);
     mGrid.Finalize();
 
-    struct Case
-    {
-        const char* pszWhat;
-        RZSightObstacle* pObstacle;
-        KWGeoPoint2D p;
-        uint32_t ulMaterial;
-        RZSectorMaterial* pSector;
-    } cases[] = {
+    Check(&RZFastFindGrid::FindMaterial, {
         {"in a zone", nullptr, {30, 30}, 1, pWood},
         {"no zone", nullptr, {70, 30}, 2, nullptr},
         {"an inactive zone", nullptr, {120, 30}, 2, nullptr},
@@ -109,13 +122,7 @@ TEST_F(GroundTest, MaterialOfZonesObstaclesAndTheDefault)
         {"a zone of the obstacle", &roof, {5, 5}, 7, pIce},
         // The obstacle's zones alone count: the ground's wood zone is ignored.
         {"the obstacle itself", &roof, {30, 30}, 4, nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        RZSectorMaterial* pSector = nullptr;
-        EXPECT_EQ(mGrid.FindMaterial(pSector, c.pObstacle, c.p), c.ulMaterial) << c.pszWhat;
-        EXPECT_EQ(pSector, c.pSector) << c.pszWhat;
-    }
+    });
 }
 
 TEST_F(GroundTest, WaterHolesAndIslands)
@@ -135,14 +142,7 @@ TEST_F(GroundTest, WaterHolesAndIslands)
     floor.mlistMaterials.InsertLast(pWell);
     mGrid.Finalize();
 
-    struct Case
-    {
-        const char* pszWhat;
-        RZSightObstacle* pObstacle;
-        KWGeoPoint2D p;
-        uint32_t ulAnswer;
-        RZSectorMaterial* pSector;
-    } cases[] = {
+    Check(&RZFastFindGrid::FindWaterOrHole, {
         {"a pond", nullptr, {30, 30}, 5, pPond},
         {"a pit", nullptr, {110, 10}, 8, pPit},
         {"dry ground", nullptr, {150, 150}, 10, nullptr},
@@ -151,13 +151,7 @@ TEST_F(GroundTest, WaterHolesAndIslands)
         {"the lake", &lake, {150, 150}, 5, nullptr},
         {"a well under a rug", &floor, {210, 110}, 8, pWell},
         {"the floor", &floor, {30, 30}, 10, nullptr},
-    };
-    for (const Case& c : cases)
-    {
-        RZSectorMaterial* pSector = nullptr;
-        EXPECT_EQ(mGrid.FindWaterOrHole(pSector, c.pObstacle, c.p), c.ulAnswer) << c.pszWhat;
-        EXPECT_EQ(pSector, c.pSector) << c.pszWhat;
-    }
+    });
 }
 
 TEST_F(GroundTest, ThePlaneMetHighestAlongTheLineOfSightWins)
