@@ -507,28 +507,3 @@ void RZFastFindGrid::SetGreyZone(uint32_t ulIndex, RZGreyZone* pZone)
     marrayGreyZones[static_cast<int32_t>(ulIndex)] = pZone;
 }
 
-bool RZFastFindGrid::SerializeGatePointer(KWFile& file, RZGate** ppGate)
-{
-    const KWArray<RZGate*>* pTable = mpFastFindGrid != nullptr ? &mpFastFindGrid->marrayGates : nullptr;
-    const uint32_t ulTableSize = pTable != nullptr ? pTable->GetSize() : 0;
-    uint32_t ulIndex = kulNoIndex;
-    if (file.IsWriting() && *ppGate != nullptr)
-    {
-        const int32_t slIndex = pTable != nullptr ? pTable->Find(*ppGate, true) : -1;
-        if (slIndex < 0)
-            KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Serializing unknown gate.");
-        ulIndex = static_cast<uint32_t>(slIndex);
-    }
-    if (!RZSerializeField(file, ulIndex, "RZfastfindgrid"))
-        return false;
-    if (file.IsReading())
-    {
-        if (ulIndex == kulNoIndex)
-            *ppGate = nullptr;
-        else if (ulIndex >= ulTableSize)
-            KWError(true, "RZfastfindgrid", __LINE__, "VERBOTEN : Serializing unknown gate.");
-        else
-            *ppGate = pTable->Get(static_cast<int32_t>(ulIndex));
-    }
-    return true;
-}

@@ -22,6 +22,7 @@
 #include "RZRepulsive.h"
 
 class KWFile;
+class RZDoor;
 class RZGate;
 class RZGreyZone;
 class RZLevelElement;
@@ -34,6 +35,8 @@ class RZPatch;
 class RZPoint;
 class RZPointScript;
 class RZSector;
+class RZSectorLight;
+class RZSectorMaterial;
 class RZSectorMotionArea;
 class RZSightObstacle;
 class RZSectorMaterial;
@@ -239,6 +242,44 @@ public:
     bool TryToFindLocationOfGrenadeExplosion(RZLevelObject* pObject, RZLocation& location) const;
     bool FindAuthorizedPosition(KWGeoPoint3D& p, KWGeoBoundingBox2D& unused, RZSector*& pSector, uint16_t& uwLayer) const;
 
+    // ---- Ground lookups (one cell each) ------------------------------------
+    // The material under the point: of the obstacle stood on (its material
+    // zones, then its own), else of the material zones of layer 0, else the
+    // grid's default. The zone found is written out (null when none).
+    uint32_t FindMaterial(RZSectorMaterial*& pSector, RZSightObstacle* pObstacle, const KWGeoPoint2D& p) const;
+    // 5 water, 8 a hole or 10 neither; an island zone on a water obstacle is 10.
+    uint32_t FindWaterOrHole(RZSectorMaterial*& pSector, RZSightObstacle* pObstacle, const KWGeoPoint2D& p) const;
+    // The top plane of the projection area seen at the screen point; of
+    // several, the one the line of sight meets highest. The height is 0 when none.
+    const KWGeoPlane3D* GetPlane(KWGeoPoint2D& p, float& fHeight) const;
+    bool IsInShadowSector(const KWGeoPoint2D& p, uint16_t uwLayer) const;
+    // The brightest light level above 0 of the light zones holding the point,
+    // else their dimmest, else the default brightness.
+    float ComputeIllumination(const KWGeoPoint2D& p, uint16_t uwLayer) const;
+    // The 2D form where a fall from just above the point lands.
+    float ComputeIllumination(const KWGeoPoint3D& p) const;
+
+    // ---- Gate routing (best-first over the gate links) -----------------------
+    // Each adds the gates of the route at the front of the list, in passing
+    // order. FindPathGates gives up after 101 steps back from the goal.
+    bool FindPathGates(KWList<RZGate*>& gates, RZLevelElement* pActor, const RZLocation& from, const RZLocation& to,
+                       bool bFlagA, bool bFlagB);
+    // The door comes last.
+    bool FindPathIntoDoor(KWList<RZGate*>& gates, RZLevelElement* pActor, const RZLocation& from, RZDoor* pDoor,
+                          bool bFlagA, bool bFlagB);
+    // The gates up to the door, without it.
+    bool FindPathToDoor(KWList<RZGate*>& gates, RZLevelElement* pActor, const RZLocation& from, RZDoor* pDoor,
+                        bool bFlagA, bool bFlagB);
+    // The node searches over the open-gate list that a start filled: the last
+    // gate of the route, or null.
+    RZGate* FindPathGatesNodes(RZLevelElement* pActor, const RZLocation& to, bool bFlagA, bool bFlagB);
+    RZGate* FindPathToDoorNodes(RZLevelElement* pActor, RZDoor* pDoor, bool bFlagA, bool bFlagB);
+    // Empties the open-gate list and clears every gate's search state.
+    void ResetGraphGates();
+    // Ordered by estimated route cost, before the first entry of equal or greater cost.
+    void AddToListOpenGates(RZGate* pGate);
+    const KWList<RZGate*>& GetOpenGates() const { return mlistOpenGates; }
+
     // ---- Tables and references -----------------------------------------
     uint32_t GetColumns() const { return mulColumns; }
     uint32_t GetRows() const { return mulRows; }
@@ -294,6 +335,34 @@ public:
     KWArray<KWGeoVector2D>& GetMoveBoxHalfSizes() { return marrayMoveBoxHalfSizes; }
     // A gate reference as its index in the gate table (u32, all ones for none).
     static bool SerializeGatePointer(KWFile& file, RZGate** ppGate);
+
+    // ---- Save games and bookkeeping ----------------------------------------
+    // The grid's section: patches of layers 0 to top - 1, gates, sectors, grey
+    // zones, static repulsive points. Loading first resets every patch.
+    bool Serialize(KWFile& file);
+    // References by table position (u16 for patches, projection areas and
+    // sight obstacles, u32 for lines): all ones for none, and for what is not
+    // in its table when writing; a saved position beyond its table is fatal.
+    static bool SerializeLinePointer(KWFile& file, RZLine*& pLine);
+    static bool ImportSectorPointerAsUWORD(KWFile& file, RZSector** ppSector);
+    static bool SerializePatchPointer(KWFile& file, RZPatch*& pPatch);
+    static bool SerializeProjectionAreaPointer(KWFile& file, RZSightObstacle** ppArea);
+    // The obstacle's place in layer 0's list (its id - 1); moving scenery's
+    // obstacles, which are not there, save as none.
+    static bool SerializeSightObstaclePointer(KWFile& file, RZSightObstacle** ppObstacle);
+    void DrawGreyZone(KWGeoPoint2D& viewCorner, KWGeoBoundingBox2D& box);
+    void DrawGreyZone(KWGeoPoint2D& viewCorner);
+    void RestoreGreyZone();
+    void RestoreGreyZoneAssociation(uint32_t ulTarget, uint32_t ulSource);
+    void ShowAllGreyZones();
+    // Every actor of the world enters the script zones it stands in.
+    void InitializeScriptSectorOccupants();
+    void EmptyAllScriptSectors();
+    int32_t GetLightSectorIndex(RZSectorLight* pLight) const;
+    // The patch that owns the door, or null.
+    RZPatch* GetPatch(RZDoor* pDoor) const;
+    // The walls of one motion sector on a layer.
+    void SetLineForMotionSectorActive(bool bActive, uint16_t uwLayer, RZSector* pSector);
 
     // ---- Level chunks (RZFastFindGridChunks.cpp) ----------------------------
     // Each reader takes the file at the chunk's ID and opens and closes the
@@ -362,6 +431,16 @@ protected:
     // so that what lies beyond the map meets the edge cells it is clamped to.
     KWGeoBoundingBox2D GetCellBox(uint32_t ulColumn, uint32_t ulRow, const KWGeoBoundingBox2D& reach) const;
     bool IsQueryable(uint16_t uwLayer) const { return mpCells != nullptr && uwLayer <= muwTopLayer; }
+    // Fills the open-gate list from the gates of the start's walkable area
+    // toward the goal point; bLastFlag is the last flag the gates are asked with.
+    void StartRouteSearch(RZLevelElement* pActor, const RZLocation& from, const KWGeoPoint2D& goal, bool bFlagA,
+                          bool bFlagB, bool bLastFlag);
+    // The route search's node loop: toward the target area, or with a door
+    // toward that door under the door search's rules.
+    RZGate* ExpandRoute(RZLevelElement* pActor, const RZSector* pTargetArea, const RZGate* pDoor,
+                        const KWGeoPoint2D& goal, bool bFlagA, bool bFlagB);
+    // The cell of a point of the map on the layer, null outside the grid.
+    const RZgridCell* CellAt(uint16_t uwLayer, const KWGeoPoint2D& p) const;
     RZgridBlockTemp& BlockTemp(uint16_t uwLayer, uint32_t ulRow, uint32_t ulColumn);
     void ReadMotionSector(KWFile& file, RZSector* pSector, uint16_t uwLayer);
     // The walls (bit 0x2) of the layer that meet the box.
@@ -447,6 +526,7 @@ protected:
     KWArray<uint16_t> marrayStaticPointLayers;
     RZSectorMotionArea* mpOuterMotionArea = nullptr;  // owned through the sector table
     KWArray<RZGate*> marrayGates;                     // owned
+    KWList<RZGate*> mlistOpenGates;                   // working state of one route search
     KWArray<RZGreyZone*> marrayGreyZones;             // owned
     KWArray<RZGreyZone*> marrayRetiredGreyZones;      // owned: earlier tables
     KWArray<RZSector*> marrayUnregistered;            // owned
