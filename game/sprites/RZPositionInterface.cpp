@@ -16,11 +16,14 @@
 
 namespace
 {
-// The grid reads no default material yet (the level's misc chunk is not
-// read), so every position falls back on the material of a world without grid.
+// A world without grid still walks on a material: 10.
 constexpr uint32_t kulNoGridMaterial = 10;
 
-uint32_t DefaultMaterial() { return kulNoGridMaterial; }
+uint32_t DefaultMaterial()
+{
+    return RZFastFindGrid::mpFastFindGrid != nullptr ? RZFastFindGrid::mpFastFindGrid->GetDefaultMaterial()
+                                                     : kulNoGridMaterial;
+}
 
 template <typename T>
 bool Field(KWFile& file, T& value)
@@ -37,19 +40,6 @@ bool Flag(KWFile& file, bool& b)
     if (!Field(file, ub))
         return false;
     b = ub != 0;
-    return true;
-}
-
-// References into grid tables that the grid does not have yet (gates,
-// projection areas, sight obstacles by index): saved with their width as
-// none, read back as none.
-template <typename T>
-bool MissingTableReference(KWFile& file, void*& pReference)
-{
-    T none = static_cast<T>(~T(0));
-    if (!Field(file, none))
-        return false;
-    pReference = nullptr;
     return true;
 }
 
@@ -420,19 +410,16 @@ bool RZPositionInterface::Serialize(KWFile& file)
     if (!RZFastFindGrid::SerializeSectorPointer(file, &mpSector) ||
         !RZFastFindGrid::SerializeSectorPointer(file, &mpLandingSector))
         return false;
-    void* pGate = mpGate;
-    if (!MissingTableReference<uint32_t>(file, pGate))
+    if (!RZFastFindGrid::SerializeGatePointer(file, &mpGate))
         return false;
-    mpGate = static_cast<RZGate*>(pGate);
-    // In flight the area is the obstacle last hit, on a layer the area stood on.
-    void* pArea = mpProjectionArea;
-    if (!MissingTableReference<uint16_t>(file, pArea))
+    // In flight (layer 0xFFFF) the area is the obstacle last hit, named by its
+    // place among the sight obstacles; on a layer it is a projection area.
+    const bool bArea = muwLayer == 0xFFFF ? RZFastFindGrid::SerializeSightObstaclePointer(file, &mpProjectionArea)
+                                          : RZFastFindGrid::SerializeProjectionAreaPointer(file, &mpProjectionArea);
+    if (!bArea)
         return false;
     if (file.IsReading())
-    {
-        mpProjectionArea = static_cast<RZSightObstacle*>(pArea);
         mpPlane = mpProjectionArea != nullptr ? &mpProjectionArea->mTopPlane : nullptr;
-    }
     if (!RZSpriteEngine::SerializeElement(file, mpTargetElement))
         return false;
 
