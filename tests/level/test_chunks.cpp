@@ -430,6 +430,19 @@ TEST_F(ChunkTest, AIPointSavesMatchTheWrittenLayoutAndRoundTrip)
     EXPECT_EQ(SavedBytes("a2.sav", [&](KWFile& f) { return seekIn.SerializeAllData(f); }),
               tw_test::ReadFile("seek_all.sav"));
 
+    // Cut after a tag, or a direction count far past the file: refused, nothing read past the end.
+    const std::string strAll = tw_test::ReadFile("seek_all.sav");
+    std::string strHuge = strAll;
+    strHuge.replace(34, 4, std::string("\x00\x00\x00\x40", 4));
+    for (const std::string& strBad : {strAll.substr(0, 20), strAll.substr(0, 40), strAll.substr(0, 51), strAll.substr(0, 70), strHuge})
+    {
+        tw_test::WriteFile("bad.sav", strBad);
+        KWFile file;
+        ASSERT_EQ(file.Open("bad.sav", KWFile::kModeRead), 0);
+        RZSeekPoint bad;
+        EXPECT_FALSE(bad.SerializeAllData(file)) << strBad.size();
+    }
+
     RZPointArchery archery;
     LoadFrom("archery.rec", [&](KWFile& f) { return archery.InitializeFromMissionStream(f); });
     EXPECT_EQ(archery.x, 300.0f);
