@@ -348,6 +348,114 @@ TEST_F(ChunkTest, TriggerSectorOpensForPlayersAndSingleUseStops)
     EXPECT_FALSE(pPatch->mbTriggerActive);
 }
 
+TEST_F(ChunkTest, CoverPointHiddenAtTheHeadButSeenFromTheGroundAnswersZero)
+{
+    RZFastFindGrid grid;
+    Load(grid, {"rich.qdp", "rich.qdm"});
+    const KWArray<RZCoverPoint*>& covers = *RZLevelArtificialIntelligence::mparrayCoverPoints;
+    const KWGeoPoint3D threat(120, 140, 20);
+    // The head behind the high wall, the ground point in the open before the low wall.
+    RZCoverPoint cover;
+    cover.mHeadPoint = covers.Get(1)->mHeadPoint;
+    cover.mGroundPoint = KWGeoPoint3D(130, 140, covers.Get(0)->mGroundPoint.z);
+    ASSERT_FALSE(grid.IsReachable(cover.mHeadPoint, threat, 1));
+    ASSERT_TRUE(grid.IsReachable(cover.mGroundPoint, threat, 1));
+    EXPECT_EQ(cover.IsGoodCoverPoint(threat), 0u);
+}
+
+// Saves a point's section to a file and answers its bytes.
+template <typename Save>
+std::string SavedBytes(const char* pszName, Save save)
+{
+    {
+        KWFile file;
+        EXPECT_EQ(file.Open(pszName, KWFile::kModeWrite), 0);
+        EXPECT_TRUE(save(file));
+    }
+    return tw_test::ReadFile(pszName);
+}
+
+template <typename Load>
+void LoadFrom(const char* pszName, Load load)
+{
+    KWFile file;
+    ASSERT_EQ(file.Open(pszName, KWFile::kModeRead), 0);
+    EXPECT_TRUE(load(file));
+    EXPECT_EQ(file.GetPosition(), file.GetSize()) << pszName;
+}
+
+TEST_F(ChunkTest, AIPointSavesMatchTheWrittenLayoutAndRoundTrip)
+{
+    RZFastFindGrid grid;
+    Load(grid, {"rich.qdp", "rich.qdm"});
+    RZSector* pSector = grid.LookUpSector(2, 0, "test");
+    ASSERT_NE(pSector, nullptr);
+
+    RZCoverPoint cover;
+    cover.mbOccupied = true;
+    EXPECT_EQ(SavedBytes("c.sav", [&](KWFile& f) { return cover.SerializeStatus(f); }),
+              tw_test::ReadFile("cover_status.sav"));
+    RZCoverPoint coverIn;
+    LoadFrom("cover_status.sav", [&](KWFile& f) { return coverIn.SerializeStatus(f); });
+    EXPECT_TRUE(coverIn.mbOccupied);
+
+    RZSeekPoint status;
+    status.mulInterestTime = 0x900;
+    status.mucInterest = 42;
+    EXPECT_EQ(SavedBytes("s.sav", [&](KWFile& f) { return status.SerializeStatus(f); }),
+              tw_test::ReadFile("seek_status.sav"));
+    RZSeekPoint statusIn;
+    statusIn.mbSeeking = true;
+    LoadFrom("seek_status.sav", [&](KWFile& f) { return statusIn.SerializeStatus(f); });
+    EXPECT_EQ(statusIn.mulInterestTime, 0x900u);
+    EXPECT_EQ(statusIn.mucInterest, 42);
+    EXPECT_FALSE(statusIn.mbSeeking);
+
+    RZSeekPoint seek;
+    seek.x = 170.5f;
+    seek.y = 140.0f;
+    seek.mpSector = pSector;
+    seek.mulInterestTime = 0xFFFFFF00u;
+    for (int32_t sl : {3, 7, 15})
+        seek.mDirections.InsertLast(sl);
+    seek.mucInterest = 75;
+    seek.mbSeeking = true;
+    EXPECT_EQ(SavedBytes("a.sav", [&](KWFile& f) { return seek.SerializeAllData(f); }),
+              tw_test::ReadFile("seek_all.sav"));
+    RZSeekPoint seekIn;
+    seekIn.mDirections.InsertLast(9);  // emptied by loading
+    LoadFrom("seek_all.sav", [&](KWFile& f) { return seekIn.SerializeAllData(f); });
+    EXPECT_EQ(seekIn.mpSector, pSector);
+    EXPECT_EQ(seekIn.mDirections.GetSize(), 3u);
+    EXPECT_EQ(SavedBytes("a2.sav", [&](KWFile& f) { return seekIn.SerializeAllData(f); }),
+              tw_test::ReadFile("seek_all.sav"));
+
+    // Cut after a tag, or a direction count far past the file: refused, nothing read past the end.
+    const std::string strAll = tw_test::ReadFile("seek_all.sav");
+    std::string strHuge = strAll;
+    strHuge.replace(34, 4, std::string("\x00\x00\x00\x40", 4));
+    for (const std::string& strBad : {strAll.substr(0, 20), strAll.substr(0, 40), strAll.substr(0, 51), strAll.substr(0, 70), strHuge})
+    {
+        tw_test::WriteFile("bad.sav", strBad);
+        KWFile file;
+        ASSERT_EQ(file.Open("bad.sav", KWFile::kModeRead), 0);
+        RZSeekPoint bad;
+        EXPECT_FALSE(bad.SerializeAllData(file)) << strBad.size();
+    }
+
+    RZPointArchery archery;
+    LoadFrom("archery.rec", [&](KWFile& f) { return archery.InitializeFromMissionStream(f); });
+    EXPECT_EQ(archery.x, 300.0f);
+    EXPECT_EQ(archery.y, 140.0f);
+    EXPECT_EQ(archery.mpSector, pSector);
+    EXPECT_EQ(archery.muwLayer, pSector->muwLayer);
+    EXPECT_EQ(archery.mbArcheryFlag, 1);
+    EXPECT_EQ(archery.mulArcheryData, 0x1234u);
+    EXPECT_EQ(SavedBytes("r.sav", [&](KWFile& f) { return archery.Serialize(f); }), tw_test::ReadFile("archery.sav"));
+    LoadFrom("archery.sav", [&](KWFile& f) { return archery.Serialize(f); });
+    EXPECT_EQ(archery.mpArcher, nullptr);
+}
+
 TEST_F(ChunkTest, PatchSerializeRoundTripAndMidChangeRestart)
 {
     RZFastFindGrid grid;

@@ -13,9 +13,11 @@ Files:
   minimal.qdp           one square area with one motion obstacle, materials, sight obstacles
   rich.qdp, rich.qdm    every chunk kind, two patches, doors, lifts, buildings, zones, AI points
   bad_*.qdp / .qdm      one broken or out-of-order chunk each (see BAD)
+  *.sav, archery.rec    the AI points' saves and the archery record (see ai_point_files)
   large.qdp             with argv[2] 'large' only: the benchmark's level (60 x 60 cells,
                         3 layers, 40 patches)
 """
+import hashlib
 import os
 import random
 import struct
@@ -369,6 +371,33 @@ def large_level(rng):
     return out
 
 
+# ---- AI point saves ------------------------------------------------------------
+
+def tag(name):
+    # A save section starts with the MD5 of its name.
+    return hashlib.md5(name.encode('ascii')).digest()
+
+
+def seek_status(time, interest, seeking):
+    return tag('RZSeekPoint') + struct.pack('<IBB', time, interest, seeking)
+
+
+def ai_point_files():
+    # Seek point at (170.5, 140) on layer 0 in sector 2, time just before the wrap.
+    directions = [3, 7, 15]
+    seek_all = (tag('RZSeekPoint::SerializeAllData') + struct.pack('<ffHII', 170.5, 140.0, 0, 2, 0xFFFFFF00) +
+                struct.pack('<I', len(directions)) + b''.join(struct.pack('<i', d) for d in directions) +
+                struct.pack('<BB', 75, 1) + seek_status(0xFFFFFF00, 75, 1))
+    return {
+        'cover_status.sav': tag('RZCoverPoint::SerializeStatus') + struct.pack('<B', 1),
+        'seek_status.sav': seek_status(0x00000900, 42, 0),
+        'seek_all.sav': seek_all,
+        # x, y, sector, an ignored word, flag, data word.
+        'archery.rec': struct.pack('<HHHHBH', 300, 140, 2, 0xBEEF, 1, 0x1234),
+        'archery.sav': struct.pack('<I', 0xFFFFFFFF),  # no archer
+    }
+
+
 def main(folder):
     files = {
         'minimal.qdp': minimal_level(),
@@ -379,6 +408,7 @@ def main(folder):
         files = {'large.qdp': large_level(random.Random(2121))}
     else:
         files.update(bad_files())
+        files.update(ai_point_files())
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as out:
             out.write(data)
