@@ -9,6 +9,7 @@
 #include "RZLevelPositionInterface.h"
 #include "RZLevelProfileManager.h"
 #include "RZLevelSerialize.h"
+#include "RZPatch.h"
 #include "RZSectorBuilding.h"
 #include "RZSectorJump.h"
 #include "RZSectorLift.h"
@@ -177,9 +178,9 @@ bool RZDoor::Serialize(KWFile& file)
 
 bool RZDoor::IsClosed() const
 {
-    // A door's closed state is its patch's configuration 0. Patches are not
-    // part of the level yet, so no door has one and none is closed.
-    return false;
+    // A door's closed state is its patch's configuration 0; a door without a
+    // patch is never closed.
+    return mpPatch != nullptr && mpPatch->mulCurrent == 0;
 }
 
 void RZDoor::SwapRightsPatch()

@@ -10,6 +10,7 @@
 #include "RZGate.h"
 #include "RZLevelEngine.h"
 #include "RZLevelSerialize.h"
+#include "RZPatch.h"
 #include "RZSectorMotion.h"
 #include "Toolbox.h"
 
@@ -163,7 +164,16 @@ void RZGreyZone::Finalize()
 
 void RZGreyZone::UpdatePatchStatus()
 {
-    // The patch's grey state is set here once patches are part of the level.
+    if (mpPatch == nullptr)
+        return;
+    // An open door shows the room its scenery stands in; a closed one the zone.
+    if (mbDoorOpen)
+    {
+        const auto* pArea = dynamic_cast<const RZSectorMotionArea*>(mpPatch->GetOpenDoorSector());
+        mpPatch->mbGreyed = pArea != nullptr && pArea->IsGrayed();
+    }
+    else
+        mpPatch->mbGreyed = IsGreyed();
 }
 
 bool RZGreyZone::DrawPart(const KWGeoPoint2D& viewCorner, const KWGeoBoundingBox2D& part, bool bTint)

@@ -3,6 +3,8 @@
 
 #include "KWThreadedInput.h"
 #include "RZGate.h"
+#include "RZGreyZone.h"
+#include "RZPatch.h"
 #include "RZSectorBuilding.h"
 #include "RZSectorJump.h"
 #include "RZSectorLift.h"
@@ -133,6 +135,31 @@ TEST_F(GateTest, RightsSwapAndClosedState)
     EXPECT_EQ(door.mulRights, 0x6u);
     EXPECT_EQ(door.mulAlternateRights, 0x1u);
     EXPECT_FALSE(door.IsClosed());
+    // With a patch the door is closed exactly in configuration 0.
+    RZPatch patch;
+    door.mpPatch = &patch;
+    patch.mulCurrent = 0;
+    EXPECT_TRUE(door.IsClosed());
+    patch.mulCurrent = 1;
+    EXPECT_FALSE(door.IsClosed());
+    door.mpPatch = nullptr;
+}
+
+TEST_F(GateTest, AGreyZoneTellsItsPatchWhetherItIsGreyed)
+{
+    RZGreyZone zone;
+    RZPatch patch;
+    zone.mpPatch = &patch;
+    // Door closed: the patch follows the zone itself (greyed while nobody shows it).
+    zone.CloseDoor();
+    EXPECT_EQ(patch.mbGreyed, zone.IsGreyed());
+    zone.mulShowCount = 1;
+    zone.CloseDoor();
+    EXPECT_EQ(patch.mbGreyed, zone.IsGreyed());
+    // Door open: the room of the patch's scenery decides; without scenery it is not greyed.
+    zone.OpenDoor();
+    EXPECT_FALSE(patch.mbGreyed);
+    zone.mpPatch = nullptr;
 }
 
 TEST_F(GateTest, ABodyWithinTwentyUnitsOfAStrapPointInItsAreaBlocksTheDoor)

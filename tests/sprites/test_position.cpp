@@ -373,6 +373,7 @@ TEST(PositionGround, ConstructionAndMaterial)
     level.mGrid.AddSector(pWood, 1, true);
     level.mGrid.AddSector(pStone, 1, true);
     level.Finish();
+    level.mGrid.SetDefaultMaterial(7);
 
     RZSightObstacle crate;
     crate.mulSurfaceMaterial = 4;
@@ -387,11 +388,12 @@ TEST(PositionGround, ConstructionAndMaterial)
     EXPECT_EQ(pos.GetObstacle(), nullptr);
     pos.SetPositionMap(KWGeoPoint2D(110, 50));
     pos.SetObstacleAndMaterial(nullptr);
-    EXPECT_EQ(pos.mulMaterial, 10u);
+    EXPECT_EQ(pos.mulMaterial, 7u);  // outside every zone: the grid's default
     pos.muwLayer = 0;
     pos.SetPositionMap(KWGeoPoint2D(50, 50));
     pos.SetObstacleAndMaterial(nullptr);
-    EXPECT_EQ(pos.mulMaterial, 10u);
+    EXPECT_EQ(pos.mulMaterial, 7u);
+    EXPECT_EQ(RZPositionInterface(kSoldier).mulMaterial, 7u);
 }
 
 TEST(PositionForecast, PerTick)
