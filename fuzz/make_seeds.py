@@ -14,9 +14,9 @@ import tempfile
 
 
 def load(support, name):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(support, name + '.py'))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location(name, os.path.join(support, name + '.py'))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 

@@ -52,7 +52,7 @@ protected:
     {
         return Toolbox::CreateCrypticName(strFolder + "/" + strFile + ".qds");
     }
-    // Writes each (stored path, spec) in one run of the writer.
+    // Writes each (stored path, layout) in one run of the writer.
     void WriteScripts(const std::vector<std::pair<std::string, std::string>>& files)
     {
         std::string strList = "[";

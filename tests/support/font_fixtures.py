@@ -29,24 +29,24 @@ def glyph_alpha(x, y):
     return 0 if (x + y) % 4 == 0 else (x * 5 + y * 3) % 32
 
 
-def common(spec, tag, version):
-    name = spec.get("name", "Test").encode("latin-1")
-    return (spec.get("tag", tag).encode("latin-1")[:6].ljust(6, b"\0") +
-            struct.pack("<I", spec.get("version", version)) +
-            struct.pack("<36sII", name, spec.get("styles", 0), spec.get("height", 8)))
+def common(layout, tag, version):
+    name = layout.get("name", "Test").encode("latin-1")
+    return (layout.get("tag", tag).encode("latin-1")[:6].ljust(6, b"\0") +
+            struct.pack("<I", layout.get("version", version)) +
+            struct.pack("<36sII", name, layout.get("styles", 0), layout.get("height", 8)))
 
 
-def native(spec):
-    chars = spec.get("chars", [])
-    height = spec.get("height", 8)
-    width = spec.get("width", 16)
-    out = common(spec, "KWFONT", 512)
-    out += struct.pack("<III", spec.get("reserved", 0), spec.get("baseline", 0), spec.get("count", len(chars)))
-    if spec.get("version", 512) == 512:
-        out += struct.pack("<i", spec.get("extra", 0))
+def native(layout):
+    chars = layout.get("chars", [])
+    height = layout.get("height", 8)
+    width = layout.get("width", 16)
+    out = common(layout, "KWFONT", 512)
+    out += struct.pack("<III", layout.get("reserved", 0), layout.get("baseline", 0), layout.get("count", len(chars)))
+    if layout.get("version", 512) == 512:
+        out += struct.pack("<i", layout.get("extra", 0))
     for code, x, w, before, after in chars:
         out += struct.pack("<HIIii", code, x, w, before, after)
-    compression = spec.get("compression", 0)
+    compression = layout.get("compression", 0)
     glyphs = [graphics_fixtures.pattern(x, y) for y in range(height) for x in range(width)]
     alpha = [glyph_alpha(x, y) for y in range(height) for x in range(width)]
     out += graphics_fixtures.sixteen_stream(width, height, glyphs, compression)
@@ -54,17 +54,17 @@ def native(spec):
     return out
 
 
-def truetype(spec):
-    out = common(spec, "KWTTFT", 256)
-    out += struct.pack("<32sI", spec.get("file", "").encode("latin-1"), spec.get("color", 0))
+def truetype(layout):
+    out = common(layout, "KWTTFT", 256)
+    out += struct.pack("<32sI", layout.get("file", "").encode("latin-1"), layout.get("color", 0))
     return out
 
 
 def main(argv):
     for i in range(1, len(argv) - 2, 3):
-        spec = json.loads(argv[i + 2])
-        data = native(spec) if argv[i] == "native" else truetype(spec)
-        cut = spec.get("cut", 0)
+        layout = json.loads(argv[i + 2])
+        data = native(layout) if argv[i] == "native" else truetype(layout)
+        cut = layout.get("cut", 0)
         if cut:
             data = data[:-cut]
         with open(argv[i + 1], "wb") as f:

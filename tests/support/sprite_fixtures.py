@@ -4,7 +4,7 @@ independent of the engine's reader.
 Usage:
   python3 sprite_fixtures.py bank DIR SPEC.json     Data/Vintrane.dic and .bks in DIR
                                                     (a list of specs: in DIR/0, DIR/1, ...)
-  python3 sprite_fixtures.py random DIR SEED        a seeded bank (spec kept in DIR/spec.json)
+  python3 sprite_fixtures.py random DIR SEED        a seeded bank (layout kept in DIR/layout.json)
   python3 sprite_fixtures.py expect DIR DEPTH SHADOW OUT
                                                     every decode case of the bank in DIR
   python3 sprite_fixtures.py qds OUT SPEC.json      a sprite-script file (a list of specs,
@@ -70,32 +70,32 @@ def frame_bytes(f):
     return out
 
 
-def write_bank(folder, spec):
+def write_bank(folder, layout):
     os.makedirs(os.path.join(folder, 'Data'), exist_ok=True)
     bank = b''
     records = b''
-    for f in spec['frames']:
+    for f in layout['frames']:
         data = frame_bytes(f)
-        bank += b'\0' * spec.get('gap', 0)
+        bank += b'\0' * layout.get('gap', 0)
         if len(bank) % 2:
             bank += b'\0'
         offset = len(bank) | (1 if f.get('odd') else 0)
         bank += data
         records += struct.pack('<HHIIH', f['w'], f['h'], f.get('offset', offset), f.get('size', len(data)),
                                f['palette'])
-    index = struct.pack('<IH', spec['stamp'], len(spec['palettes']))
-    for p in spec['palettes']:
+    index = struct.pack('<IH', layout['stamp'], len(layout['palettes']))
+    for p in layout['palettes']:
         index += struct.pack('<H', len(p) // 4) + struct.pack('<%dH' % len(p), *p)
-    index += struct.pack('<I', len(spec['frames'])) + records
+    index += struct.pack('<I', len(layout['frames'])) + records
     with open(os.path.join(folder, 'Data', 'Vintrane.dic'), 'wb') as out:
         out.write(index)
     with open(os.path.join(folder, 'Data', 'Vintrane.bks'), 'wb') as out:
         out.write(bank)
 
 
-def write_qds(path, spec):
-    profiles = spec['profiles']
-    out = struct.pack('<IH', spec['stamp'], spec.get('count', len(profiles)))
+def write_qds(path, layout):
+    profiles = layout['profiles']
+    out = struct.pack('<IH', layout['stamp'], layout.get('count', len(profiles)))
     for p in profiles:
         name = bytes.fromhex(p['raw_name']) if 'raw_name' in p else p['name'].encode().ljust(32, b'\0')
         out += name[:32].ljust(32, b'\0')
@@ -381,21 +381,21 @@ def mask_bitmap(bits):
     return out
 
 
-def cut(spec, out_path):
-    depth = spec['depth']
-    dictionaries, frames = read_bank(spec['bank'], depth == 15)
+def cut(layout, out_path):
+    depth = layout['depth']
+    dictionaries, frames = read_bank(layout['bank'], depth == 15)
     for d in dictionaries:
-        d.tovel(spec['shadow'])
-    frame = frames[spec['frame']]
+        d.tovel(layout['shadow'])
+    frame = frames[layout['frame']]
     key = KEY16 if depth == 16 else KEY15
     w, h = frame['w'], frame['h']
-    lines = reference(dictionaries, frame, 0, depth, spec['light'], 0, 0, key, NONE, spec['shadow'])
+    lines = reference(dictionaries, frame, 0, depth, layout['light'], 0, 0, key, NONE, layout['shadow'])
     pixels = [list(line) for line in lines]
-    cx, cy = spec['corner']
+    cx, cy = layout['corner']
     fx, fy = int(cx // 1), int(cy // 1)
     phase = int((cx + cy) // 1)
-    out = struct.pack('<I', len(spec['masks']))
-    for m in spec['masks']:
+    out = struct.pack('<I', len(layout['masks']))
+    for m in layout['masks']:
         bx, by, bw, bh = m['box']
         data = mask_bitmap(m['bits'])
         out += struct.pack('<hhhhH', bx, by, bw, bh, len(data)) + data
@@ -403,14 +403,14 @@ def cut(spec, out_path):
         last = min(fx + w, bx + bw) - 1 - fx
 
         def seen(v):
-            return key if v == spec['shadow'] else v
+            return key if v == layout['shadow'] else v
 
         for y in range(h):
             for x in range(w):
                 mx, my = fx + x - bx, fy + y - by
                 if not (0 <= mx < bw and 0 <= my < bh) or my >= len(m['bits']) or m['bits'][my][mx] != '1':
                     continue
-                if spec['mode'] == 'hidden':
+                if layout['mode'] == 'hidden':
                     if (x + y + phase) % 2 == 1:
                         pixels[y][x] = key
                     continue
@@ -419,7 +419,7 @@ def cut(spec, out_path):
                 if x == last or p == q or (p != key and q != key):
                     pixels[y][x] = key
                 else:
-                    pixels[y][x] = spec['colour']
+                    pixels[y][x] = layout['colour']
     flat = [v for row in pixels for v in row]
     out += struct.pack('<I', len(flat)) + struct.pack('<%dH' % len(flat), *flat)
     with open(out_path, 'wb') as f:
@@ -429,21 +429,21 @@ def cut(spec, out_path):
 def main():
     cmd = sys.argv[1]
     if cmd == 'bank':
-        spec = json.load(open(sys.argv[3]))
-        if isinstance(spec, list):
-            for i, one in enumerate(spec):
+        layout = json.load(open(sys.argv[3]))
+        if isinstance(layout, list):
+            for i, one in enumerate(layout):
                 write_bank(os.path.join(sys.argv[2], str(i)), one)
         else:
-            write_bank(sys.argv[2], spec)
+            write_bank(sys.argv[2], layout)
     elif cmd == 'random':
-        spec = random_spec(int(sys.argv[3]))
-        write_bank(sys.argv[2], spec)
-        json.dump(spec, open(os.path.join(sys.argv[2], 'spec.json'), 'w'))
+        layout = random_spec(int(sys.argv[3]))
+        write_bank(sys.argv[2], layout)
+        json.dump(layout, open(os.path.join(sys.argv[2], 'layout.json'), 'w'))
     elif cmd == 'expect':
         expect(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 0), sys.argv[5])
     elif cmd == 'qds':
-        spec = json.load(open(sys.argv[3]))
-        for one in spec if isinstance(spec, list) else [dict(spec, path=sys.argv[2])]:
+        layout = json.load(open(sys.argv[3]))
+        for one in layout if isinstance(layout, list) else [dict(layout, path=sys.argv[2])]:
             write_qds(one['path'], one)
     elif cmd == 'pal':
         colours = json.load(open(sys.argv[3]))
@@ -452,11 +452,11 @@ def main():
     elif cmd == 'cut':
         cut(json.load(open(sys.argv[3])), sys.argv[2])
     elif cmd == 'placement':
-        spec = json.load(open(sys.argv[3]))
+        layout = json.load(open(sys.argv[3]))
         with open(sys.argv[2], 'wb') as f:
-            for text in (spec['file'], spec['profile']):
+            for text in (layout['file'], layout['profile']):
                 f.write(struct.pack('<H', len(text)) + text.encode())
-            f.write(struct.pack('<hhH', spec['x'], spec['y'], spec['z']))
+            f.write(struct.pack('<hhH', layout['x'], layout['y'], layout['z']))
     else:
         sys.exit('unknown command ' + cmd)
 
