@@ -1,0 +1,50 @@
+// A level file, walked chunk by chunk as the world engine walks it into a
+// small grid, which is then finished.
+#include "FuzzSupport.h"
+#include "RZFastFindGrid.h"
+#include "RZLevelArtificialIntelligence.h"
+#include "RZLevelEngine.h"
+#include "RZLevelPathFinder.h"
+#include "RZSectorMotion.h"
+#include "Toolbox.h"
+#include "TwLevelLoader.h"
+
+namespace
+{
+// The path finder's layers outlive a grid; each input starts without them.
+void ClearLevelArrays()
+{
+    for (KWArray<RZmotionLayer*>* pLayers :
+         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
+    {
+        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
+        {
+            RZmotionLayer* pLayer = (*pLayers)[sl];
+            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
+                delete (*pLayer)[slArea];
+            delete pLayer;
+        }
+        pLayers->Clear();
+    }
+    RZLevelArtificialIntelligence::ClearOwnArrays();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    tw_fuzz::Initialize();
+    static tw_test::FakeElementFXFactory* pElements = new tw_test::FakeElementFXFactory;
+    tw_fuzz::WriteInput("level.qdp", pData, size);
+    RZResetLevelCounters();
+    gstackChunkSize.clear();
+    tw_fuzz::Run([&] {
+        RZFastFindGrid grid;
+        grid.SizeMap(4, 4);
+        if (tw_test::LoadLevelFile("level.qdp", grid))
+            grid.Finalize();
+    });
+    gstackChunkSize.clear();
+    pElements->mElements.clear();
+    ClearLevelArrays();
+    return 0;
+}
