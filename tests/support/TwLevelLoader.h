@@ -92,9 +92,23 @@ inline void LoadPatchChunk(KWFile& file, RZFastFindGrid& grid)
     RZFastFindGrid::CheckCount(file, uwCount, 1, "Patch chunk");
     for (uint32_t ul = 0; ul < uwCount; ++ul)
     {
-        RZPatch* pPatch = new RZPatch;
+        // Held until the grid owns it: a fatal report inside the record frees it.
+        auto pPatch = std::make_unique<RZPatch>();
         pPatch->InitializeFromProtoStream(file, &grid, true);
-        grid.AddPatch(pPatch, pPatch->muwLayer, true);
+        const uint16_t uwLayer = pPatch->muwLayer;
+        RZPatch* pAdded = pPatch.release();
+        try
+        {
+            grid.AddPatch(pAdded, uwLayer, true);
+        }
+        catch (...)
+        {
+            // Refused before the grid took it: still ours.
+            const KWArray<RZPatch*>& table = grid.GetPatchTable();
+            if (table.Size() == 0 || table.Get(table.Size() - 1) != pAdded)
+                delete pAdded;
+            throw;
+        }
     }
     Toolbox::ChunkEnd(file);
 }
