@@ -5,7 +5,6 @@
 #include "RZLevelArtificialIntelligence.h"
 #include "RZLevelEngine.h"
 #include "RZLevelPathFinder.h"
-#include "RZSectorMotion.h"
 #include "Toolbox.h"
 #include "TwLevelLoader.h"
 
@@ -16,18 +15,7 @@ namespace
 // The path finder's layers outlive a grid; each input starts without them.
 void ClearLevelArrays()
 {
-    for (KWArray<RZmotionLayer*>* pLayers :
-         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
-    {
-        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
-        {
-            RZmotionLayer* pLayer = (*pLayers)[sl];
-            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
-                delete (*pLayer)[slArea];
-            delete pLayer;
-        }
-        pLayers->Clear();
-    }
+    tw_test::ClearMoveLayers();
     RZLevelArtificialIntelligence::ClearOwnArrays();
 }
 

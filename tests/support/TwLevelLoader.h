@@ -16,6 +16,7 @@
 #include "RZLevelElementFX.h"
 #include "RZLevelPathFinder.h"
 #include "RZPatch.h"
+#include "RZSectorMotion.h"
 #include "Toolbox.h"
 
 namespace tw_test
@@ -81,6 +82,23 @@ inline uint32_t LevelChunkID(const char* psz)
 {
     return (uint32_t(uint8_t(psz[0])) << 24) | (uint32_t(uint8_t(psz[1])) << 16) | (uint32_t(uint8_t(psz[2])) << 8) |
            uint32_t(uint8_t(psz[3]));
+}
+
+// Empties the path finder's arrays the motion chunk filled.
+inline void ClearMoveLayers()
+{
+    for (KWArray<RZmotionLayer*>* pLayers :
+         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
+    {
+        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
+        {
+            RZmotionLayer* pLayer = (*pLayers)[sl];
+            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
+                delete (*pLayer)[slArea];
+            delete pLayer;
+        }
+        pLayers->Clear();
+    }
 }
 
 // The world engine's patch chunk loop.
