@@ -32,6 +32,9 @@ def main(out, support):
     graphics = load(support, 'graphics_fixtures')
     sres = load(support, 'sres_writer')
     scb = load(support, 'scb_fixture')
+    fonts = load(support, 'font_fixtures')
+    sprites = load(support, 'sprite_fixtures')
+    levels = load(support, 'level_writer')
 
     with tempfile.TemporaryDirectory() as scratch:
         chunks.main(scratch)
@@ -54,6 +57,52 @@ def main(out, support):
         for name in os.listdir(scratch):
             if name.lower().endswith('.scb'):
                 put(out, 'scripts', name, open(os.path.join(scratch, name), 'rb').read())
+
+        # The sprite target: a first byte of 1 and the index's length before
+        # the index and the bank; a first byte of 0 and the profile's choice
+        # before a script.
+        banks = [sprites.random_spec(seed) for seed in (1, 11, 29)]
+        banks.append({'stamp': 5, 'palettes': [], 'frames': [
+            {'w': 1, 'h': 1, 'palette': 0xFFFF, 'lines': [[0, 0, [5]]]}]})
+        for i, spec in enumerate(banks):
+            folder = os.path.join(scratch, 'bank%d' % i)
+            sprites.write_bank(folder, spec)
+            index = open(os.path.join(folder, 'Data', 'Vintrane.dic'), 'rb').read()
+            bank = open(os.path.join(folder, 'Data', 'Vintrane.bks'), 'rb').read()
+            put(out, 'sprites', 'bank%d' % i, b'\x01' + struct.pack('<H', len(index)) + index + bank)
+        script = {'stamp': 5, 'profiles': [
+            {'name': 'a', 'largest': [1, 1], 'anchor': [0, 0], 'rows': [
+                {'done': 0, 'anchor': [1, 2], 'code': 4, 'frames': [[0, 1, 2, 3, 4, 5], [9, 0, -1, 0, 0, 0]]}]},
+            {'name': 'b', 'largest': [3, 4], 'anchor': [5, 6], 'rows': [
+                {'done': 1, 'anchor': [0, 0], 'code': 1, 'frames': [[0, 2, 0, 0, 0, 0]]},
+                {'done': 0, 'anchor': [0, 0], 'code': 2, 'frames': [[70000, 2, 0, 0, 0, 0]]}]}]}
+        path = os.path.join(scratch, 'm.qds')
+        sprites.write_qds(path, script)
+        for profile in (0, 1):
+            put(out, 'sprites', 'script%d' % profile, bytes([0, profile]) + open(path, 'rb').read())
+
+        folder = os.path.join(scratch, 'level')
+        os.makedirs(folder)
+        levels.main(folder)
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(('.qdp', '.qdm')):
+                put(out, 'level', name, open(os.path.join(folder, name), 'rb').read())
+        # A mission's chunks come after its level's in the world's walk.
+        put(out, 'level', 'rich', open(os.path.join(folder, 'rich.qdp'), 'rb').read() +
+            open(os.path.join(folder, 'rich.qdm'), 'rb').read())
+
+    # The font target: a first byte of 1 for a bitmap font, 0 for TrueType.
+    font_specs = [
+        {'name': 'Mini', 'styles': 3, 'height': 6, 'baseline': 5, 'extra': 1, 'width': 12,
+         'chars': [[32, 0, 3, 0, 0], [65, 3, 4, 1, -1], [66, 3, 4, 0, 1]]},
+        {'name': 'S', 'version': 300, 'height': 3, 'width': 8, 'chars': [[32, 0, 2, 0, 0]]},
+        {'name': 'Z', 'height': 4, 'width': 8, 'compression': 1, 'chars': [[32, 0, 2, 0, 0], [0xE9, 2, 5, 0, 0]]},
+        {'name': 'Y', 'height': 4, 'width': 8, 'compression': 2, 'chars': [[0x20AC, 1, 6, -2, 2]]},
+    ]
+    for i, spec in enumerate(font_specs):
+        put(out, 'fonts', 'native%d' % i, b'\x01' + fonts.native(spec))
+    put(out, 'fonts', 'truetype', b'\x00' + fonts.truetype({'name': 'T', 'height': 12, 'file': 'nothere',
+                                                           'color': 1193046}))
 
     records = [
         {'type': 'PIC ', 'id': 1, 'flags': 1, 'pictures': [[2, 2, 31]]},

@@ -130,37 +130,38 @@ void KWFont::ReportMissingChar(const std::string& strFont, wchar_t c)
 int32_t KWFont::GetCharacterWidth(wchar_t c) const
 {
     int32_t slBefore = 0, slAfter = 0;
-    const int32_t slWidth = static_cast<int32_t>(GetCharacterWidth(c, slBefore, slAfter));
-    return slWidth + slBefore + slAfter;
+    // The widths come from the file: summed in 32 bits that wrap, never overflow.
+    const uint32_t ulWidth = GetCharacterWidth(c, slBefore, slAfter);
+    return static_cast<int32_t>(ulWidth + static_cast<uint32_t>(slBefore) + static_cast<uint32_t>(slAfter));
 }
 
 int32_t KWFont::GetWidth(const std::wstring& str, int32_t& slFirst, int32_t& slLast) const
 {
     slFirst = 0;
     slLast = 0;
-    int32_t slTotal = 0;
-    const int32_t slExtra = GetExtraSpacing();
+    uint32_t ulTotal = 0;
+    const uint32_t ulExtra = static_cast<uint32_t>(GetExtraSpacing());
     for (size_t i = 0; i < str.size(); ++i)
     {
         int32_t slBefore = 0, slAfter = 0;
-        slTotal += static_cast<int32_t>(GetCharacterWidth(str[i], slBefore, slAfter)) + slExtra;
+        ulTotal += GetCharacterWidth(str[i], slBefore, slAfter) + ulExtra;
         if (i == 0)
             slFirst = slBefore;
         else
-            slTotal += slBefore;
+            ulTotal += static_cast<uint32_t>(slBefore);
         if (i + 1 == str.size())
             slLast = slAfter;
         else
-            slTotal += slAfter;
+            ulTotal += static_cast<uint32_t>(slAfter);
     }
-    return slTotal;
+    return static_cast<int32_t>(ulTotal);
 }
 
 int32_t KWFont::GetWidth(const std::wstring& str) const
 {
     int32_t slFirst = 0, slLast = 0;
-    const int32_t slWidth = GetWidth(str, slFirst, slLast);
-    return slWidth + slFirst + slLast;
+    const uint32_t ulWidth = static_cast<uint32_t>(GetWidth(str, slFirst, slLast));
+    return static_cast<int32_t>(ulWidth + static_cast<uint32_t>(slFirst) + static_cast<uint32_t>(slLast));
 }
 
 uint32_t KWFont::Render(const std::wstring& str, KWGeoPoint2D& pen, const KWGeoBoundingBox2D& clip,

@@ -8,6 +8,7 @@
 #include "RZLevelMobile.h"
 #include "RZLevelPathFinder.h"
 #include "RZSectorMotion.h"
+#include "TwLevelLoader.h"
 
 namespace level_test
 {
@@ -47,22 +48,7 @@ public:
     KWList<RZLevelMobile*> mlistMobiles;
 };
 
-// Empties the path finder's arrays the motion chunk filled.
-inline void ClearMoveLayers()
-{
-    for (KWArray<RZmotionLayer*>* pLayers :
-         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
-    {
-        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
-        {
-            RZmotionLayer* pLayer = (*pLayers)[sl];
-            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
-                delete (*pLayer)[slArea];
-            delete pLayer;
-        }
-        pLayers->Clear();
-    }
-}
+using tw_test::ClearMoveLayers;
 // A test of the grid: the fixtures written, the path finder's arrays emptied after.
 class LevelGridTest : public LevelTest
 {

@@ -16,6 +16,7 @@
 #include "RZLevelElementFX.h"
 #include "RZLevelPathFinder.h"
 #include "RZPatch.h"
+#include "RZSectorMotion.h"
 #include "Toolbox.h"
 
 namespace tw_test
@@ -83,6 +84,23 @@ inline uint32_t LevelChunkID(const char* psz)
            uint32_t(uint8_t(psz[3]));
 }
 
+// Empties the path finder's arrays the motion chunk filled.
+inline void ClearMoveLayers()
+{
+    for (KWArray<RZmotionLayer*>* pLayers :
+         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
+    {
+        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
+        {
+            RZmotionLayer* pLayer = (*pLayers)[sl];
+            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
+                delete (*pLayer)[slArea];
+            delete pLayer;
+        }
+        pLayers->Clear();
+    }
+}
+
 // The world engine's patch chunk loop.
 inline void LoadPatchChunk(KWFile& file, RZFastFindGrid& grid)
 {
@@ -92,9 +110,23 @@ inline void LoadPatchChunk(KWFile& file, RZFastFindGrid& grid)
     RZFastFindGrid::CheckCount(file, uwCount, 1, "Patch chunk");
     for (uint32_t ul = 0; ul < uwCount; ++ul)
     {
-        RZPatch* pPatch = new RZPatch;
+        // Held until the grid owns it: a fatal report inside the record frees it.
+        auto pPatch = std::make_unique<RZPatch>();
         pPatch->InitializeFromProtoStream(file, &grid, true);
-        grid.AddPatch(pPatch, pPatch->muwLayer, true);
+        const uint16_t uwLayer = pPatch->muwLayer;
+        RZPatch* pAdded = pPatch.release();
+        try
+        {
+            grid.AddPatch(pAdded, uwLayer, true);
+        }
+        catch (...)
+        {
+            // Refused before the grid took it: still ours.
+            const KWArray<RZPatch*>& table = grid.GetPatchTable();
+            if (table.Size() == 0 || table.Get(table.Size() - 1) != pAdded)
+                delete pAdded;
+            throw;
+        }
     }
     Toolbox::ChunkEnd(file);
 }

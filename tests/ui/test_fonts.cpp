@@ -218,6 +218,25 @@ TEST_F(FontTest, BadFilesAnswerFalse)
 }
 
 // Names that fill their fields end inside them.
+// Widths and spaces are the file's own: extreme ones sum in 32 bits that
+// wrap, without overflow.
+TEST_F(FontTest, ExtremeWidthsWrapInThirtyTwoBits)
+{
+    ASSERT_TRUE(WriteFontFixture("native", "wide.fnt",
+                                 "{\"name\":\"W\",\"height\":3,\"width\":8,\"extra\":2147483647,"
+                                 "\"chars\":[[65,0,2147483647,2147483647,5],[66,0,4294967295,-2147483648,-1]]}"));
+    KWNativeFont font("wide.fnt");
+    ASSERT_TRUE(font.IsValid());
+    EXPECT_EQ(font.GetCharacterWidth(L'A'), 3);
+    EXPECT_EQ(font.GetCharacterWidth(L'B'), 2147483646);
+    int32_t slFirst = 0, slLast = 0;
+    // A + extra + after(A) + before(B) + B + extra, modulo 2^32.
+    EXPECT_EQ(font.GetWidth(L"AB", slFirst, slLast), 1);
+    EXPECT_EQ(slFirst, 2147483647);
+    EXPECT_EQ(slLast, -1);
+    EXPECT_EQ(font.GetWidth(L"AB"), 2147483647);
+}
+
 TEST_F(FontTest, NameFieldsEndInsideThem)
 {
     const std::string strLong(40, 'n');
