@@ -64,9 +64,9 @@ def main(out, support):
         banks = [sprites.random_spec(seed) for seed in (1, 11, 29)]
         banks.append({'stamp': 5, 'palettes': [], 'frames': [
             {'w': 1, 'h': 1, 'palette': 0xFFFF, 'lines': [[0, 0, [5]]]}]})
-        for i, spec in enumerate(banks):
+        for i, layout in enumerate(banks):
             folder = os.path.join(scratch, 'bank%d' % i)
-            sprites.write_bank(folder, spec)
+            sprites.write_bank(folder, layout)
             index = open(os.path.join(folder, 'Data', 'Vintrane.dic'), 'rb').read()
             bank = open(os.path.join(folder, 'Data', 'Vintrane.bks'), 'rb').read()
             put(out, 'sprites', 'bank%d' % i, b'\x01' + struct.pack('<H', len(index)) + index + bank)
