@@ -61,7 +61,7 @@ def main(out, support):
         # The sprite target: a first byte of 1 and the index's length before
         # the index and the bank; a first byte of 0 and the profile's choice
         # before a script.
-        banks = [sprites.random_spec(seed) for seed in (1, 11, 29)]
+        banks = [sprites.random_layout(seed) for seed in (1, 11, 29)]
         banks.append({'stamp': 5, 'palettes': [], 'frames': [
             {'w': 1, 'h': 1, 'palette': 0xFFFF, 'lines': [[0, 0, [5]]]}]})
         for i, layout in enumerate(banks):
@@ -92,15 +92,15 @@ def main(out, support):
             open(os.path.join(folder, 'rich.qdm'), 'rb').read())
 
     # The font target: a first byte of 1 for a bitmap font, 0 for TrueType.
-    font_specs = [
+    font_layouts = [
         {'name': 'Mini', 'styles': 3, 'height': 6, 'baseline': 5, 'extra': 1, 'width': 12,
          'chars': [[32, 0, 3, 0, 0], [65, 3, 4, 1, -1], [66, 3, 4, 0, 1]]},
         {'name': 'S', 'version': 300, 'height': 3, 'width': 8, 'chars': [[32, 0, 2, 0, 0]]},
         {'name': 'Z', 'height': 4, 'width': 8, 'compression': 1, 'chars': [[32, 0, 2, 0, 0], [0xE9, 2, 5, 0, 0]]},
         {'name': 'Y', 'height': 4, 'width': 8, 'compression': 2, 'chars': [[0x20AC, 1, 6, -2, 2]]},
     ]
-    for i, spec in enumerate(font_specs):
-        put(out, 'fonts', 'native%d' % i, b'\x01' + fonts.native(spec))
+    for i, layout in enumerate(font_layouts):
+        put(out, 'fonts', 'native%d' % i, b'\x01' + fonts.native(layout))
     put(out, 'fonts', 'truetype', b'\x00' + fonts.truetype({'name': 'T', 'height': 12, 'file': 'nothere',
                                                            'color': 1193046}))
 

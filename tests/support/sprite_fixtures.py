@@ -2,34 +2,34 @@
 independent of the engine's reader.
 
 Usage:
-  python3 sprite_fixtures.py bank DIR SPEC.json     Data/Vintrane.dic and .bks in DIR
-                                                    (a list of specs: in DIR/0, DIR/1, ...)
+  python3 sprite_fixtures.py bank DIR LAYOUT.json     Data/Vintrane.dic and .bks in DIR
+                                                    (a list of layouts: in DIR/0, DIR/1, ...)
   python3 sprite_fixtures.py random DIR SEED        a seeded bank (layout kept in DIR/layout.json)
   python3 sprite_fixtures.py expect DIR DEPTH SHADOW OUT
                                                     every decode case of the bank in DIR
-  python3 sprite_fixtures.py qds OUT SPEC.json      a sprite-script file (a list of specs,
+  python3 sprite_fixtures.py qds OUT LAYOUT.json      a sprite-script file (a list of layouts,
                                                     each with its "path": one file each)
-  python3 sprite_fixtures.py pal OUT SPEC.json      a custom palette (a list of colours)
-  python3 sprite_fixtures.py cut OUT SPEC.json      masks and the pixels of a frame decoded plainly
-                                                    and cut by them (CUT SPEC below)
-  python3 sprite_fixtures.py placement OUT SPEC.json
+  python3 sprite_fixtures.py pal OUT LAYOUT.json      a custom palette (a list of colours)
+  python3 sprite_fixtures.py cut OUT LAYOUT.json      masks and the pixels of a frame decoded plainly
+                                                    and cut by them (CUT LAYOUT below)
+  python3 sprite_fixtures.py placement OUT LAYOUT.json
                                                     a scenery effect's sprite placement record
 
-Bank SPEC: {"stamp": u32, "palettes": [[colour, ...], ...] (4 colours an entry),
+Bank LAYOUT: {"stamp": u32, "palettes": [[colour, ...], ...] (4 colours an entry),
   "frames": [{"w", "h", "palette" (0xFFFF direct),
               "lines": [[first, last, [pixels]], ...] (direct) or "indexes": [...] (paletted)
               or "raw": [words], "odd": true (offset written with bit 0 set),
               "offset"/"size": override the record}], "gap": bytes between frames}
-QDS SPEC: {"stamp": u32, "count": n (optional), "profiles": [{"name": str, "raw_name": hex (32 bytes),
+QDS LAYOUT: {"stamp": u32, "count": n (optional), "profiles": [{"name": str, "raw_name": hex (32 bytes),
   "largest": [w, h], "anchor": [x, y],
   "rows": [{"done": n, "anchor": [x, y], "code": n, "frames": [[id, wait, dist, ox, oy, sound], ...]}]}]}
 
-CUT SPEC: {"bank": DIR, "depth": 15|16, "shadow": colour, "frame": id, "light": f, "corner": [x, y],
+CUT LAYOUT: {"bank": DIR, "depth": 15|16, "shadow": colour, "frame": id, "light": f, "corner": [x, y],
   "colour": outline colour, "mode": "outline"|"hidden",
   "masks": [{"box": [x, y, w, h], "bits": ["0110...", ...] (one string a row, w characters)}]}
 Cut file: u32 mask count, per mask i16 x, y, w, h, u16 n, n bytes of run-length bitmap; then u32 N and
 N u16 pixels (the frame's width x height, row by row).
-PLACEMENT SPEC: {"file": str, "profile": str, "x": i16, "y": i16, "z": u16}.
+PLACEMENT LAYOUT: {"file": str, "profile": str, "x": i16, "y": i16, "z": u16}.
 
 Case file of "expect": u32 count, then per case: u32 frame, u8 entry (0 plain, 1 coloured,
 2 red, 3 wipe shadow, 4 into the shadow), u8 depth, u16 viewport width, u16 viewport height,
@@ -108,7 +108,7 @@ def write_qds(path, layout):
         f.write(out)
 
 
-def random_spec(seed):
+def random_layout(seed):
     rnd = random.Random(seed)
     # Shadow colours of both screen formats, so that the S + 1 rule is met.
     pool = [31, 0x2965, 0x14A5, KEY16, 0x07E0, 0xFFFF, 0, 1]
@@ -436,7 +436,7 @@ def main():
         else:
             write_bank(sys.argv[2], layout)
     elif cmd == 'random':
-        layout = random_spec(int(sys.argv[3]))
+        layout = random_layout(int(sys.argv[3]))
         write_bank(sys.argv[2], layout)
         json.dump(layout, open(os.path.join(sys.argv[2], 'layout.json'), 'w'))
     elif cmd == 'expect':
