@@ -9,70 +9,197 @@
 #include "KWError.h"
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace
 {
-// One pass over a direct frame: margins are filled with the key without
-// reading the source, stored pixels go through the treatment. Line records
-// with a last of 0xFFFF are whole transparent lines whatever their first.
+// Eight pixels at once. Loads and stores go through memcpy, so blocks need
+// no alignment; on x86_64 this is plain SSE2.
+typedef int16_t Block __attribute__((vector_size(16)));
+
+inline Block Splat(uint16_t uw)
+{
+    const int16_t sw = static_cast<int16_t>(uw);
+    return Block{sw, sw, sw, sw, sw, sw, sw, sw};
+}
+
+// Lanes of mask (all ones or all zeros) take a, the others b.
+inline Block Select(Block mask, Block a, Block b)
+{
+    return (a & mask) | (b & ~mask);
+}
+
+// Calls put(offset, bytes) so that the pieces cover [0, count) pixels and
+// never leave it: whole 8-pixel pieces, the last one overlapping its
+// neighbour, and two overlapping half, quarter or single pieces below 8.
+// The work depends on count / 8 only, not on count % 8.
+template <typename Put>
+inline void ForPieces(uint32_t ulCount, Put put)
+{
+    if (ulCount >= 8u)
+    {
+        for (uint32_t i = 0; i + 8u < ulCount; i += 8u)
+            put(i, std::integral_constant<size_t, 16>());
+        put(ulCount - 8u, std::integral_constant<size_t, 16>());
+    }
+    else if (ulCount >= 4u)
+    {
+        put(0u, std::integral_constant<size_t, 8>());
+        put(ulCount - 4u, std::integral_constant<size_t, 8>());
+    }
+    else if (ulCount >= 2u)
+    {
+        put(0u, std::integral_constant<size_t, 4>());
+        put(ulCount - 2u, std::integral_constant<size_t, 4>());
+    }
+    else if (ulCount == 1u)
+    {
+        put(0u, std::integral_constant<size_t, 2>());
+    }
+}
+
+// Pieces below 16 bytes travel in the low lanes through a scalar of their
+// size, so that the compiler keeps them in registers.
+typedef uint64_t Halves __attribute__((vector_size(16)));
+typedef uint32_t Quarters __attribute__((vector_size(16)));
+
+template <size_t Bytes>
+inline Block Load(const uint16_t* puw)
+{
+    if constexpr (Bytes == 16)
+    {
+        Block b;
+        std::memcpy(&b, puw, 16);
+        return b;
+    }
+    else if constexpr (Bytes == 8)
+    {
+        uint64_t u;
+        std::memcpy(&u, puw, 8);
+        return reinterpret_cast<Block>(Halves{u, 0});
+    }
+    else if constexpr (Bytes == 4)
+    {
+        uint32_t u;
+        std::memcpy(&u, puw, 4);
+        return reinterpret_cast<Block>(Quarters{u, 0, 0, 0});
+    }
+    else
+    {
+        return Block{static_cast<int16_t>(*puw), 0, 0, 0, 0, 0, 0, 0};
+    }
+}
+
+template <size_t Bytes>
+inline void Store(uint16_t* puw, Block b)
+{
+    if constexpr (Bytes == 16)
+    {
+        std::memcpy(puw, &b, 16);
+    }
+    else if constexpr (Bytes == 8)
+    {
+        const uint64_t u = reinterpret_cast<Halves>(b)[0];
+        std::memcpy(puw, &u, 8);
+    }
+    else if constexpr (Bytes == 4)
+    {
+        const uint32_t u = reinterpret_cast<Quarters>(b)[0];
+        std::memcpy(puw, &u, 4);
+    }
+    else
+    {
+        *puw = static_cast<uint16_t>(b[0]);
+    }
+}
+
+// Two palette entries of four pixels side by side.
+inline Block LoadEntries(const uint16_t* puwLow, const uint16_t* puwHigh)
+{
+    uint64_t uLow, uHigh;
+    std::memcpy(&uLow, puwLow, 8);
+    std::memcpy(&uHigh, puwHigh, 8);
+    return reinterpret_cast<Block>(Halves{uLow, uHigh});
+}
+
+inline void FillKey(uint16_t* __restrict puwDestination, uint32_t ulCount, Block key)
+{
+    ForPieces(ulCount, [&](uint32_t i, auto bytes) { Store<decltype(bytes)::value>(puwDestination + i, key); });
+}
+
+// One pass over a direct frame: each line is first filled with the key
+// without reading the source, then its run goes through the treatment.
+// Pieces of a run are read from the source only, so overlapping pieces
+// write the same pixels twice with the same values. Line records with a
+// last of 0xFFFF are whole transparent lines whatever their first. A record
+// that does not fit the width leaves the rest of the frame transparent: the
+// source can no longer be followed and nothing is written past a line.
 template <typename Treatment>
 inline void DecodeDirect(const uint16_t* __restrict puwSource, uint16_t* __restrict puwDestination, uint32_t ulSkip,
                          uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, Treatment treat)
 {
-    const size_t skipWords = ulSkip / 2u;
-    for (uint32_t y = 0; y < uwHeight; ++y)
+    const size_t lineWords = uwWidth + static_cast<size_t>(ulSkip / 2u);
+    const Block key = Splat(uwKey);
+    uint32_t y = 0;
+    for (; y < uwHeight; ++y)
     {
         const uint32_t ulFirst = puwSource[0];
         const uint32_t ulLast = puwSource[1];
         puwSource += 2;
-        if (ulLast == 0xFFFF)
+        FillKey(puwDestination, uwWidth, key);
+        if (ulLast != 0xFFFF)
         {
-            std::fill_n(puwDestination, uwWidth, uwKey);
-            puwDestination += uwWidth;
-        }
-        else
-        {
-            std::fill_n(puwDestination, ulFirst, uwKey);
-            puwDestination += ulFirst;
+            if (ulFirst > ulLast || ulLast >= uwWidth)
+                break;
             const uint32_t ulCount = ulLast - ulFirst + 1u;
-            for (uint32_t i = 0; i < ulCount; ++i)
-                puwDestination[i] = treat(puwSource[i]);
+            uint16_t* puwRun = puwDestination + ulFirst;
+            ForPieces(ulCount, [&](uint32_t i, auto bytes) {
+                Store<decltype(bytes)::value>(puwRun + i, treat(Load<decltype(bytes)::value>(puwSource + i)));
+            });
             puwSource += ulCount;
-            puwDestination += ulCount;
-            const uint32_t ulRight = uwWidth - (ulLast + 1u);
-            std::fill_n(puwDestination, ulRight, uwKey);
-            puwDestination += ulRight;
         }
-        puwDestination += skipWords;
+        puwDestination += lineWords;
+    }
+    for (++y; y < uwHeight; ++y)
+    {
+        puwDestination += lineWords;
+        FillKey(puwDestination, uwWidth, key);
     }
 }
 
-// A paletted frame: each index stands for four pixels; the last index of a
-// line is cut at the frame's width so that lines never run into the next.
+// A paletted frame: each index stands for four pixels, two indexes make
+// one 8-pixel store; the last index of a line is cut at the frame's width
+// so that lines never run into the next.
 template <typename Treatment>
 inline void DecodeVector(const uint16_t* __restrict puwSource, uint16_t* __restrict puwDestination, uint32_t ulSkip,
                          uint16_t uwWidth, uint16_t uwHeight, const uint16_t* __restrict puwTable, Treatment treat)
 {
     const size_t skipWords = ulSkip / 2u;
-    const uint32_t ulWhole = uwWidth / 4u;
+    const uint32_t ulPairs = uwWidth / 8u;
+    const bool bHalf = (uwWidth & 4u) != 0;
     const uint32_t ulTail = uwWidth % 4u;
+    auto entry = [&](uint16_t uwIndex) { return puwTable + static_cast<size_t>(uwIndex) * 4u; };
     for (uint32_t y = 0; y < uwHeight; ++y)
     {
-        for (uint32_t i = 0; i < ulWhole; ++i)
+        for (uint32_t i = 0; i < ulPairs; ++i)
         {
-            const uint16_t* puwEntry = puwTable + static_cast<size_t>(*puwSource++) * 4u;
-            puwDestination[0] = treat(puwEntry[0]);
-            puwDestination[1] = treat(puwEntry[1]);
-            puwDestination[2] = treat(puwEntry[2]);
-            puwDestination[3] = treat(puwEntry[3]);
+            Store<16>(puwDestination, treat(LoadEntries(entry(puwSource[0]), entry(puwSource[1]))));
+            puwSource += 2;
+            puwDestination += 8;
+        }
+        if (bHalf)
+        {
+            Store<8>(puwDestination, treat(Load<8>(entry(*puwSource++))));
             puwDestination += 4;
         }
         if (ulTail != 0)
         {
-            const uint16_t* puwEntry = puwTable + static_cast<size_t>(*puwSource++) * 4u;
+            const Block b = treat(Load<8>(entry(*puwSource++)));
             for (uint32_t i = 0; i < ulTail; ++i)
-                *puwDestination++ = treat(puwEntry[i]);
+                puwDestination[i] = static_cast<uint16_t>(b[i]);
+            puwDestination += ulTail;
         }
         puwDestination += skipWords;
     }
@@ -87,31 +214,34 @@ uint32_t SkipBytes(const KWDrawViewport& viewport, uint16_t uwWidth)
 void AsmUncompressFrame(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip, uint16_t uwWidth,
                         uint16_t uwHeight, uint16_t uwKey)
 {
-    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [](uint16_t p) { return p; });
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [](Block p) { return p; });
 }
 
 void AsmUncompressFrameTovelLaw(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
                                 uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
 {
-    const uint16_t uwAbove = static_cast<uint16_t>(uwShadow + 1u);
-    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](uint16_t p) {
-        return p == kSpriteShadowMark ? uwShadow : (p == uwShadow ? uwAbove : p);
+    // The mark is tested last, so that it wins when the shadow colour is the mark itself.
+    const Block mark = Splat(kSpriteShadowMark), shadow = Splat(uwShadow);
+    const Block above = Splat(static_cast<uint16_t>(uwShadow + 1u));
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](Block p) {
+        return Select(p == mark, shadow, Select(p == shadow, above, p));
     });
 }
 
 void AsmUncompressFrameWipeShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
                                   uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
 {
-    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
-                 [=](uint16_t p) { return p == uwShadow ? static_cast<uint16_t>(0) : p; });
+    const Block shadow = Splat(uwShadow);
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](Block p) { return p & ~(p == shadow); });
 }
 
 void AsmUncompressFrameIntoTheShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
                                      uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow,
                                      uint16_t uwFill)
 {
+    const Block shadow = Splat(uwShadow), key = Splat(uwKey), fill = Splat(uwFill);
     DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
-                 [=](uint16_t p) { return (p == uwShadow || p == uwKey) ? p : uwFill; });
+                 [=](Block p) { return Select((p == shadow) | (p == key), p, fill); });
 }
 
 void RZFrameHolder::UncompressVectorFrame(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
@@ -122,7 +252,7 @@ void RZFrameHolder::UncompressVectorFrame(const uint16_t* puwSource, uint16_t* p
         return;
     pDictionary->SelectVariant(fLight);
     DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
-                 [](uint16_t p) { return p; });
+                 [](Block p) { return p; });
 }
 
 void RZFrameHolder::UncompressVectorFrameColored(UnpackingMethod method, const uint16_t* puwSource,
@@ -137,7 +267,7 @@ void RZFrameHolder::UncompressVectorFrameColored(UnpackingMethod method, const u
     else if (method == UM_RED)
         pDictionary->SelectVariant(RZV_RED, uwColor, RedColor());
     DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
-                 [](uint16_t p) { return p; });
+                 [](Block p) { return p; });
 }
 
 void RZFrameHolder::UncompressVectorFrameWipeShadow(const uint16_t* puwSource, uint16_t* puwDestination,
@@ -148,9 +278,9 @@ void RZFrameHolder::UncompressVectorFrameWipeShadow(const uint16_t* puwSource, u
     if (pDictionary == nullptr)
         return;
     pDictionary->SelectVariant(fLight);
-    const uint16_t uwShadow = pDictionary->GetShadowColor();
+    const Block shadow = Splat(pDictionary->GetShadowColor()), key = Splat(uwKey);
     DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
-                 [=](uint16_t p) { return p == uwShadow ? uwKey : p; });
+                 [=](Block p) { return Select(p == shadow, key, p); });
 }
 
 RZpackedSprite* RZFrameHolder::FrameForDecode(uint32_t ulFrame, const KWDrawViewport& viewport, const char* pszCaller)
