@@ -17,12 +17,17 @@ namespace
 {
 // Eight pixels at once. Loads and stores go through memcpy, so blocks need
 // no alignment; on x86_64 this is plain SSE2.
-typedef int16_t Block __attribute__((vector_size(16)));
+typedef uint16_t Block __attribute__((vector_size(16)));
 
 inline Block Splat(uint16_t uw)
 {
-    const int16_t sw = static_cast<int16_t>(uw);
-    return Block{sw, sw, sw, sw, sw, sw, sw, sw};
+    return Block{uw, uw, uw, uw, uw, uw, uw, uw};
+}
+
+// All ones in the lanes where a equals b, zeros elsewhere.
+inline Block Equal(Block a, Block b)
+{
+    return reinterpret_cast<Block>(a == b);
 }
 
 // Lanes of mask (all ones or all zeros) take a, the others b.
@@ -88,7 +93,7 @@ inline Block Load(const uint16_t* puw)
     }
     else
     {
-        return Block{static_cast<int16_t>(*puw), 0, 0, 0, 0, 0, 0, 0};
+        return Block{*puw, 0, 0, 0, 0, 0, 0, 0};
     }
 }
 
@@ -111,7 +116,7 @@ inline void Store(uint16_t* puw, Block b)
     }
     else
     {
-        *puw = static_cast<uint16_t>(b[0]);
+        *puw = b[0];
     }
 }
 
@@ -198,7 +203,7 @@ inline void DecodeVector(const uint16_t* __restrict puwSource, uint16_t* __restr
         {
             const Block b = treat(Load<8>(entry(*puwSource++)));
             for (uint32_t i = 0; i < ulTail; ++i)
-                puwDestination[i] = static_cast<uint16_t>(b[i]);
+                puwDestination[i] = b[i];
             puwDestination += ulTail;
         }
         puwDestination += skipWords;
@@ -220,19 +225,26 @@ void AsmUncompressFrame(const uint16_t* puwSource, uint16_t* puwDestination, uin
 void AsmUncompressFrameTovelLaw(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
                                 uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
 {
-    // The mark is tested last, so that it wins when the shadow colour is the mark itself.
+    // When the shadow colour is the mark itself the mark's rule wins and
+    // every pixel stays as it is.
+    if (uwShadow == kSpriteShadowMark)
+    {
+        AsmUncompressFrame(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey);
+        return;
+    }
+    // Otherwise the two rules meet disjoint pixels: the mark moves up to the
+    // shadow colour, the shadow colour one above (a mask's lanes are -1).
     const Block mark = Splat(kSpriteShadowMark), shadow = Splat(uwShadow);
-    const Block above = Splat(static_cast<uint16_t>(uwShadow + 1u));
-    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](Block p) {
-        return Select(p == mark, shadow, Select(p == shadow, above, p));
-    });
+    const Block rise = Splat(static_cast<uint16_t>(uwShadow - kSpriteShadowMark));
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
+                 [=](Block p) { return p - Equal(p, shadow) + (Equal(p, mark) & rise); });
 }
 
 void AsmUncompressFrameWipeShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
                                   uint16_t uwWidth, uint16_t uwHeight, uint16_t uwKey, uint16_t uwShadow)
 {
     const Block shadow = Splat(uwShadow);
-    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](Block p) { return p & ~(p == shadow); });
+    DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey, [=](Block p) { return p & ~Equal(p, shadow); });
 }
 
 void AsmUncompressFrameIntoTheShadow(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
@@ -241,7 +253,7 @@ void AsmUncompressFrameIntoTheShadow(const uint16_t* puwSource, uint16_t* puwDes
 {
     const Block shadow = Splat(uwShadow), key = Splat(uwKey), fill = Splat(uwFill);
     DecodeDirect(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, uwKey,
-                 [=](Block p) { return Select((p == shadow) | (p == key), p, fill); });
+                 [=](Block p) { return Select(Equal(p, shadow) | Equal(p, key), p, fill); });
 }
 
 void RZFrameHolder::UncompressVectorFrame(const uint16_t* puwSource, uint16_t* puwDestination, uint32_t ulSkip,
@@ -280,7 +292,7 @@ void RZFrameHolder::UncompressVectorFrameWipeShadow(const uint16_t* puwSource, u
     pDictionary->SelectVariant(fLight);
     const Block shadow = Splat(pDictionary->GetShadowColor()), key = Splat(uwKey);
     DecodeVector(puwSource, puwDestination, ulSkip, uwWidth, uwHeight, pDictionary->GetCurrentTable(),
-                 [=](Block p) { return Select(p == shadow, key, p); });
+                 [=](Block p) { return Select(Equal(p, shadow), key, p); });
 }
 
 RZpackedSprite* RZFrameHolder::FrameForDecode(uint32_t ulFrame, const KWDrawViewport& viewport, const char* pszCaller)

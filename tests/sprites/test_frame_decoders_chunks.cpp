@@ -57,6 +57,10 @@ const std::vector<Decoder>& Decoders()
         {"tovel", [](const uint16_t* s, uint16_t* d, uint32_t k, uint16_t w,
                      uint16_t h) { AsmUncompressFrameTovelLaw(s, d, k, w, h, kKey, kShadow); },
          [](uint16_t p) { return p == 31 ? kShadow : (p == kShadow ? static_cast<uint16_t>(kShadow + 1) : p); }},
+        // A shadow colour equal to the mark: the mark's rule wins, nothing changes.
+        {"tovel 31", [](const uint16_t* s, uint16_t* d, uint32_t k, uint16_t w,
+                        uint16_t h) { AsmUncompressFrameTovelLaw(s, d, k, w, h, kKey, 31); },
+         [](uint16_t p) { return p; }},
         {"wipe", [](const uint16_t* s, uint16_t* d, uint32_t k, uint16_t w,
                     uint16_t h) { AsmUncompressFrameWipeShadow(s, d, k, w, h, kKey, 31); },
          [](uint16_t p) { return p == 31 ? static_cast<uint16_t>(0) : p; }},
