@@ -150,6 +150,13 @@ inline void DecodeDirect(const uint16_t* __restrict puwSource, uint16_t* __restr
     uint32_t y = 0;
     for (; y < uwHeight; ++y)
     {
+        // Where a line starts is known only once the line before it is
+        // read, so the frame's data is asked for 1.5 KB (a dozen lines or
+        // more) ahead to keep that chain of reads out of main memory. A
+        // prefetch never faults; the address is never dereferenced.
+        const uintptr_t ulAhead = reinterpret_cast<uintptr_t>(puwSource) + 1536u;
+        __builtin_prefetch(reinterpret_cast<const void*>(ulAhead));
+        __builtin_prefetch(reinterpret_cast<const void*>(ulAhead + 64u));
         const uint32_t ulFirst = puwSource[0];
         const uint32_t ulLast = puwSource[1];
         puwSource += 2;
