@@ -321,65 +321,47 @@ Fixture& Get()
     return f;
 }
 
-Case* Ready(benchmark::State& state, int set, int paletted)
+// Runs work(case, i) once per iteration over the case's frames in turn.
+template <typename Work>
+void Cycle(benchmark::State& state, int set, int paletted, Work work)
 {
     Fixture& f = Get();
     if (!f.mbReady)
     {
         state.SkipWithError(f.mstrError.c_str());
-        return nullptr;
+        return;
     }
-    return &f.maCases[set][paletted];
+    Case& c = f.maCases[set][paletted];
+    uint32_t i = 0;
+    for (auto _ : state)
+    {
+        work(c, i);
+        benchmark::ClobberMemory();
+        i = i + 1 == kFrames ? 0 : i + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 void Decode(benchmark::State& state, int set, int paletted)
 {
-    Case* pCase = Ready(state, set, paletted);
-    if (pCase == nullptr)
-        return;
-    RZSprite& sprite = *pCase->mpSprite;
-    const RZspriteRenderingInfo info = PlainInfo(*pCase);
-    uint32_t i = 0;
-    for (auto _ : state)
-    {
-        sprite.mulCurrentFrame = i;
-        sprite.CreateTargetSprite(info);
-        benchmark::ClobberMemory();
-        i = i + 1 == kFrames ? 0 : i + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    Cycle(state, set, paletted, [](Case& c, uint32_t i) {
+        c.mpSprite->mulCurrentFrame = i;
+        c.mpSprite->CreateTargetSprite(PlainInfo(c));
+    });
 }
 
 void SdlBlit(benchmark::State& state, int set, int paletted)
 {
-    Case* pCase = Ready(state, set, paletted);
-    if (pCase == nullptr)
-        return;
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        pCase->mReference.Blit(i);
-        benchmark::ClobberMemory();
-        i = i + 1 == kFrames ? 0 : i + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    Cycle(state, set, paletted, [](Case& c, uint32_t i) { c.mReference.Blit(i); });
 }
 
 void RawCopy(benchmark::State& state, int set, int paletted)
 {
-    Case* pCase = Ready(state, set, paletted);
-    if (pCase == nullptr)
-        return;
     std::vector<uint16_t>& copy = Get().mvectorCopy;
-    size_t i = 0;
-    for (auto _ : state)
-    {
-        std::memcpy(copy.data(), pCase->mvectorRasters[i].data(), copy.size() * 2);
+    Cycle(state, set, paletted, [&](Case& c, uint32_t i) {
+        std::memcpy(copy.data(), c.mvectorRasters[i].data(), copy.size() * 2);
         benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        i = i + 1 == kFrames ? 0 : i + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    });
 }
 
 void BM_GameLike_Direct_Decode(benchmark::State& state) { Decode(state, kGameLike, 0); }

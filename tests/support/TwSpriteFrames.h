@@ -18,6 +18,20 @@ namespace tw_test
 constexpr uint16_t kFrameKey = 0x07C0;
 constexpr uint16_t kFrameShadowMark = 31;
 
+// The first and last x of a line's pixels that are not key; first is -1 on
+// a line of key only.
+inline void NonKeyRun(const uint16_t* row, int width, int& first, int& last)
+{
+    first = last = -1;
+    for (int x = 0; x < width; ++x)
+        if (row[x] != kFrameKey)
+        {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+}
+
 class SpriteFrameGenerator
 {
 public:
@@ -127,14 +141,9 @@ private:
     {
         while (std::uniform_real_distribution<double>(0.0, 1.0)(mRandom) < chance)
         {
-            int first = mWidth, last = -1;
-            for (int x = 0; x < mWidth; ++x)
-                if (row[x] != kFrameKey)
-                {
-                    first = std::min(first, x);
-                    last = x;
-                }
-            if (last - first < 10)
+            int first, last;
+            NonKeyRun(row, mWidth, first, last);
+            if (first < 0 || last - first < 10)
                 return;
             const int length = 1 + static_cast<int>(mRandom() % 8u);
             const int at = first + 1 + static_cast<int>(mRandom() % static_cast<uint32_t>(last - first - length));
@@ -148,14 +157,8 @@ private:
     // run at 8 pixels or fewer.
     void BreakLongGaps(uint16_t* row)
     {
-        int first = -1, last = -1;
-        for (int x = 0; x < mWidth; ++x)
-            if (row[x] != kFrameKey)
-            {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
+        int first, last;
+        NonKeyRun(row, mWidth, first, last);
         for (int x = first, run = 0; first >= 0 && x <= last; ++x)
         {
             run = row[x] == kFrameKey ? run + 1 : 0;
@@ -181,14 +184,8 @@ inline std::vector<uint16_t> PackDirectFrame(const std::vector<uint16_t>& pictur
     for (int y = 0; y < height; ++y)
     {
         const uint16_t* row = picture.data() + static_cast<size_t>(y) * width;
-        int first = -1, last = -1;
-        for (int x = 0; x < width; ++x)
-            if (row[x] != kFrameKey)
-            {
-                if (first < 0)
-                    first = x;
-                last = x;
-            }
+        int first, last;
+        NonKeyRun(row, width, first, last);
         if (first < 0)
         {
             words.push_back(0xFFFF);
