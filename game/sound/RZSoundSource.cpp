@@ -84,7 +84,12 @@ uint16_t RZSoundSource::DrawDelay() const
     const float fSteps = muwDelaySteps;
     const float fRange = static_cast<float>(static_cast<int32_t>(muwMaximumDelay) - muwMinimumDelay);
     const float fDelay = RZSoundRandomFraction() * fSteps * fRange / fSteps + static_cast<float>(muwMinimumDelay);
-    return static_cast<uint16_t>(fDelay);
+    const uint16_t uwDelay = static_cast<uint16_t>(fDelay);
+    // The pause stays below the maximum: for a fraction just below 1 the
+    // last addition rounds up to it.
+    if (muwMaximumDelay > muwMinimumDelay && uwDelay >= muwMaximumDelay)
+        return static_cast<uint16_t>(muwMaximumDelay - 1);
+    return uwDelay;
 }
 
 float RZSoundSource::GetDistanceForPoint(KWGeoPoint2D& a, KWGeoPoint2D& b)

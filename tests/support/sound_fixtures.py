@@ -26,23 +26,23 @@ def bank(records, magic=b'FXBK', items=None):
     {kind: 2, id, name} for single samples, {kind, id} for any other kind.
     items: the header's count; by default every record plus the variants of
     kinds 0 and 1."""
-    body = b''
+    parts = []
     count = 0
     for r in records:
         kind = r['kind']
-        body += struct.pack('<IIH', kind, r['id'], 0)
+        parts.append(struct.pack('<IIH', kind, r['id'], 0))
         count += 1
         if kind in (0, 1):
             variants = r['variants']
-            body += struct.pack('<HI', r.get('weight', 0), r.get('count', len(variants)))
+            parts.append(struct.pack('<HI', r.get('weight', 0), r.get('count', len(variants))))
             for name in variants:
-                body += struct.pack('<IIHH', 0xAAAAAAAA, 0x55555555, 0x1234, len(name)) + name
+                parts.append(struct.pack('<IIHH', 0xAAAAAAAA, 0x55555555, 0x1234, len(name)) + name)
             count += len(variants)
         elif kind == 2:
-            body += struct.pack('<H', len(r['name'])) + r['name']
+            parts.append(struct.pack('<H', len(r['name'])) + r['name'])
     if items is None:
         items = count
-    return magic + struct.pack('<III', 0, 0, items) + body
+    return magic + struct.pack('<III', 0, 0, items) + b''.join(parts)
 
 
 # ---- Level chunk "SND " --------------------------------------------------
