@@ -186,6 +186,18 @@ RZSoundCacheEntry* RZSoundCache::GetSample(RZSoundCacheEntry* pEntry, bool bLoad
     return pEntry;
 }
 
+RZSoundCacheEntry* RZSoundCache::GetVariantSample(const RZsoundGroup& group, uint32_t ulVariant, RZcacheData& data,
+                                                  bool bLoad, RZsampleCacheStats& stats)
+{
+    // Past the list: silence, or a material the group has no sound for.
+    if (ulVariant >= group.marrayVariants.GetSize())
+        return nullptr;
+    const uint32_t ulEntry = group.marrayVariants.Get(static_cast<int32_t>(ulVariant));
+    if (ulEntry == kNoEntry)
+        return nullptr;
+    return GetSample(data.Get(ulEntry), bLoad, stats);
+}
+
 uint32_t RZSoundCache::DrawVariant(uint32_t ulCount, uint16_t uwSilenceWeight)
 {
     const uint32_t ulSlots = ulCount + uwSilenceWeight;
@@ -221,13 +233,7 @@ RZSoundCacheEntry* RZSoundCache::GetFXSample(bool bLoad, uint32_t ulId, RZmateri
         break;
     default: return nullptr;
     }
-    // Past the list: silence, or a material the group has no sound for.
-    if (ulVariant >= ulCount)
-        return nullptr;
-    const uint32_t ulEntry = group.marrayVariants.Get(static_cast<int32_t>(ulVariant));
-    if (ulEntry == kNoEntry)
-        return nullptr;
-    return GetSample(mFXSamples.Get(ulEntry), bLoad, mFXStats);
+    return GetVariantSample(group, ulVariant, mFXSamples, bLoad, mFXStats);
 }
 
 RZSoundCacheEntry* RZSoundCache::GetExclamationSample(bool bLoad, uint32_t ulKey, uint32_t ulVariant)
@@ -240,20 +246,13 @@ RZSoundCacheEntry* RZSoundCache::GetExclamationSample(bool bLoad, uint32_t ulKey
         KWError(true, kSource, __LINE__, "Speech groups MUST be random ones !");
     const uint32_t ulCount = group.marrayVariants.GetSize();
     if (ulVariant == kNoEntry)
-    {
         ulVariant = DrawVariant(ulCount, group.muwSilenceWeight);
-        if (ulVariant >= ulCount)
-            return nullptr;
-    }
     else if (ulVariant >= ulCount)
     {
         KWError(false, kSource, __LINE__, "Trying to get a speech variant that doesn't exists !");
         return nullptr;
     }
-    const uint32_t ulEntry = group.marrayVariants.Get(static_cast<int32_t>(ulVariant));
-    if (ulEntry == kNoEntry)
-        return nullptr;
-    return GetSample(mSpeechSamples.Get(ulEntry), bLoad, mSpeechStats);
+    return GetVariantSample(group, ulVariant, mSpeechSamples, bLoad, mSpeechStats);
 }
 
 RZSoundCacheEntry* RZSoundCache::GetSourceSample(bool bLoad, uint32_t ulId, bool bLoop)
@@ -314,36 +313,33 @@ void RZSoundCache::Age(RZSoundCacheEntry* pEntry, uint16_t uwStep, RZsampleCache
         Unload(pEntry, stats);
 }
 
-void RZSoundCache::UpdateCacheState()
+template <typename Visit>
+void RZSoundCache::ForEachEntry(Visit visit)
 {
     for (uint32_t ul = 0; ul < mFXSamples.GetCount(); ++ul)
-        Age(mFXSamples.Get(ul), kEffectStep, mFXStats);
+        visit(mFXSamples.Get(ul), kEffectStep, mFXStats);
     for (auto& entry : mmapCombatSamples)
-        Age(entry.second, kCombatStep, mCombatStats);
+        visit(entry.second, kCombatStep, mCombatStats);
     for (auto& entry : mmapSourceSamples)
-        Age(entry.second, kSourceStep, mSourceStats);
+        visit(entry.second, kSourceStep, mSourceStats);
     for (uint32_t ul = 0; ul < mSpeechSamples.GetCount(); ++ul)
-        Age(mSpeechSamples.Get(ul), kSpeechStep, mSpeechStats);
+        visit(mSpeechSamples.Get(ul), kSpeechStep, mSpeechStats);
+    // The menu samples count their loads and bytes with the sources'.
     for (auto& entry : mmapMenuSamples)
-        Age(entry.second, kMenuStep, mSourceStats);
+        visit(entry.second, kMenuStep, mSourceStats);
+}
+
+void RZSoundCache::UpdateCacheState()
+{
+    ForEachEntry(&RZSoundCache::Age);
 }
 
 void RZSoundCache::InvalidateCache()
 {
-    auto unload = [](RZSoundCacheEntry* pEntry, RZsampleCacheStats& stats) {
+    ForEachEntry([](RZSoundCacheEntry* pEntry, uint16_t, RZsampleCacheStats& stats) {
         if (pEntry != nullptr && pEntry->IsLoaded())
             Unload(pEntry, stats);
-    };
-    for (uint32_t ul = 0; ul < mFXSamples.GetCount(); ++ul)
-        unload(mFXSamples.Get(ul), mFXStats);
-    for (auto& entry : mmapCombatSamples)
-        unload(entry.second, mCombatStats);
-    for (auto& entry : mmapSourceSamples)
-        unload(entry.second, mSourceStats);
-    for (uint32_t ul = 0; ul < mSpeechSamples.GetCount(); ++ul)
-        unload(mSpeechSamples.Get(ul), mSpeechStats);
-    for (auto& entry : mmapMenuSamples)
-        unload(entry.second, mSourceStats);
+    });
 }
 
 namespace

@@ -178,9 +178,15 @@ public:
 private:
     // The general rule of every table lookup.
     static RZSoundCacheEntry* GetSample(RZSoundCacheEntry* pEntry, bool bLoad, RZsampleCacheStats& stats);
+    // A variant's entry by the rule; null past the list and for no sound.
+    static RZSoundCacheEntry* GetVariantSample(const RZsoundGroup& group, uint32_t ulVariant, RZcacheData& data,
+                                               bool bLoad, RZsampleCacheStats& stats);
     // A random draw of n variants and a silence weight: an index, or n and
     // above for silence.
     static uint32_t DrawVariant(uint32_t ulCount, uint16_t uwSilenceWeight);
+    // Every entry of every table, with the table's step and statistics.
+    template <typename Visit>
+    void ForEachEntry(Visit visit);
     static void Age(RZSoundCacheEntry* pEntry, uint16_t uwStep, RZsampleCacheStats& stats);
     static void Unload(RZSoundCacheEntry* pEntry, RZsampleCacheStats& stats);
 };

@@ -1,6 +1,7 @@
 #include "RZSoundSource.h"
 
 #include <cmath>
+#include <memory>
 
 #include "KWError.h"
 #include "KWFile.h"
@@ -165,10 +166,10 @@ void RZSoundSourceManager::InitializeSoundSourcesFromProtoStream(KWFile& file, s
     RZFastFindGrid::CheckCount(file, uwCount, kMinimumRecordBytes, "Sound chunk");
     for (uint16_t uw = 0; uw < uwCount; ++uw)
     {
-        RZSoundSource* pSource = new RZSoundSource();
+        std::unique_ptr<RZSoundSource> pSource(new RZSoundSource());
         pSource->InitializeFromProtoStream(file);
         setSampleIds.insert(pSource->mulSampleId);
-        Append(pSource);
+        Append(pSource.release());
     }
     Toolbox::ChunkEnd(file);
 }
