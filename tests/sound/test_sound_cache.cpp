@@ -13,6 +13,7 @@
 #include "KWFile.h"
 #include "KWResourceManager.h"
 #include "RZSoundCache.h"
+#include "RZSoundGeometry.h"
 #include "RZSoundLocalizedResources.h"
 #include "SoundTestSupport.h"
 
@@ -217,6 +218,30 @@ TEST_F(SoundCacheTest, TimeToLiveCountsLoadsAndReusesAndSaturates)
     pEntry->AddUse();
     pEntry->ReleaseUse();
     EXPECT_EQ(pEntry->muwUseCount, 1);
+}
+
+TEST_F(SoundCacheTest, KeyedEntriesKeepTheirFirstNameAndCombatEffectsExpireLikeEffects)
+{
+    ASSERT_TRUE(MakeTone("Data/Sounds/strike.ogg", "4410f", 44100, 2, 440));
+    RZSoundCache cache;
+    cache.AddSoundEntry(3, "strike.wav", cache.mmapCombatSamples);
+    cache.AddSoundEntry(3, "other.wav", cache.mmapCombatSamples);
+    EXPECT_EQ(cache.mmapCombatSamples[3]->mstrFileName, "strike.wav");
+    EXPECT_EQ(cache.GetCombatFXSample(true, 4), nullptr);
+    RZSoundCacheEntry* pEntry = cache.GetCombatFXSample(true, 3);
+    ASSERT_NE(pEntry, nullptr);
+    EXPECT_TRUE(pEntry->IsLoaded());
+    EXPECT_EQ(cache.mCombatStats.mulLoads, 1u);
+    for (int i = 0; i < 79; ++i)
+        cache.UpdateCacheState();
+    EXPECT_TRUE(pEntry->IsLoaded());
+    cache.UpdateCacheState();
+    EXPECT_FALSE(pEntry->IsLoaded());
+    EXPECT_EQ(cache.mCombatStats.mulBytes, 0u);
+    // A range from its two limits, far first.
+    const RZSoundRange range(RZsoundLimit{800.0f, 0.0f}, RZsoundLimit{240.0f, 1.0f});
+    EXPECT_EQ(range.mFar.mfDistance, 800.0f);
+    EXPECT_EQ(range.mNear.mfVolume, 1.0f);
 }
 
 TEST_F(SoundCacheTest, UnusedSamplesExpireByTheirTablesSteps)
