@@ -8,7 +8,7 @@
 //
 // First load: 0.2 s, 2 s and 10 s stereo samples through the cache (decoded
 // and converted by SDL_mixer), beside decoding the same files with
-// libvorbisfile into memory. Time per load and its share of the 40 ms turn.
+// libvorbisfile into memory. Time per load and its share of the 40 ms turn, in percent.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -168,8 +168,8 @@ void BM_CacheFirstLoad(benchmark::State& state)
         }
         benchmark::DoNotOptimize(pEntry->mpChunk);
     }
-    state.counters["turn share"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 0.040,
+    state.counters["turn %"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.0004,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CacheFirstLoad)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -194,8 +194,8 @@ void BM_VorbisfileDecode(benchmark::State& state)
         ov_clear(&vorbis);
         benchmark::DoNotOptimize(vectorPcm.data());
     }
-    state.counters["turn share"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 0.040,
+    state.counters["turn %"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.0004,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_VorbisfileDecode)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -38,6 +38,19 @@ bool Audible(float fVolume)
 {
     return fVolume >= RZSoundGeometry::kHearingThreshold;
 }
+// Whether the foot of the perpendicular from the origin falls so far beyond
+// an end of the segment that the intersection cannot find it: most feet of
+// a polyline do, and they are then not intersected at all. The margin is
+// far wider than the rounding of the intersection, so every foot that it
+// could find is still intersected.
+bool IsFootClearlyOff(const KWGeoPoint2D& a, const KWGeoPoint2D& b, const KWGeoVector2D& u)
+{
+    const double dLength2 = static_cast<double>(u.x) * u.x + static_cast<double>(u.y) * u.y;
+    const double dAlong = -(static_cast<double>(a.x) * u.x + static_cast<double>(a.y) * u.y);
+    const double dReach = std::fabs(a.x) + std::fabs(a.y) + std::fabs(b.x) + std::fabs(b.y);
+    const double dMargin = 1e-4 * dReach * std::sqrt(dLength2) + 1e-4 * dLength2;
+    return dAlong < -dMargin || dAlong > dLength2 + dMargin;
+}
 }  // namespace
 
 bool RZSoundGeometry::GetLogicalPlayingParams(const RZSoundSettings& settings, bool /*bMaterial*/,
@@ -160,7 +173,10 @@ float RZSoundGeometry::UpdateGeometryForListenPos(RZSoundSource* pSource, const 
         // Two equal points make no segment: its normal would not be a number.
         if (a == b)
             continue;
-        KWGeoVector2D normal = (b - a).GetNormal(true, 1.0f);
+        const KWGeoVector2D direction = b - a;
+        if (IsFootClearlyOff(a, b, direction))
+            continue;
+        KWGeoVector2D normal = direction.GetNormal(true, 1.0f);
         normal.Normalize(1.0f);
         const KWGeoIntersection2D foot = KWGeoSegment2D(a, b) ^ KWGeoLine2D(origin, origin + normal);
         if (foot.GetType() != KWGeoIntersection2D::kPoint)

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "KWGeoIntersection2D.h"
+#include "KWGeoSegment2D.h"
 #include "RZSoundEngine.h"
 #include "RZSoundGeometry.h"
 #include "RZSoundSource.h"
@@ -326,3 +329,64 @@ TEST(SoundGeometry, EqualPointsMakeNoSegmentAndTheWorkArraysOnlyGrow)
     EXPECT_EQ(geometry.UpdateGeometryForListenPos(&none, RZSoundRange(0, 0, 0, 0)), 1000000.0f);
 }
 }  // namespace
+
+namespace
+{
+// Every segment intersected, as the measure is defined: the geometry skips
+// feet far off their segments, which must never change what it finds.
+float NearestByEverySegment(const std::vector<KWGeoPoint2D>& points, const KWGeoPoint2D& listen)
+{
+    std::vector<KWGeoPoint2D> rel;
+    float fNearest = RZSoundGeometry::kStartDistance;
+    for (const KWGeoPoint2D& p : points)
+    {
+        KWGeoVector2D r = p - listen;
+        r.y *= RZSoundGeometry::kVerticalScale;
+        rel.push_back(r);
+        fNearest = std::min(fNearest, r.Norm(1.0f));
+    }
+    const KWGeoPoint2D origin(0.0f, 0.0f);
+    for (size_t i = 1; i < rel.size(); ++i)
+    {
+        if (rel[i - 1] == rel[i])
+            continue;
+        KWGeoVector2D normal = (rel[i] - rel[i - 1]).GetNormal(true, 1.0f);
+        normal.Normalize(1.0f);
+        const KWGeoIntersection2D foot = KWGeoSegment2D(rel[i - 1], rel[i]) ^ KWGeoLine2D(origin, origin + normal);
+        if (foot.GetType() == KWGeoIntersection2D::kPoint)
+            fNearest = std::min(fNearest, KWGeoVector2D(foot.GetPoint()).Norm(1.0f));
+    }
+    return fNearest;
+}
+}  // namespace
+
+TEST(SoundGeometry, SkippedFeetNeverChangeTheNearestDistance)
+{
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> coordinate(-4000, 4000), step(-3, 3), far(-300, 300);
+    RZSoundGeometry geometry;
+    int iDifferent = 0;
+    for (int i = 0; i < 3000; ++i)
+    {
+        RZSoundSource source;
+        std::vector<KWGeoPoint2D> points;
+        KWGeoPoint2D p(static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random)));
+        for (int k = 0; k < 8; ++k)
+        {
+            points.push_back(p);
+            source.marrayPoints.InsertLast(p);
+            // Short steps far away, and long ones, both round the ends.
+            const int iScale = i % 2 == 0 ? 1 : 100;
+            p = KWGeoPoint2D(p.x + static_cast<float>(step(random) * iScale), p.y + static_cast<float>(step(random) * iScale));
+        }
+        // Listen points level with an end of a segment, where the foot is
+        // on the end itself, and anywhere.
+        KWGeoPoint2D listen = i % 3 == 0 ? KWGeoPoint2D(points[3].x, points[3].y + static_cast<float>(far(random)))
+                                         : KWGeoPoint2D(static_cast<float>(coordinate(random)), static_cast<float>(coordinate(random)));
+        geometry.mListenPoint = listen;
+        const float fFound = geometry.UpdateGeometryForListenPos(&source, RZSoundRange(0, 0, 0, 0));
+        if (Bits(fFound) != Bits(NearestByEverySegment(points, listen)))
+            ++iDifferent;
+    }
+    EXPECT_EQ(iDifferent, 0);
+}
