@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -53,8 +54,12 @@ protected:
                   0);
         std::ifstream in("cases.txt");
         for (std::string strLine; std::getline(in, strLine);)
-            mvectorLines.push_back(strLine);
-        ASSERT_FALSE(mvectorLines.empty());
+        {
+            const size_t at = strLine.find(' ');
+            if (at != std::string::npos)
+                mmapCases[strLine.substr(0, at)].push_back(strLine.substr(at + 1));
+        }
+        ASSERT_EQ(mmapCases.size(), 3u);
     }
     void TearDown() override
     {
@@ -62,19 +67,17 @@ protected:
         SoundFolderTest::TearDown();
     }
 
-    std::vector<std::string> mvectorLines;
+    // The writer's lines by kind ("effect", "distance", "source"), each
+    // without its kind.
+    std::map<std::string, std::vector<std::string>> mmapCases;
 };
 
 TEST_F(SoundGeometryTest, RequestVolumesMatchTheSinglePrecisionReference)
 {
     int iCases = 0;
-    for (const std::string& strLine : mvectorLines)
+    for (const std::string& strLine : mmapCases["effect"])
     {
         std::istringstream in(strLine);
-        std::string strWhat;
-        in >> strWhat;
-        if (strWhat != "effect")
-            continue;
         uint32_t ulType, ulFactor;
         float fX, fY;
         std::string strExpected;
@@ -102,15 +105,11 @@ TEST_F(SoundGeometryTest, RequestVolumesMatchTheSinglePrecisionReference)
 
 TEST_F(SoundGeometryTest, VerticalDistancesAreScaledBeforeMeasuring)
 {
-    for (const std::string& strLine : mvectorLines)
+    for (const std::string& strLine : mmapCases["distance"])
     {
         std::istringstream in(strLine);
-        std::string strWhat;
         float fX, fY;
         uint32_t ulExpected;
-        in >> strWhat;
-        if (strWhat != "distance")
-            continue;
         in >> fX >> fY >> ulExpected;
         RZSoundGeometry geometry;
         RZSoundSource source;
@@ -128,13 +127,9 @@ TEST_F(SoundGeometryTest, VerticalDistancesAreScaledBeforeMeasuring)
 TEST_F(SoundGeometryTest, PositionalSourcesMeasureToTheirPolylines)
 {
     int iCases = 0;
-    for (const std::string& strLine : mvectorLines)
+    for (const std::string& strLine : mmapCases["source"])
     {
         std::istringstream in(strLine);
-        std::string strWhat;
-        in >> strWhat;
-        if (strWhat != "source")
-            continue;
         std::vector<std::string> fields;
         for (std::string str; in >> str;)
             fields.push_back(str);
