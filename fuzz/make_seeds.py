@@ -27,6 +27,27 @@ def put(out, target, name, data):
         f.write(data)
 
 
+def sound_seeds(out, support):
+    # The sound target: a first byte of 0 for the effect bank, 1 for the menu
+    # bank, 2 for the level chunk "SND ".
+    sound = load(support, 'sound_fixtures')
+    effects = sound.bank([
+        {'kind': 1, 'id': 10, 'weight': 1, 'variants': [b'rnd_a', b'rnd_b', b'rnd_c']},
+        {'kind': 0, 'id': 20, 'variants': [b'wood0', b'wood1']},
+        {'kind': 2, 'id': 30, 'name': b'single.wav'},
+        {'kind': 7, 'id': 40}])
+    menu = sound.bank([{'kind': 0, 'id': 2, 'variants': [b'on', b'off', b'more']},
+                       {'kind': 0, 'id': 11, 'variants': [b'slide']}])
+    put(out, 'sound', 'effects', b'\x00' + effects)
+    put(out, 'sound', 'menu', b'\x01' + menu)
+    chunk = sound.sound_chunk([
+        sound.sound_source(7, kind=1, near=40, far=300, points=[(10, -20)], near_percent=150, noise=90),
+        sound.sound_source(12, active=0, kind=2, delays=(10, 20, 0), glob=1, altitude=0),
+        sound.sound_source(3, kind=0, near=1, far=200, points=[(0, 0), (0, 0), (50, 60), (-5, 8)]),
+        sound.sound_source(4, kind=3, glob=1, altitude=9)])
+    put(out, 'sound', 'sources', b'\x02' + chunk)
+
+
 def main(out, support):
     chunks = load(support, 'chunk_fixtures')
     graphics = load(support, 'graphics_fixtures')
@@ -148,6 +169,7 @@ def main(out, support):
     put(out, 'csv', 'table', b'name;count,x\r\nfirst;1,2\n\n;empty\nlast,3')
     put(out, 'xml', 'doc', b'<?xml version="1.0"?><Root id="3" on="True" f="1.5*x" name="n" text="t">'
                            b'<Value>42</Value><Item x="-5">2.5</Item><Flag>True</Flag></Root>')
+    sound_seeds(out, support)
 
 
 if __name__ == '__main__':

@@ -9,6 +9,10 @@ using RZtypeSector = uint32_t;
 using RZtypeLine = uint32_t;
 using RZtypePoint = uint32_t;
 using RZsightObstacleType = uint32_t;
+// A ground material (0 ground, 1 wood, 2 stone, 3 grass, 4 leaves, 5 water,
+// 6 bush, 7 ice, 8 hole). A 32-bit word of which only the low byte counts:
+// sprites and sounds pass it on as they got it.
+using RZmaterial = uint32_t;
 
 namespace RZSectorType
 {
