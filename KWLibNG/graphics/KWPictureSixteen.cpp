@@ -199,17 +199,18 @@ bool KWPictureSixteen::SaveToFile(const std::string& strName)
 
 bool KWPictureSixteen::LoadFromStream(KWFile& file)
 {
+    // A refused picture is empty: a caller that goes on with it (a font
+    // makes surfaces of its size) must not take the header's size for
+    // pixels that were never read.
     Erase();
+    muwWidth = muwHeight = muwPitch = 0;
+    meFormat = KWPP_RGB565;
     KWPictureSixteenHeader header;
     if (!SerializeHeader(file, header))
     {
         KWError(false, __FILE__, __LINE__, "Unable to read the header of a 16-bit picture");
         return false;
     }
-    muwWidth = header.muwWidth;
-    muwHeight = header.muwHeight;
-    muwPitch = static_cast<uint16_t>(header.muwWidth * 2u);
-    meFormat = KWPP_RGB565;
     if (header.mulCompression > kBzip2)
     {
         KWError(false, __FILE__, __LINE__, "Unknown compression %u in a 16-bit picture", header.mulCompression);
@@ -275,6 +276,9 @@ bool KWPictureSixteen::LoadFromStream(KWFile& file)
         }
     }
     TakeBuffer(pPixels, ulPixelBytes);
+    muwWidth = header.muwWidth;
+    muwHeight = header.muwHeight;
+    muwPitch = static_cast<uint16_t>(header.muwWidth * 2u);
     mulStoredDataSize = header.mulDataSize;
     return true;
 }

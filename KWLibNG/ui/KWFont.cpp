@@ -47,6 +47,22 @@ uint32_t Remaining(const KWFile& file)
 {
     return file.GetSize() > file.GetPosition() ? file.GetSize() - file.GetPosition() : 0;
 }
+
+// A glyph picture is at most 65535 pixels wide: a glyph wider than that, or
+// a space that moves the pen further, is not a font's.
+constexpr int64_t kLargestSpacing = 0xFFFF;
+
+bool SpacingFits(int64_t llValue)
+{
+    return llValue >= -kLargestSpacing && llValue <= kLargestSpacing;
+}
+
+// Sums of widths and spaces are taken in 64 bits and handed out clamped to
+// the 32 bits of the callers, so no sum overflows whatever a font holds.
+int32_t Clamp32(int64_t ll)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(ll, INT32_MIN, INT32_MAX));
+}
 }  // namespace
 
 // ---- KWFont ----
@@ -130,38 +146,37 @@ void KWFont::ReportMissingChar(const std::string& strFont, wchar_t c)
 int32_t KWFont::GetCharacterWidth(wchar_t c) const
 {
     int32_t slBefore = 0, slAfter = 0;
-    // The widths come from the file: summed in 32 bits that wrap, never overflow.
     const uint32_t ulWidth = GetCharacterWidth(c, slBefore, slAfter);
-    return static_cast<int32_t>(ulWidth + static_cast<uint32_t>(slBefore) + static_cast<uint32_t>(slAfter));
+    return Clamp32(static_cast<int64_t>(ulWidth) + slBefore + slAfter);
 }
 
 int32_t KWFont::GetWidth(const std::wstring& str, int32_t& slFirst, int32_t& slLast) const
 {
     slFirst = 0;
     slLast = 0;
-    uint32_t ulTotal = 0;
-    const uint32_t ulExtra = static_cast<uint32_t>(GetExtraSpacing());
+    int64_t llTotal = 0;
+    const int64_t llExtra = GetExtraSpacing();
     for (size_t i = 0; i < str.size(); ++i)
     {
         int32_t slBefore = 0, slAfter = 0;
-        ulTotal += GetCharacterWidth(str[i], slBefore, slAfter) + ulExtra;
+        llTotal += static_cast<int64_t>(GetCharacterWidth(str[i], slBefore, slAfter)) + llExtra;
         if (i == 0)
             slFirst = slBefore;
         else
-            ulTotal += static_cast<uint32_t>(slBefore);
+            llTotal += slBefore;
         if (i + 1 == str.size())
             slLast = slAfter;
         else
-            ulTotal += static_cast<uint32_t>(slAfter);
+            llTotal += slAfter;
     }
-    return static_cast<int32_t>(ulTotal);
+    return Clamp32(llTotal);
 }
 
 int32_t KWFont::GetWidth(const std::wstring& str) const
 {
     int32_t slFirst = 0, slLast = 0;
-    const uint32_t ulWidth = static_cast<uint32_t>(GetWidth(str, slFirst, slLast));
-    return static_cast<int32_t>(ulWidth + static_cast<uint32_t>(slFirst) + static_cast<uint32_t>(slLast));
+    const int64_t llWidth = GetWidth(str, slFirst, slLast);
+    return Clamp32(llWidth + slFirst + slLast);
 }
 
 uint32_t KWFont::Render(const std::wstring& str, KWGeoPoint2D& pen, const KWGeoBoundingBox2D& clip,
@@ -263,7 +278,7 @@ bool KWNativeFont::Render(wchar_t c, KWGeoPoint2D& pen, const KWGeoBoundingBox2D
     if (!bSilent)
         bResult = mpRenderContext != nullptr && mulGlyphs != 0 &&
                   mpRenderContext->BlitGlyph(mulGlyphs, source, destination);
-    pen.x += fWidth + static_cast<float>(pInfo->mslAfter + GetExtraSpacing());
+    pen.x += fWidth + static_cast<float>(static_cast<int64_t>(pInfo->mslAfter) + GetExtraSpacing());
     return bResult;
 }
 
@@ -278,6 +293,11 @@ bool KWNativeFont::LoadFromStream(KWFile& file)
         return false;
     if (mulVersion == 512 && !file.SerializeValue(mSpacingHeader.mslExtra))
         return false;
+    if (!SpacingFits(mSpacingHeader.mslExtra))
+    {
+        KWError(false, __FILE__, __LINE__, "The extra spacing of font %s lies outside a picture", GetName().c_str());
+        return RefuseSpacing();
+    }
     // A count larger than the records the file can hold is a lie; nothing
     // is read for it.
     if (static_cast<uint64_t>(mNativeHeader.mulCount) * 18u > Remaining(file))
@@ -289,9 +309,30 @@ bool KWNativeFont::LoadFromStream(KWFile& file)
         if (!file.SerializeValue(uwCode) || !file.SerializeValue(info.mulX) || !file.SerializeValue(info.mulWidth) ||
             !file.SerializeValue(info.mslBefore) || !file.SerializeValue(info.mslAfter))
             return false;
+        if (info.mulWidth > kLargestSpacing || !SpacingFits(info.mslBefore) || !SpacingFits(info.mslAfter))
+        {
+            KWError(false, __FILE__, __LINE__, "The spacing of character %u in font %s lies outside a picture",
+                    static_cast<uint32_t>(uwCode), GetName().c_str());
+            return RefuseSpacing();
+        }
         mapCharacters[static_cast<wchar_t>(uwCode)] = info;
     }
-    return LoadPicture(file, mGlyphs) && LoadPicture(file, mAlpha);
+    if (LoadPicture(file, mGlyphs) && LoadPicture(file, mAlpha))
+        return true;
+    // Glyph surfaces are made from both pictures when the font is attached:
+    // a font with one picture refused keeps neither.
+    mGlyphs = KWPictureSixteen();
+    mAlpha = KWPictureSixteen();
+    KWError(false, __FILE__, __LINE__, "Unable to read the glyph pictures of font %s", GetName().c_str());
+    return false;
+}
+
+bool KWNativeFont::RefuseSpacing()
+{
+    // An invalid font is still measured and drawn with, as an empty one.
+    mapCharacters.clear();
+    mSpacingHeader.mslExtra = 0;
+    return false;
 }
 
 bool KWNativeFont::SaveToStream(KWFile& file)

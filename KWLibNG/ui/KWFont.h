@@ -146,6 +146,9 @@ public:
     uint32_t GetGlyphsHandle() const { return mulGlyphs; }
 
 private:
+    // Empties the character map and the extra spacing; false.
+    bool RefuseSpacing();
+
     NATIVE_FONT_HEADER mNativeHeader;
     SPACING_FONT_HEADER mSpacingHeader;
     std::map<wchar_t, CharacterInfo> mapCharacters;

@@ -1,5 +1,6 @@
 #include "KWUIInputField.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "KWDrawManager.h"
@@ -18,8 +19,9 @@ uint32_t KWUIInputFieldText::WidthOf(wchar_t c) const
 {
     if (mpFont == nullptr)
         return 0;
-    const int32_t sl = mpFont->GetCharacterWidth(c) + mpFont->GetExtraSpacing();
-    return sl > 0 ? static_cast<uint32_t>(sl) : 0u;
+    // In 64 bits: both terms are the font file's.
+    const int64_t ll = static_cast<int64_t>(mpFont->GetCharacterWidth(c)) + mpFont->GetExtraSpacing();
+    return static_cast<uint32_t>(std::clamp<int64_t>(ll, 0, INT32_MAX));
 }
 
 void KWUIInputFieldText::SetText(const std::wstring& str)

@@ -156,9 +156,15 @@ TEST(PictureSixteen, DamagedStreamsAnswerFalseWithoutOverflow)
     for (const Case& c : cases)
     {
         ASSERT_TRUE(WriteFixture(std::string("sixteen bad.pic ") + c.pszArguments));
-        KWPictureSixteen picture;
+        // Over a picture that held pixels: a refused one is left empty, not
+        // with the header's size.
+        KWPictureSixteen picture = PatternPicture(3, 2);
         EXPECT_FALSE(picture.LoadFromFile("bad.pic")) << c.pszArguments;
         EXPECT_FALSE(picture.IsValid()) << c.pszArguments;
+        EXPECT_EQ(picture.GetWidth(), 0) << c.pszArguments;
+        EXPECT_EQ(picture.GetHeight(), 0) << c.pszArguments;
+        EXPECT_EQ(picture.GetPitch(), 0) << c.pszArguments;
+        EXPECT_EQ(picture.GetDataPointer(), nullptr) << c.pszArguments;
     }
     // An unknown compression, a header cut short, and a data size far beyond the file.
     WriteAll("bad.pic", {1, 0, 1, 0, 3, 0, 0, 0, 2, 0, 0, 0, 1, 2});
@@ -211,6 +217,10 @@ TEST(PictureSixteen, MemoryFollowsTheDataNotTheHeader)
         ASSERT_TRUE(tw_test::LargestAllocation([&] { bLoaded = KWPictureSixteen().LoadFromFile("tiny.pic"); }, largest));
         EXPECT_FALSE(bLoaded) << compression;
         EXPECT_LT(largest, compression == 1 ? (64u << 10) : (8u << 20)) << compression;
+        KWPictureSixteen refused;
+        EXPECT_FALSE(refused.LoadFromFile("tiny.pic"));
+        EXPECT_EQ(refused.GetWidth(), 0) << compression;
+        EXPECT_EQ(refused.GetHeight(), 0) << compression;
         // The same stream under its true size loads.
         ASSERT_TRUE(WriteFixture("sixteen tiny.pic 16 1 " + std::to_string(compression) + " tiny"));
         KWPictureSixteen picture;
@@ -233,8 +243,12 @@ TEST(PictureSixteen, SizesPastThirtyTwoBitsAreRefused)
     const std::string strErr = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(strErr.find("16-bit picture data of 256 bytes do not match a 65281x32896 picture"), std::string::npos)
         << strErr;
-    EXPECT_FALSE(picture.SetPixelFormat(KWPP_RGB555, KWPCH_PLAIN));
-    EXPECT_FALSE(picture.SetPixelFormat(KWPP_RGB24, KWPCH_PLAIN));
+    // The refused picture is empty: a format change has no pixels to run over.
+    EXPECT_EQ(picture.GetWidth(), 0);
+    EXPECT_EQ(picture.GetHeight(), 0);
+    picture.SetPixelFormat(KWPP_RGB555, KWPCH_PLAIN);
+    picture.SetPixelFormat(KWPP_RGB24, KWPCH_PLAIN);
+    EXPECT_EQ(picture.GetSize(), 0u);
     // A compressed picture of that size cannot be held at all.
     bytes[4] = 1;
     WriteAll("wrap.pic", bytes);

@@ -217,24 +217,110 @@ TEST_F(FontTest, BadFilesAnswerFalse)
     }
 }
 
-// Names that fill their fields end inside them.
-// Widths and spaces are the file's own: extreme ones sum in 32 bits that
-// wrap, without overflow.
-TEST_F(FontTest, ExtremeWidthsWrapInThirtyTwoBits)
+// Widths and spaces up to a picture's width load; beyond it the font is
+// refused and left empty. Sums of extreme values, as a font made from
+// headers can hold, are clamped to 32 bits instead of overflowing.
+TEST_F(FontTest, SpacingBeyondAPictureIsRefusedAndSumsClamp)
 {
-    ASSERT_TRUE(WriteFontFixture("native", "wide.fnt",
-                                 "{\"name\":\"W\",\"height\":3,\"width\":8,\"extra\":2147483647,"
-                                 "\"chars\":[[65,0,2147483647,2147483647,5],[66,0,4294967295,-2147483648,-1]]}"));
-    KWNativeFont font("wide.fnt");
-    ASSERT_TRUE(font.IsValid());
-    EXPECT_EQ(font.GetCharacterWidth(L'A'), 3);
-    EXPECT_EQ(font.GetCharacterWidth(L'B'), 2147483646);
+    ASSERT_TRUE(WriteFontFixture("native", "edge.fnt",
+                                 "{\"name\":\"E\",\"height\":3,\"width\":8,\"extra\":-65535,"
+                                 "\"chars\":[[65,0,65535,65535,-65535],[66,0,1,-65535,65535]]}"));
+    KWNativeFont edge("edge.fnt");
+    ASSERT_TRUE(edge.IsValid());
+    EXPECT_EQ(edge.GetCharacterWidth(L'A'), 65535);
+    EXPECT_EQ(edge.GetWidth(L"AB"), 65535 - 65535 + 1 - 65535);
+
+    struct
+    {
+        const char* pszExtra;
+        const char* pszChars;
+        const char* pszReport;
+    } cases[] = {
+        {"65536", "[65,0,2,0,0]", "The extra spacing of font R lies outside a picture"},
+        {"-2147483648", "[65,0,2,0,0]", "The extra spacing of font R lies outside a picture"},
+        {"0", "[65,0,2,0,0],[66,0,65536,0,0]", "The spacing of character 66 in font R lies outside a picture"},
+        {"0", "[67,0,4294967295,0,0]", "The spacing of character 67 in font R lies outside a picture"},
+        {"0", "[68,0,2,-65536,0]", "The spacing of character 68 in font R lies outside a picture"},
+        {"0", "[69,0,2,0,2147483647]", "The spacing of character 69 in font R lies outside a picture"},
+    };
+    std::vector<ui_test::FontFixture> fixtures;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        fixtures.push_back({"native", "far" + std::to_string(i) + ".fnt",
+                            std::string("{\"name\":\"R\",\"height\":3,\"width\":8,\"extra\":") + cases[i].pszExtra +
+                                ",\"chars\":[[32,0,2,0,0]," + cases[i].pszChars + "]}"});
+    ASSERT_TRUE(ui_test::WriteFontFixtures(fixtures));
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        SCOPED_TRACE(cases[i].pszReport);
+        ::testing::internal::CaptureStderr();
+        KWNativeFont font("far" + std::to_string(i) + ".fnt");
+        const std::string strErr = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(font.IsValid());
+        EXPECT_NE(strErr.find(cases[i].pszReport), std::string::npos) << strErr;
+        EXPECT_TRUE(font.GetCharactersInfo().empty());
+        EXPECT_EQ(font.GetExtraSpacing(), 0);
+        EXPECT_EQ(font.GetWidth(L"ABCDE "), 0);
+    }
+
+    FONT_HEADER header{};
+    NATIVE_FONT_HEADER native{};
+    SPACING_FONT_HEADER spacing{};
+    spacing.mslExtra = INT32_MAX;
+    const std::map<wchar_t, CharacterInfo> chars = {{L'A', {0, UINT32_MAX, INT32_MAX, 5}},
+                                                    {L'B', {0, 4, INT32_MIN, INT32_MIN}}};
+    const KWNativeFont font(header, native, spacing, chars, KWPictureSixteen(), KWPictureSixteen());
+    EXPECT_EQ(font.GetCharacterWidth(L'A'), INT32_MAX);
+    EXPECT_EQ(font.GetCharacterWidth(L'B'), INT32_MIN);
     int32_t slFirst = 0, slLast = 0;
-    // A + extra + after(A) + before(B) + B + extra, modulo 2^32.
-    EXPECT_EQ(font.GetWidth(L"AB", slFirst, slLast), 1);
-    EXPECT_EQ(slFirst, 2147483647);
-    EXPECT_EQ(slLast, -1);
-    EXPECT_EQ(font.GetWidth(L"AB"), 2147483647);
+    EXPECT_EQ(font.GetWidth(L"AAAA", slFirst, slLast), INT32_MAX);
+    EXPECT_EQ(slFirst, INT32_MAX);
+    EXPECT_EQ(slLast, 5);
+    EXPECT_EQ(font.GetWidth(L"BBB"), INT32_MIN);
+    KWGeoPoint2D pen(0, 0);
+    font.Render(L"AB", pen, KWGeoBoundingBox2D(0, 0, 50, 50), true);
+}
+
+// A glyph or alpha picture that is refused (here a header of 16383 x 32767
+// over two bytes of data) refuses the font with both pictures empty, so that
+// attaching it makes no surface of the header's size.
+TEST_F(FontTest, AFontWhosePictureIsRefusedIsRefusedEmpty)
+{
+    ASSERT_TRUE(WriteFontFixture("native", "good.fnt", Spec()));
+    const std::string strGood = tw_test::ReadFile("good.fnt");
+    const size_t nGlyphs = 70 + 18 * 3;
+    const size_t nAlpha = nGlyphs + 12 + 12 * 6 * 2;
+    ASSERT_EQ(strGood.size(), nAlpha + 12 + 12 * 6 * 2);
+    const std::string strRefused("\xFF\x3F\xFF\x7F\x01\x00\x00\x00\x02\x00\x00\x00\x78\x9C", 14);
+    struct
+    {
+        const char* pszName;
+        std::string strBytes;
+    } cases[] = {
+        {"glyphs", strGood.substr(0, nGlyphs) + strRefused + strGood.substr(nAlpha)},
+        {"alpha", strGood.substr(0, nAlpha) + strRefused},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        tw_test::WriteFile("refused.fnt", c.strBytes);
+        ::testing::internal::CaptureStderr();
+        KWNativeFont font("refused.fnt");
+        const std::string strErr = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(font.IsValid());
+        EXPECT_NE(strErr.find("Unable to read the glyph pictures of font Mini"), std::string::npos) << strErr;
+        for (uint32_t ul : {0u, 1u})
+        {
+            EXPECT_EQ(font.GetPicture(ul).GetWidth(), 0);
+            EXPECT_EQ(font.GetPicture(ul).GetHeight(), 0);
+            EXPECT_FALSE(font.GetPicture(ul).IsValid());
+        }
+        KWNativeRenderContext context(0);
+        font.AttachToRenderContext(&context, 0);
+        EXPECT_EQ(font.GetGlyphsHandle(), 0u);
+        KWGeoPoint2D pen(0, 0);
+        font.Render(L"AB", pen, KWGeoBoundingBox2D(0, 0, 50, 50), false);
+        font.DetachFromRenderContext();
+    }
 }
 
 TEST_F(FontTest, NameFieldsEndInsideThem)
