@@ -24,6 +24,7 @@ constexpr uint32_t kPresentationLead = 5;
 const char* const kTheoraHeaderError = "Error parsing Theora stream headers; corrupt stream?\n";
 const char* const kVorbisHeaderError = "Error parsing Vorbis stream headers; corrupt stream?\n";
 const char* const kEndOfFileError = "End of file while searching for codec headers.\n";
+const char* const kNoPictureError = "No picture of the film could be decoded; corrupt stream?\n";
 
 uint32_t SDLTicks()
 {
@@ -80,6 +81,13 @@ VideoPlayer::VideoPlayer(const std::string& strPath)
     try
     {
         ReadHeaders();
+
+        // The decoder takes several frames' worth of memory at its start: a
+        // header that names a frame no screen shows is refused before that.
+        if (mslVideoPresent && (mTheoraInfo.width > kLargestFrame || mTheoraInfo.height > kLargestFrame))
+            throw std::string("Frame of " + std::to_string(mTheoraInfo.width) + "x" +
+                              std::to_string(mTheoraInfo.height) + " pixels is larger than a film can have (" +
+                              std::to_string(kLargestFrame) + "x" + std::to_string(kLargestFrame) + ").\n");
 
         if (mslVideoPresent)
         {
@@ -304,6 +312,10 @@ void VideoPlayer::do_frame()
         {
         }
     }
+    // Every picture packet has been tried: a film without one good picture
+    // would show undefined planes.
+    if (mslVideoPresent && !mbPictureDecoded && IsAtEnd())
+        throw std::string(kNoPictureError);
 }
 
 void VideoPlayer::RefillSound()
@@ -368,16 +380,36 @@ void VideoPlayer::DecodePicture()
         const int slResult = ogg_stream_packetout(&mTheoraStream, &mPacket);
         if (slResult > 0)
         {
-            theora_decode_packetin(&mTheoraState, &mPacket);
-            ++mulPicturesDecoded;
+            const int slDecoded = theora_decode_packetin(&mTheoraState, &mPacket);
             mulVideoTime += mulFrameDuration;
+            // A packet that does not decode keeps its time and is passed
+            // over: the last good picture stays on the screen. An empty
+            // packet repeats the picture before it, so it needs one.
+            if (slDecoded != 0 || (mPacket.bytes == 0 && !mbPictureDecoded))
+                continue;
+            mbPictureDecoded = true;
+            ++mulPicturesDecoded;
             // A picture whose time has passed is decoded (the next ones
             // depend on it) but not shown.
             if (Clock() <= mulVideoTime)
+            {
                 mslPicturesReady = 1;
+                if (!mbFirstPictureReady)
+                {
+                    mbFirstPictureReady = true;
+                    mulFirstPictureTick = mpTickSource();
+                }
+            }
         }
         else if (slResult == 0)
         {
+            // Pages read before come first: a short film may have been read
+            // whole with its headers, and its pictures are still to come.
+            if (ogg_sync_pageout(&mSync, &mPage) > 0)
+            {
+                queue_page();
+                continue;
+            }
             if (buffer_data() == 0)
                 return;
             while (ogg_sync_pageout(&mSync, &mPage) > 0)
@@ -388,8 +420,20 @@ void VideoPlayer::DecodePicture()
 
 void VideoPlayer::PresentPicture()
 {
-    if (!mslPicturesReady || (mslSoundPresent && !mbSoundStarted))
+    if (!mslPicturesReady)
         return;
+    if (mslSoundPresent && !mbSoundStarted)
+    {
+        // The sound starts once it covers a picture's time; at the slowest
+        // rates the buffer never holds that much, and some sound streams
+        // yield nothing. Past a second the pictures go by the wall clock.
+        if (mpTickSource() - mulFirstPictureTick < kSoundGrace)
+        {
+            mpDelay(kSoundWait);
+            return;
+        }
+        StartSoundLate();
+    }
     const uint32_t t = Clock() + mulFrameDuration + kPresentationLead;
     if (t < mulVideoTime)
     {
@@ -400,9 +444,21 @@ void VideoPlayer::PresentPicture()
     --mslPicturesReady;
 }
 
+void VideoPlayer::StartSoundLate()
+{
+    SDL_LockAudio();
+    mbSoundStarted = true;
+    mSound.mbStarted = true;
+    Mix_ResumeMusic();
+    SDL_UnlockAudio();
+    // The waiting picture is due now, as under the sound clock at its start.
+    mbWallClockPaced = true;
+    mulWallStart = mpTickSource() - (mulVideoTime - mulFrameDuration);
+}
+
 uint32_t VideoPlayer::Clock()
 {
-    if (mslSoundPresent)
+    if (mslSoundPresent && !mbWallClockPaced)
     {
         SDL_LockAudio();
         const uint32_t ulClock = mSound.mulPlayed / mSound.mulBytesPerMs;

@@ -33,6 +33,12 @@ public:
     static constexpr uint32_t kRefillBelow = 0x8000;
     static constexpr uint32_t kRefillUpTo = 0x18000;
     static constexpr uint32_t kDefaultFrameDuration = 40;
+    // The largest frame a film may have, on either side.
+    static constexpr uint32_t kLargestFrame = 4096;
+    // How long a ready picture waits for the sound to start (ms), and the
+    // wait of each step meanwhile.
+    static constexpr uint32_t kSoundGrace = 1000;
+    static constexpr uint32_t kSoundWait = 10;
 
     // Opens the file and reads the codec headers; throws a std::string
     // describing the failure.
@@ -61,6 +67,8 @@ public:
     bool HasVideo() const { return mslVideoPresent != 0; }
     bool HasSound() const { return mslSoundPresent != 0; }
     bool IsSoundStarted() const { return mbSoundStarted; }
+    // The sound started late: the pictures follow the wall clock.
+    bool IsWallClockPaced() const { return mbWallClockPaced; }
     uint32_t GetFrameDuration() const { return mulFrameDuration; }
     uint32_t GetVideoTime() const { return mulVideoTime; }
     uint32_t GetPicturesShown() const { return mulPicturesShown; }
@@ -85,8 +93,9 @@ private:
     void RefillSound();
     void DecodePicture();
     void PresentPicture();
+    void StartSoundLate();
     // The sound clock (ms played), or the wall time since the first step
-    // for a film without sound.
+    // for a film without sound (or since the late start of its sound).
     uint32_t Clock();
     void Release();
 
@@ -102,6 +111,10 @@ private:
     bool mbSoundStarted = false;
     bool mbWallClockStarted = false;  // films without sound
     uint32_t mulWallStart = 0;
+    bool mbWallClockPaced = false;  // films whose sound started late
+    bool mbPictureDecoded = false;  // a packet has decoded into a picture
+    bool mbFirstPictureReady = false;
+    uint32_t mulFirstPictureTick = 0;
     VideoPlayerSound mSound;
     bool mbHookInstalled = false;
     uint32_t mulPicturesShown = 0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "AllocationWatch.h"
 #include "KWFile.h"
 #include "Toolbox.h"
 #include "ui/UITestSupport.h"
@@ -540,4 +541,143 @@ TEST_F(FilmTest, RecordedSoundIsTheFilmsSound)
     // 4096 / sqrt(2) at the peaks, 2048 as root mean square.
     const double dLevel = std::sqrt(dSquares / static_cast<double>(nLength));
     EXPECT_NEAR(dLevel, 2048.0, 100.0);
+}
+
+// At one picture a second the sound buffer never holds a picture's time of
+// sound, so the sound cannot start by itself; a sound stream can also yield
+// nothing at all. Every such film still ends within its length and a margin
+// (the second the first picture waits for the sound, and some more).
+TEST_F(FilmTest, SlowFilmsEndInTheirTimeWhateverTheSound)
+{
+    OpenMixer(true);
+    // Pictures large enough that the film is not read whole at its start.
+    const std::string strSlow = Film("--rate 1 --seconds 6 --size 160x120");
+    ASSERT_EQ(film_test::RunFixtures("packets '" + Film("--rate 2 --seconds 3") + "' mute.ogg vorbis"), 0);
+    struct
+    {
+        std::string strFile;
+        bool bSound;
+        bool bWallClock;  // the pictures went by the wall clock after a wait
+    } cases[] = {
+        {strSlow, true, true},
+        {Film("--rate 1 --seconds 6 --size 160x120 --no-audio"), false, false},
+        {"mute.ogg", true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.strFile);
+        VideoPlayer player(c.strFile);
+        ASSERT_EQ(player.HasSound(), c.bSound);
+        const uint32_t ulStart = FakeTime::mulNow;
+        EXPECT_TRUE(PlayThrough(player, 40, 2000));
+        EXPECT_LE(FakeTime::mulNow - ulStart, 6000u + VideoPlayer::kSoundGrace + 500u);
+        EXPECT_EQ(player.IsWallClockPaced(), c.bWallClock);
+        if (c.bWallClock)
+        {
+            EXPECT_TRUE(player.IsSoundStarted());
+            EXPECT_GE(player.GetPicturesShown(), 2u);
+            EXPECT_GT(player.GetSound()->mulPlayed, 0u);
+        }
+    }
+
+    // The wait for the sound: a second after the first picture, in steps of
+    // the player's own waits, then the picture shows at once.
+    VideoPlayer player(strSlow);
+    FakeTime::mvectorWaits.clear();
+    player.do_frame();
+    EXPECT_FALSE(player.IsSoundStarted());
+    EXPECT_TRUE(player.IsPictureReady());
+    while (player.GetPicturesShown() == 0 && FakeTime::mvectorWaits.size() < 1000)
+        player.do_frame();
+    EXPECT_EQ(FakeTime::mvectorWaits,
+              std::vector<uint32_t>(VideoPlayer::kSoundGrace / VideoPlayer::kSoundWait, VideoPlayer::kSoundWait));
+    EXPECT_TRUE(player.IsWallClockPaced());
+    EXPECT_EQ(player.GetVideoTime(), 1000u);
+}
+
+// A picture packet that does not decode is passed over with its time, and
+// the last good picture stays; a film without any good picture ends at once
+// with a report.
+TEST_F(FilmTest, PicturePacketsThatFailAreSkipped)
+{
+    const char* const kFilm = "--size 64x48 --seconds 2 --no-audio";
+    const std::string strFilm = Film(kFilm);
+    const std::string strFrames = Decode("frames", strFilm);
+    ASSERT_FALSE(strFrames.empty());
+    ASSERT_EQ(film_test::RunFixtures("packets '" + strFilm + "' odd.ogg theora --from 1 --every 2"), 0);
+    ASSERT_EQ(film_test::RunFixtures("packets '" + strFilm + "' first.ogg theora --from 1"), 0);
+    ASSERT_EQ(film_test::RunFixtures("packets '" + strFilm + "' none.ogg theora"), 0);
+    ASSERT_EQ(film_test::RunFixtures("packets '" + Film(kSoundFilm) + "' nonesound.ogg theora"), 0);
+
+    {
+        VideoPlayer player("odd.ogg");
+        EXPECT_TRUE(PlayThrough(player, 40, 2000));
+        const uint32_t ulSlots = player.GetVideoTime() / 40;
+        EXPECT_GT(ulSlots, 20u);
+        EXPECT_EQ(player.GetPicturesDecoded(), (ulSlots + 1) / 2);
+        EXPECT_GT(player.GetPicturesShown(), 5u);
+    }
+    {
+        VideoPlayer player("first.ogg");
+        EXPECT_TRUE(PlayThrough(player, 40, 2000));
+        EXPECT_GT(player.GetVideoTime(), 20u * 40u);
+        EXPECT_EQ(player.GetPicturesDecoded(), 1u);
+        EXPECT_EQ(player.GetPicturesShown(), 1u);
+        EXPECT_EQ(OverlayMismatches(player.GetOverlay(), strFrames, 0), 0);
+    }
+
+    OpenMixer(true);
+    for (const char* pszFile : {"none.ogg", "nonesound.ogg"})
+    {
+        SCOPED_TRACE(pszFile);
+        FakeTime::mvectorWaits.clear();
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Toolbox::PlayBink(pszFile));
+        const std::string strErr = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(strErr.find(std::string("Unable to play cinematic ") + pszFile +
+                              ": No picture of the film could be decoded; corrupt stream?\n"),
+                  std::string::npos)
+            << strErr;
+        EXPECT_TRUE(FakeTime::mvectorWaits.empty());
+    }
+}
+
+// A frame past 4096 pixels on a side is refused from the header, before the
+// decoder takes memory for it.
+TEST_F(FilmTest, FramesLargerThanAFilmCanHaveAreRefusedBeforeDecoding)
+{
+    const std::string strFilm = Film(kSilentFilm);
+    struct
+    {
+        uint32_t ulWidth, ulHeight;
+        bool bRefused;
+    } cases[] = {
+        {16000, 16000, true},
+        {4112, 48, true},
+        {64, 4112, true},
+        {4096, 48, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string strSize = std::to_string(c.ulWidth) + "x" + std::to_string(c.ulHeight);
+        SCOPED_TRACE(strSize);
+        ASSERT_EQ(film_test::RunFixtures("frame '" + strFilm + "' huge.ogg " + std::to_string(c.ulWidth) + " " +
+                                         std::to_string(c.ulHeight)),
+                  0);
+        std::string strThrown;
+        size_t largest = 0;
+        const bool bWatched = tw_test::LargestAllocation([&] { strThrown = Thrown("huge.ogg"); }, largest);
+        if (c.bRefused)
+        {
+            EXPECT_EQ(strThrown, "Frame of " + strSize + " pixels is larger than a film can have (4096x4096).\n");
+            if (bWatched)
+            {
+                EXPECT_LT(largest, 1u << 20);
+            }
+        }
+        else
+        {
+            EXPECT_EQ(strThrown, "(nothing thrown)");
+        }
+    }
 }

@@ -12,6 +12,12 @@ libvorbis), their reference decodes, and damaged copies.
   header FILM OUT theora|vorbis
                       the stream's comment header loses its magic; the page
                       checksum is made right again so that only the codec sees it
+  packets FILM OUT theora|vorbis [--from K] [--every N]
+                      data packets K, K + N, K + 2N, ... of the stream (counted
+                      from 0 after its three headers) are marked as header
+                      packets, which the codec refuses as data; checksums made right
+  frame FILM OUT W H  the Theora header announces a frame of W x H pixels
+                      (multiples of 16), the picture filling it
 """
 import argparse
 import struct
@@ -91,6 +97,66 @@ def damage_header(opts):
     sys.exit('no %s stream' % opts.codec)
 
 
+def fix_crc(data, pos, size):
+    struct.pack_into('<I', data, pos + 22, 0)
+    struct.pack_into('<I', data, pos + 22, crc32_ogg(bytes(data[pos:pos + size])))
+
+
+def stream_serial(data, magic):
+    for pos, _ in pages(data):
+        body = pos + 27 + data[pos + 26]
+        if data[pos + 5] & 2 and data[body:body + len(magic)] == magic:
+            return struct.unpack_from('<I', data, pos + 14)[0]
+    sys.exit('no such stream')
+
+
+def damage_packets(opts):
+    data = bytearray(open(opts.film, 'rb').read())
+    # A Theora data packet has the top bit of its first byte clear, a Vorbis
+    # one the low bit; set, the packet reads as a header.
+    magic, flag = {'theora': (b'\x80theora', 0x80), 'vorbis': (b'\x01vorbis', 0x01)}[opts.codec]
+    serial = stream_serial(data, magic)
+    index = 0  # packets begun in this stream, headers included
+    for pos, size in pages(data):
+        if struct.unpack_from('<I', data, pos + 14)[0] != serial:
+            continue
+        segments = data[pos + 26]
+        table = data[pos + 27:pos + 27 + segments]
+        at = pos + 27 + segments
+        starts = not data[pos + 5] & 1  # a continued page goes on with a packet
+        changed = False
+        for lace in table:
+            if starts:
+                n = index - 3
+                if lace > 0 and n >= opts.start and (n - opts.start) % opts.every == 0:
+                    data[at] |= flag
+                    changed = True
+                index += 1
+            at += lace
+            starts = lace < 255
+        if changed:
+            fix_crc(data, pos, size)
+    open(opts.out, 'wb').write(data)
+
+
+def huge_frame(opts):
+    data = bytearray(open(opts.film, 'rb').read())
+    serial = stream_serial(data, b'\x80theora')
+    for pos, size in pages(data):
+        if struct.unpack_from('<I', data, pos + 14)[0] != serial:
+            continue
+        body = pos + 27 + data[pos + 26]
+        # After the magic and three version bytes: the frame in macroblocks
+        # (16 bits each), the picture (24 bits each) and its offset (8 each).
+        struct.pack_into('>HH', data, body + 10, opts.width // 16, opts.height // 16)
+        data[body + 14:body + 20] = opts.width.to_bytes(3, 'big') + opts.height.to_bytes(3, 'big')
+        data[body + 20] = 0
+        data[body + 21] = 0
+        fix_crc(data, pos, size)
+        open(opts.out, 'wb').write(data)
+        return
+
+
 def main():
     parser = argparse.ArgumentParser()
     sub = parser.add_subparsers(dest='command', required=True)
@@ -114,6 +180,17 @@ def main():
     c.add_argument('film')
     c.add_argument('out')
     c.add_argument('codec', choices=['theora', 'vorbis'])
+    k = sub.add_parser('packets')
+    k.add_argument('film')
+    k.add_argument('out')
+    k.add_argument('codec', choices=['theora', 'vorbis'])
+    k.add_argument('--from', dest='start', type=int, default=0)
+    k.add_argument('--every', type=int, default=1)
+    f = sub.add_parser('frame')
+    f.add_argument('film')
+    f.add_argument('out')
+    f.add_argument('width', type=int)
+    f.add_argument('height', type=int)
     opts = parser.parse_args()
     if opts.command == 'make':
         make(opts)
@@ -125,6 +202,10 @@ def main():
         ffmpeg(['-i', opts.film, '-map', '0:a:0', '-f', 's16le', opts.out])
     elif opts.command == 'fpcm':
         ffmpeg(['-i', opts.film, '-map', '0:a:0', '-f', 'f32le', opts.out])
+    elif opts.command == 'packets':
+        damage_packets(opts)
+    elif opts.command == 'frame':
+        huge_frame(opts)
     else:
         damage_header(opts)
 
