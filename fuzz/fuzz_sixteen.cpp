@@ -8,7 +8,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     tw_fuzz::RunOnStream(pData, size, [](KWFile& file) {
         KWPictureSixteen picture;
         if (!picture.LoadFromStream(file))
+        {
+            // A refused picture is empty, whatever its header said.
+            if (picture.GetWidth() != 0 || picture.GetHeight() != 0 || picture.GetPitch() != 0 || picture.IsValid())
+                __builtin_trap();
             return;
+        }
         const uint32_t ulPixels = static_cast<uint32_t>(picture.GetWidth()) * picture.GetHeight();
         picture.SetPixelFormat(KWPP_RGB555, KWPCH_PLAIN);
         picture.SetPixelFormat(KWPP_RGB24, KWPCH_PLAIN);

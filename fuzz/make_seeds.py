@@ -9,6 +9,7 @@ packed here with struct like the tests' own inline writers.
 import importlib.util
 import os
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -46,6 +47,32 @@ def sound_seeds(out, support):
         sound.sound_source(3, kind=0, near=1, far=200, points=[(0, 0), (0, 0), (50, 60), (-5, 8)]),
         sound.sound_source(4, kind=3, glob=1, altitude=9)])
     put(out, 'sound', 'sources', b'\x02' + chunk)
+
+
+def film_seeds(out, support):
+    # Small films by ffmpeg through the test writer, and damaged copies: a
+    # picture stream with failing packets, a sound stream that yields
+    # nothing, a header announcing a frame too large to show.
+    writer = [sys.executable, os.path.join(support, 'film_fixtures.py')]
+    made = {
+        'sound': ['--size', '32x32', '--seconds', '1', '--grain', '0'],
+        'silent': ['--size', '32x32', '--rate', '2', '--seconds', '2', '--no-audio', '--grain', '0'],
+        'slow': ['--size', '48x32', '--rate', '1', '--seconds', '3', '--grain', '4'],
+        'voice': ['--no-video', '--seconds', '1', '--channels', '1', '--audio-rate', '22050'],
+    }
+    damaged = {
+        'odd': ['packets', 'sound', 'theora', '--from', '1', '--every', '2'],
+        'mute': ['packets', 'slow', 'vorbis'],
+        'huge': ['frame', 'silent', '16000', '16000'],
+    }
+    with tempfile.TemporaryDirectory() as scratch:
+        for name, options in made.items():
+            subprocess.run(writer + ['make', os.path.join(scratch, name)] + options, check=True)
+        for name, (command, source, *rest) in damaged.items():
+            subprocess.run(writer + [command, os.path.join(scratch, source), os.path.join(scratch, name)] + rest,
+                           check=True)
+        for name in list(made) + list(damaged):
+            put(out, 'film', name, open(os.path.join(scratch, name), 'rb').read())
 
 
 def main(out, support):
@@ -122,6 +149,17 @@ def main(out, support):
     ]
     for i, layout in enumerate(font_layouts):
         put(out, 'fonts', 'native%d' % i, b'\x01' + fonts.native(layout))
+    # A picture whose header claims 16383 x 32767 over two bytes of zlib data
+    # is refused; so is the font built on it, either picture.
+    refused = struct.pack('<HHII', 16383, 32767, 1, 2) + b'\x78\x9c'
+    put(out, 'sixteen', 'claim', refused)
+    small = fonts.native({'name': 'R', 'height': 2, 'width': 4, 'chars': [[32, 0, 2, 0, 0], [65, 2, 2, 1, 1]]})
+    glyphs = 70 + 18 * 2
+    alpha = glyphs + 12 + 4 * 2 * 2
+    put(out, 'fonts', 'refusedglyphs', b'\x01' + small[:glyphs] + refused + small[alpha:])
+    put(out, 'fonts', 'refusedalpha', b'\x03' + small[:alpha] + refused)
+    put(out, 'fonts', 'farspacing', b'\x01' + fonts.native(
+        {'name': 'F', 'height': 2, 'width': 4, 'extra': 65535, 'chars': [[65, 0, 65535, 65535, -65535]]}))
     put(out, 'fonts', 'truetype', b'\x00' + fonts.truetype({'name': 'T', 'height': 12, 'file': 'nothere',
                                                            'color': 1193046}))
 
@@ -170,6 +208,7 @@ def main(out, support):
     put(out, 'xml', 'doc', b'<?xml version="1.0"?><Root id="3" on="True" f="1.5*x" name="n" text="t">'
                            b'<Value>42</Value><Item x="-5">2.5</Item><Flag>True</Flag></Root>')
     sound_seeds(out, support)
+    film_seeds(out, support)
 
 
 if __name__ == '__main__':

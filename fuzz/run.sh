@@ -9,6 +9,8 @@ bin=$here/build/fuzz/fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=${*:-chunks archive csv xml sixteen targa resources store descriptions scripts fonts sprites level}
+# Targets added later join the default list here.
+[ $# -gt 0 ] || targets="$targets sound film"
 run() {
   t=$1
   mkdir -p "$bin/corpus/$t" "$bin/findings/$t"
