@@ -57,7 +57,9 @@ def film_seeds(out, support):
     made = {
         'sound': ['--size', '32x32', '--seconds', '1', '--grain', '0'],
         'silent': ['--size', '32x32', '--rate', '2', '--seconds', '2', '--no-audio', '--grain', '0'],
-        'slow': ['--size', '48x32', '--rate', '1', '--seconds', '3', '--grain', '4'],
+        # Large enough not to be read whole at its start: at one picture a
+        # second its sound cannot start by itself.
+        'slow': ['--size', '128x96', '--rate', '1', '--seconds', '5'],
         'voice': ['--no-video', '--seconds', '1', '--channels', '1', '--audio-rate', '22050'],
     }
     damaged = {
