@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "AllocationWatch.h"
 #include "FontTestSupport.h"
 #include "KWFont.h"
 #include "KWPicture.h"
@@ -304,8 +305,25 @@ TEST_F(FontTest, AFontWhosePictureIsRefusedIsRefusedEmpty)
         SCOPED_TRACE(c.pszName);
         tw_test::WriteFile("refused.fnt", c.strBytes);
         ::testing::internal::CaptureStderr();
-        KWNativeFont font("refused.fnt");
+        KWNativeFont font;
+        KWNativeRenderContext context(0);
+        size_t largest = 0;
+        const bool bWatched = tw_test::LargestAllocation(
+            [&] {
+                font.Load("refused.fnt");
+                font.AttachToRenderContext(&context, 0);
+            },
+            largest);
+        if (!bWatched)
+        {
+            font.Load("refused.fnt");
+            font.AttachToRenderContext(&context, 0);
+        }
         const std::string strErr = ::testing::internal::GetCapturedStderr();
+        if (bWatched)
+        {
+            EXPECT_LT(largest, 1u << 20);
+        }
         EXPECT_FALSE(font.IsValid());
         EXPECT_NE(strErr.find("Unable to read the glyph pictures of font Mini"), std::string::npos) << strErr;
         for (uint32_t ul : {0u, 1u})
@@ -314,8 +332,6 @@ TEST_F(FontTest, AFontWhosePictureIsRefusedIsRefusedEmpty)
             EXPECT_EQ(font.GetPicture(ul).GetHeight(), 0);
             EXPECT_FALSE(font.GetPicture(ul).IsValid());
         }
-        KWNativeRenderContext context(0);
-        font.AttachToRenderContext(&context, 0);
         EXPECT_EQ(font.GetGlyphsHandle(), 0u);
         KWGeoPoint2D pen(0, 0);
         font.Render(L"AB", pen, KWGeoBoundingBox2D(0, 0, 50, 50), false);
