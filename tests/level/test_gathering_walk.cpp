@@ -1,7 +1,7 @@
 // The gathering walk tests each candidate before it enters the result list;
-// the list must come out as the walk is told: every candidate of the
+// the list must come out as the plain walk leaves it: every candidate of the
 // region's cells that passes the filter, once, in first-met order, then the
-// new entries that fail the exact test removed. The told walk is rebuilt
+// new entries that fail the exact test removed. The plain walk is rebuilt
 // here from the per-cell members, on seeded random levels whose active flags
 // change between the queries, and with lists that already hold entries.
 #include <gtest/gtest.h>
@@ -28,9 +28,9 @@ std::vector<T*> AsVector(const KWList<T*>& list)
     return out;
 }
 
-// The told walk over the given cells, on a copy of the caller's list.
+// The plain walk over the given cells, on a copy of the caller's list.
 template <typename T, typename PerCell, typename Test>
-std::vector<T*> ToldWalk(KWListUnique<T*> list, const std::vector<uint32_t>& cells, PerCell perCell, Test test)
+std::vector<T*> PlainWalk(KWListUnique<T*> list, const std::vector<uint32_t>& cells, PerCell perCell, Test test)
 {
     const int32_t slFirst = list.Size();
     for (uint32_t ulCell : cells)
@@ -80,7 +80,7 @@ void Flip(std::mt19937& rng, const std::vector<T*>& objects)
 }
 }  // namespace
 
-TEST_F(GatheringWalkTest, ResultsComeInTheToldOrderWithOneAllocationEach)
+TEST_F(GatheringWalkTest, ResultsComeInThePlainWalksOrderWithOneAllocationEach)
 {
     MobileEngine engine;
     FakeMobile cart;
@@ -125,24 +125,24 @@ TEST_F(GatheringWalkTest, ResultsComeInTheToldOrderWithOneAllocationEach)
             const struct
             {
                 const char* pszForm;
-                std::vector<RZLine*> told;
+                std::vector<RZLine*> plain;
                 std::function<void(KWListUnique<RZLine*>&)> ask;
             } lineForms[] = {
                 {"lines by box",
-                 ToldWalk(held, BoxCells(grid, uwLayer, box), lineCell, [&](RZLine* p) { return p->IsIntersecting(box); }),
+                 PlainWalk(held, BoxCells(grid, uwLayer, box), lineCell, [&](RZLine* p) { return p->IsIntersecting(box); }),
                  [&](KWListUnique<RZLine*>& out) { grid.GetLines(out, uwLayer, box, lineFilter); }},
                 {"lines by segment",
-                 ToldWalk(held, SegmentCells(grid, uwLayer, s), lineCell, [&](RZLine* p) { return p->IsIntersecting(s); }),
+                 PlainWalk(held, SegmentCells(grid, uwLayer, s), lineCell, [&](RZLine* p) { return p->IsIntersecting(s); }),
                  [&](KWListUnique<RZLine*>& out) { grid.GetLines(out, uwLayer, s, lineFilter); }},
                 {"crossed lines",
-                 ToldWalk(held, SegmentCells(grid, uwLayer, s), lineCell, [&](RZLine* p) { return p->IsCrossed(s); }),
+                 PlainWalk(held, SegmentCells(grid, uwLayer, s), lineCell, [&](RZLine* p) { return p->IsCrossed(s); }),
                  [&](KWListUnique<RZLine*>& out) { grid.GetLinesCrossed(out, uwLayer, s, lineFilter); }},
             };
             for (const auto& form : lineForms)
             {
                 KWListUnique<RZLine*> got(held);
                 form.ask(got);
-                ASSERT_EQ(AsVector(got), form.told) << form.pszForm << " " << i;
+                ASSERT_EQ(AsVector(got), form.plain) << form.pszForm << " " << i;
                 KWListUnique<RZLine*> fresh;
                 tw_test::AllocationScope scope;
                 form.ask(fresh);
@@ -175,7 +175,7 @@ TEST_F(GatheringWalkTest, ResultsComeInTheToldOrderWithOneAllocationEach)
             };
             for (const auto& form : obstacleForms)
             {
-                const std::vector<RZSightObstacle*> told = ToldWalk(
+                const std::vector<RZSightObstacle*> plain = PlainWalk(
                     obstaclesHeld, form.cells,
                     [&](KWListUnique<RZSightObstacle*>& out, uint32_t ulCell) {
                         obstacleCell(out, ulCell);
@@ -185,7 +185,7 @@ TEST_F(GatheringWalkTest, ResultsComeInTheToldOrderWithOneAllocationEach)
                     form.test);
                 KWListUnique<RZSightObstacle*> got(obstaclesHeld);
                 form.ask(got);
-                ASSERT_EQ(AsVector(got), told) << form.pszForm << " " << i;
+                ASSERT_EQ(AsVector(got), plain) << form.pszForm << " " << i;
                 KWListUnique<RZSightObstacle*> fresh;
                 tw_test::AllocationScope scope;
                 form.ask(fresh);
@@ -197,13 +197,13 @@ TEST_F(GatheringWalkTest, ResultsComeInTheToldOrderWithOneAllocationEach)
             const RZtypeSector sectorFilter = i % 2 == 0 ? 0 : 0x3;
             KWListUnique<RZSector*> sectorsHeld;
             sectorsHeld.InsertLast(level.mSectors[uwLayer][rng() % level.mSectors[uwLayer].size()]);
-            const std::vector<RZSector*> toldSectors = ToldWalk(
+            const std::vector<RZSector*> plainSectors = PlainWalk(
                 sectorsHeld, {grid.GetCellIndex(uwLayer, static_cast<uint32_t>(from.y) >> 6, static_cast<uint32_t>(from.x) >> 6)},
                 [&](KWListUnique<RZSector*>& out, uint32_t ulCell) { grid.GetSectors(out, ulCell, sectorFilter); },
                 [&](RZSector* p) { return p->IsInside(from); });
             KWListUnique<RZSector*> gotSectors(sectorsHeld);
             grid.GetSectors(gotSectors, uwLayer, from, sectorFilter);
-            ASSERT_EQ(AsVector(gotSectors), toldSectors) << i;
+            ASSERT_EQ(AsVector(gotSectors), plainSectors) << i;
             KWListUnique<RZSector*> freshSectors;
             tw_test::AllocationScope scope;
             grid.GetSectors(freshSectors, uwLayer, from, sectorFilter);
