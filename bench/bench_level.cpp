@@ -159,6 +159,13 @@ BENCHMARK(BM_RepulsivePointReferenceDistance);
 }  // namespace
 
 // ---- Gathering on the synthetic level, each beside the brute-force scan ----
+//
+// Two query streams. The warm one reuses 1,000 queries, so the cells it
+// touches stay in cache between passes. The cold one is 20,000 distinct
+// queries spread over the whole map, as in a turn where every actor looks
+// around a different place: each query meets cells the previous ones did
+// not bring in. Both report the allocations per call beside the results
+// found per call.
 
 #include <unistd.h>
 
@@ -181,36 +188,49 @@ struct Query
 };
 
 // Actor-sized boxes (20 x 20) and steps (30 to 60 units) all over the map.
-const std::vector<Query>& Queries()
+std::vector<Query> MakeQueries(uint32_t ulSeed, size_t ulCount)
 {
-    static std::vector<Query> queries = [] {
-        std::mt19937 rng(99);
-        std::uniform_real_distribution<float> where(0.0f, LevelBenchLevel::kSize), step(-60.0f, 60.0f);
-        std::vector<Query> v(1000);
-        for (size_t ul = 0; ul < v.size(); ++ul)
-        {
-            const KWGeoPoint2D p(where(rng), where(rng));
-            v[ul].muwLayer = static_cast<uint16_t>(ul % LevelBenchLevel::kLayers);
-            v[ul].mPoint = p;
-            v[ul].mBox = KWGeoBoundingBox2D(p.x - 10, p.y - 10, p.x + 10, p.y + 10);
-            v[ul].mSegment = KWGeoSegment2D(p, KWGeoPoint2D(p.x + step(rng), p.y + step(rng)));
-        }
-        return v;
-    }();
-    return queries;
+    std::mt19937 rng(ulSeed);
+    std::uniform_real_distribution<float> where(0.0f, LevelBenchLevel::kSize), step(-60.0f, 60.0f);
+    std::vector<Query> v(ulCount);
+    for (size_t ul = 0; ul < v.size(); ++ul)
+    {
+        const KWGeoPoint2D p(where(rng), where(rng));
+        v[ul].muwLayer = static_cast<uint16_t>(ul % LevelBenchLevel::kLayers);
+        v[ul].mPoint = p;
+        v[ul].mBox = KWGeoBoundingBox2D(p.x - 10, p.y - 10, p.x + 10, p.y + 10);
+        v[ul].mSegment = KWGeoSegment2D(p, KWGeoPoint2D(p.x + step(rng), p.y + step(rng)));
+    }
+    return v;
 }
 
-template <typename Pass>
-void RunQueries(benchmark::State& state, Pass pass)
+const std::vector<Query>& WarmQueries()
 {
-    const std::vector<Query>& queries = Queries();
+    static const std::vector<Query> v = MakeQueries(99, 1000);
+    return v;
+}
+
+const std::vector<Query>& ColdQueries()
+{
+    static const std::vector<Query> v = MakeQueries(4242, 20000);
+    return v;
+}
+
+using Stream = const std::vector<Query>& (*)();
+
+template <typename Pass>
+void RunQueries(benchmark::State& state, Stream stream, Pass pass)
+{
+    const std::vector<Query>& queries = stream();
     Level();
     size_t ulFound = 0;
     tw_test::AllocationScope scope;
     for (const Query& q : queries)
         ulFound += pass(q);
-    state.counters["allocs/call"] = static_cast<double>(scope.Count()) / queries.size();
+    const double dAllocations = static_cast<double>(scope.Count());
+    state.counters["allocs/call"] = dAllocations / queries.size();
     state.counters["found/call"] = static_cast<double>(ulFound) / queries.size();
+    state.counters["allocs/found"] = ulFound != 0 ? dAllocations / ulFound : 0.0;
     for (auto _ : state)
         for (const Query& q : queries)
             benchmark::DoNotOptimize(pass(q));
@@ -225,19 +245,25 @@ KWListUnique<RZSector*> gSectors;
 KWListUnique<RZSightObstacle*> gObstacles;
 std::vector<void*> gReference;
 
-void BM_GetLinesBox(benchmark::State& state)
+// Each query form beside its brute-force scan, on both streams.
+#define TW_GATHERING(name)                                       \
+    BENCHMARK_CAPTURE(BM_##name, warm, &WarmQueries);            \
+    BENCHMARK_CAPTURE(BM_##name##Reference, warm, &WarmQueries); \
+    BENCHMARK_CAPTURE(BM_##name, cold, &ColdQueries);            \
+    BENCHMARK_CAPTURE(BM_##name##Reference, cold, &ColdQueries)
+
+void BM_GetLinesBox(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gLines.Clear();
         Level().mGrid.GetLines(gLines, q.muwLayer, q.mBox, 0x82);
         return gLines.size();
     });
 }
-BENCHMARK(BM_GetLinesBox);
 
-void BM_GetLinesBoxReference(benchmark::State& state)
+void BM_GetLinesBoxReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZLine* p : Level().mLines[q.muwLayer])
             if (p->Matches(0x82) && p->IsIntersecting(q.mBox))
@@ -245,21 +271,20 @@ void BM_GetLinesBoxReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetLinesBoxReference);
+TW_GATHERING(GetLinesBox);
 
-void BM_GetLinesSegment(benchmark::State& state)
+void BM_GetLinesSegment(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gLines.Clear();
         Level().mGrid.GetLines(gLines, q.muwLayer, q.mSegment, 0x2);
         return gLines.size();
     });
 }
-BENCHMARK(BM_GetLinesSegment);
 
-void BM_GetLinesSegmentReference(benchmark::State& state)
+void BM_GetLinesSegmentReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZLine* p : Level().mLines[q.muwLayer])
             if (p->Matches(0x2) && p->IsIntersecting(q.mSegment))
@@ -267,21 +292,20 @@ void BM_GetLinesSegmentReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetLinesSegmentReference);
+TW_GATHERING(GetLinesSegment);
 
-void BM_GetSectorsPoint(benchmark::State& state)
+void BM_GetSectorsPoint(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gSectors.Clear();
         Level().mGrid.GetSectors(gSectors, q.muwLayer, q.mPoint, 0x3);
         return gSectors.size();
     });
 }
-BENCHMARK(BM_GetSectorsPoint);
 
-void BM_GetSectorsPointReference(benchmark::State& state)
+void BM_GetSectorsPointReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZSector* p : Level().mSectors[q.muwLayer])
             if (p->Matches(0x3) && p->IsInside(q.mPoint))
@@ -289,21 +313,20 @@ void BM_GetSectorsPointReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetSectorsPointReference);
+TW_GATHERING(GetSectorsPoint);
 
-void BM_GetSectorsBox(benchmark::State& state)
+void BM_GetSectorsBox(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gSectors.Clear();
         Level().mGrid.GetSectors(gSectors, q.muwLayer, q.mBox, 0x3);
         return gSectors.size();
     });
 }
-BENCHMARK(BM_GetSectorsBox);
 
-void BM_GetSectorsBoxReference(benchmark::State& state)
+void BM_GetSectorsBoxReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZSector* p : Level().mSectors[q.muwLayer])
             if (p->Matches(0x3) && p->IsIntersecting(q.mBox))
@@ -311,21 +334,41 @@ void BM_GetSectorsBoxReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetSectorsBoxReference);
+TW_GATHERING(GetSectorsBox);
 
-void BM_GetObstaclesBox(benchmark::State& state)
+void BM_GetSectorsSegment(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
+        gSectors.Clear();
+        Level().mGrid.GetSectors(gSectors, q.muwLayer, q.mSegment, 0x3);
+        return gSectors.size();
+    });
+}
+
+void BM_GetSectorsSegmentReference(benchmark::State& state, Stream stream)
+{
+    RunQueries(state, stream, [](const Query& q) {
+        gReference.clear();
+        for (RZSector* p : Level().mSectors[q.muwLayer])
+            if (p->Matches(0x3) && p->IsIntersecting(q.mSegment))
+                gReference.push_back(p);
+        return gReference.size();
+    });
+}
+TW_GATHERING(GetSectorsSegment);
+
+void BM_GetObstaclesBox(benchmark::State& state, Stream stream)
+{
+    RunQueries(state, stream, [](const Query& q) {
         gObstacles.Clear();
         Level().mGrid.GetObstacles(gObstacles, 0, q.mBox, 0x2);
         return gObstacles.size();
     });
 }
-BENCHMARK(BM_GetObstaclesBox);
 
-void BM_GetObstaclesBoxReference(benchmark::State& state)
+void BM_GetObstaclesBoxReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZSightObstacle* p : Level().mObstacles)
             if (p->Matches(0x2) && p->mBox.IsIntersecting(q.mBox))
@@ -333,21 +376,20 @@ void BM_GetObstaclesBoxReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetObstaclesBoxReference);
+TW_GATHERING(GetObstaclesBox);
 
-void BM_GetObstaclesSegment(benchmark::State& state)
+void BM_GetObstaclesSegment(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gObstacles.Clear();
         Level().mGrid.GetObstacles(gObstacles, 0, q.mSegment, 0x2);
         return gObstacles.size();
     });
 }
-BENCHMARK(BM_GetObstaclesSegment);
 
-void BM_GetObstaclesSegmentReference(benchmark::State& state)
+void BM_GetObstaclesSegmentReference(benchmark::State& state, Stream stream)
 {
-    RunQueries(state, [](const Query& q) {
+    RunQueries(state, stream, [](const Query& q) {
         gReference.clear();
         for (RZSightObstacle* p : Level().mObstacles)
             if (p->Matches(0x2) && p->mBox.IsIntersecting(q.mSegment))
@@ -355,7 +397,7 @@ void BM_GetObstaclesSegmentReference(benchmark::State& state)
         return gReference.size();
     });
 }
-BENCHMARK(BM_GetObstaclesSegmentReference);
+TW_GATHERING(GetObstaclesSegment);
 }  // namespace
 
 // ---- Movement, sight and placement on the synthetic level ----------------

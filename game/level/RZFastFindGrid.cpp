@@ -60,6 +60,26 @@ void FreeCell(RZgridCell& cell)
     Free(cell.mMasks);
 }
 
+// One kind's entries of every cell, in cell order and each cell's own order.
+template <typename Entry, typename T, typename Make>
+void BuildRuns(RZgridRuns<Entry>& runs, const RZgridCell* pCells, uint32_t ulCount, RZgridList<T> RZgridCell::*pList,
+               Make make)
+{
+    size_t ulTotal = 0;
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+        ulTotal += (pCells[ul].*pList).mulCount;
+    runs.mvStarts.assign(ulCount + 1, 0);
+    runs.mvEntries.clear();
+    runs.mvEntries.reserve(ulTotal);
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+    {
+        const RZgridList<T>& list = pCells[ul].*pList;
+        for (uint32_t ulItem = 0; ulItem < list.mulCount; ++ulItem)
+            runs.mvEntries.push_back(make(list.mpItems[ulItem]));
+        runs.mvStarts[ul + 1] = static_cast<uint32_t>(runs.mvEntries.size());
+    }
+}
+
 }  // namespace
 
 RZFastFindGrid::RZFastFindGrid() { mpFastFindGrid = this; }
@@ -382,7 +402,9 @@ void RZFastFindGrid::Finalize()
 {
     mulCellCount = marrayBlockTemps.GetSize();
     mulLayerCount = marrayLayerTemps.GetSize();
-    mpCells = new RZgridCell[mulCellCount];
+    // No motion chunk, no temporaries: the grid keeps no cell and no layer
+    // record, and every query answers nothing.
+    mpCells = mulCellCount != 0 ? new RZgridCell[mulCellCount] : nullptr;
     for (uint32_t ul = 0; ul < mulCellCount; ++ul)
     {
         const RZgridBlockTemp& temp = marrayBlockTemps.Get(static_cast<int32_t>(ul));
@@ -393,7 +415,7 @@ void RZFastFindGrid::Finalize()
         Pack(cell.mObstacles, temp.mObstacles);
         Pack(cell.mMasks, temp.mMasks);
     }
-    mpLayers = new RZgridLayer[mulLayerCount];
+    mpLayers = mulLayerCount != 0 ? new RZgridLayer[mulLayerCount] : nullptr;
     for (uint32_t ul = 0; ul < mulLayerCount; ++ul)
     {
         const RZgridLayerTemp& temp = marrayLayerTemps.Get(static_cast<int32_t>(ul));
@@ -407,6 +429,13 @@ void RZFastFindGrid::Finalize()
     }
     marrayBlockTemps.Clear();
     marrayLayerTemps.Clear();
+    const uint64_t ullPerLayer = static_cast<uint64_t>(mulColumns) * mulRows;
+    const uint64_t ullLayers = ullPerLayer != 0 ? mulCellCount / ullPerLayer : 0;
+    mulQueryableLayers = static_cast<uint32_t>(ullLayers < muwTopLayer + 1u ? ullLayers : muwTopLayer + 1u);
+    BuildRuns(mLineRuns, mpCells, mulCellCount, &RZgridCell::mLines,
+              [](RZLine* p) { return RZgridLineEntry{p, static_cast<const KWGeoSegment2D&>(*p)}; });
+    BuildRuns(mObstacleRuns, mpCells, mulCellCount, &RZgridCell::mObstacles,
+              [](RZSightObstacle* p) { return RZgridObstacleEntry{p, p->mBox}; });
     for (int32_t slFirst = 0; slFirst < marrayGates.Size(); ++slFirst)
         for (int32_t slSecond = slFirst + 1; slSecond < marrayGates.Size(); ++slSecond)
             marrayGates[slFirst]->Link(marrayGates[slSecond]);

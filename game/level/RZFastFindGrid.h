@@ -15,6 +15,7 @@
 #include "KWArray.h"
 #include "KWGeo3D.h"
 #include "KWGeoBoundingBox2D.h"
+#include "KWGeoSegment2D.h"
 #include "KWGeoVector2D.h"
 #include "KWList.h"
 #include "RZLevelTypes.h"
@@ -86,6 +87,31 @@ struct RZgridBlockTemp
 struct RZgridLayerTemp : RZgridBlockTemp
 {
     KWArray<RZPatch*> mPatches;
+};
+
+// What the gathering walk reads of one candidate, copied from the object by
+// Finalize: the object and the shape its exact test takes. The walk tests
+// the shape here, next to its neighbours, and reads the object only when
+// the shape passed: the active flag and the type stay on the object, since
+// patches, save games and scripts change them at run time.
+template <typename T, typename Shape>
+struct RZgridEntry
+{
+    T* mpObject;
+    Shape mShape;
+};
+using RZgridLineEntry = RZgridEntry<RZLine, KWGeoSegment2D>;             // the line's segment
+using RZgridObstacleEntry = RZgridEntry<RZSightObstacle, KWGeoBoundingBox2D>;  // the footprint box
+
+// The entries of one kind of every cell, back to back in cell order: the
+// run of cell c is [mvStarts[c], mvStarts[c + 1]).
+template <typename Entry>
+struct RZgridRuns
+{
+    std::vector<uint32_t> mvStarts;
+    std::vector<Entry> mvEntries;
+    const Entry* Begin(uint32_t ulCell) const { return mvEntries.data() + mvStarts[ulCell]; }
+    const Entry* End(uint32_t ulCell) const { return mvEntries.data() + mvStarts[ulCell + 1]; }
 };
 
 class RZFastFindGrid
@@ -289,9 +315,9 @@ public:
     {
         return (uwLayer * mulRows + ulRow) * mulColumns + ulColumn;
     }
-    // After Finalize; null before.
-    const RZgridCell* GetCell(uint32_t ulCell) const { return mpCells != nullptr ? &mpCells[ulCell] : nullptr; }
-    const RZgridLayer* GetLayer(uint16_t uwLayer) const { return mpLayers != nullptr ? &mpLayers[uwLayer] : nullptr; }
+    // After Finalize; null before, and for a cell or layer the grid does not hold.
+    const RZgridCell* GetCell(uint32_t ulCell) const { return ulCell < mulCellCount ? &mpCells[ulCell] : nullptr; }
+    const RZgridLayer* GetLayer(uint16_t uwLayer) const { return uwLayer < mulLayerCount ? &mpLayers[uwLayer] : nullptr; }
     const KWArray<RZSector*>& GetSectorTable() const { return marraySectors; }
     const KWArray<RZLine*>& GetLineTable() const { return marrayLines; }
     const KWArray<RZSector*>& GetLightTable() const { return marrayLights; }
@@ -430,7 +456,9 @@ protected:
     // The cell's box; an edge cell reaches outwards as far as the reach box,
     // so that what lies beyond the map meets the edge cells it is clamped to.
     KWGeoBoundingBox2D GetCellBox(uint32_t ulColumn, uint32_t ulRow, const KWGeoBoundingBox2D& reach) const;
-    bool IsQueryable(uint16_t uwLayer) const { return mpCells != nullptr && uwLayer <= muwTopLayer; }
+    // The layer's cells all exist. A level without a motion chunk finalizes
+    // no cell at all, and then nothing is queryable.
+    bool IsQueryable(uint16_t uwLayer) const { return uwLayer < mulQueryableLayers; }
     // Fills the open-gate list from the gates of the start's walkable area
     // toward the goal point; bLastFlag is the last flag the gates are asked with.
     void StartRouteSearch(RZLevelElement* pActor, const RZLocation& from, const KWGeoPoint2D& goal, bool bFlagA,
@@ -463,24 +491,20 @@ protected:
         for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
             for (uint32_t ulColumn = range.mulC0; ulColumn <= range.mulC1; ++ulColumn)
             {
-                const RZgridList<RZLine>& lines = mpCells[GetCellIndex(uwLayer, ulRow, ulColumn)].mLines;
-                for (uint32_t ul = 0; ul < lines.mulCount; ++ul)
-                {
-                    RZLine* p = lines.mpItems[ul];
-                    if (p->Matches(filter) && p->IsIntersecting(box) && f(p))
+                const uint32_t ulCell = GetCellIndex(uwLayer, ulRow, ulColumn);
+                for (const RZgridLineEntry *p = mLineRuns.Begin(ulCell), *pEnd = mLineRuns.End(ulCell); p != pEnd; ++p)
+                    if (p->mShape.IsIntersecting(box) && p->mpObject->Matches(filter) && f(p->mpObject))
                         return true;
-                }
             }
         return false;
     }
-    // The lines of the cells a segment crosses, then the exact test on the new entries.
+    // The lines of the cells a segment crosses that pass the test (given the entry), each appended once.
     template <typename Test>
-    void GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, RZtypeLine filter,
-                          Test test) const;
+    void GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s, Test test) const;
     // The single cell of a map point on layer 0 (vertical traces); null off the grid.
     const RZgridCell* GetPointCell(const KWGeoPoint3D& p) const
     {
-        if (!(p.x > -1.0f) || !(p.y > -1.0f) || !(p.x < mulColumns * 64.0f) || !(p.y < mulRows * 64.0f) || mpCells == nullptr)
+        if (!(p.x > -1.0f) || !(p.y > -1.0f) || !(p.x < mulColumns * 64.0f) || !(p.y < mulRows * 64.0f) || !IsQueryable(0))
             return nullptr;
         return &mpCells[GetCellIndex(0, static_cast<uint32_t>(p.y) >> 6, static_cast<uint32_t>(p.x) >> 6)];
     }
@@ -559,6 +583,12 @@ protected:
     RZgridLayer* mpLayers = nullptr;
     uint32_t mulCellCount = 0;
     uint32_t mulLayerCount = 0;
+    uint32_t mulQueryableLayers = 0;  // layers whose cells all exist (Finalize)
+    RZgridRuns<RZgridLineEntry> mLineRuns;
+    RZgridRuns<RZgridObstacleEntry> mObstacleRuns;
+    // Gathering of the moving scenery: false when the world has none, or
+    // when the grid holds no cell (no level: every query answers nothing).
+    bool HasMobiles() const;
 };
 
 #include "RZLevelEngine.h"
@@ -577,16 +607,14 @@ bool RZFastFindGrid::AnyObstacle(const KWGeoSegment2D& s, RZsightObstacleType ma
             {
                 if (!s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
                     continue;
-                const RZgridList<RZSightObstacle>& obstacles = mpCells[GetCellIndex(0, ulRow, ulColumn)].mObstacles;
-                for (uint32_t ul = 0; ul < obstacles.mulCount; ++ul)
-                {
-                    RZSightObstacle* p = obstacles.mpItems[ul];
-                    if (p->Matches(mask) && p->mBox.IsIntersecting(s) && f(p))
+                const uint32_t ulCell = GetCellIndex(0, ulRow, ulColumn);
+                for (const RZgridObstacleEntry *p = mObstacleRuns.Begin(ulCell), *pEnd = mObstacleRuns.End(ulCell);
+                     p != pEnd; ++p)
+                    if (p->mShape.IsIntersecting(s) && p->mpObject->Matches(mask) && f(p->mpObject))
                         return true;
-                }
             }
     }
-    if (!(mask & (RZSightObstacleType::kProjectiles | RZSightObstacleType::kSight)))
+    if (!(mask & (RZSightObstacleType::kProjectiles | RZSightObstacleType::kSight)) || !HasMobiles())
         return false;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
@@ -604,11 +632,10 @@ bool RZFastFindGrid::AnyObstacle(const KWGeoSegment2D& s, RZsightObstacleType ma
 
 template <typename Test>
 void RZFastFindGrid::GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
-                                      RZtypeLine filter, Test test) const
+                                      Test test) const
 {
     if (!IsQueryable(uwLayer))
         return;
-    const int32_t slFirst = out.Size();
     const KWGeoBoundingBox2D reach(s);
     const CellRange range = GetCellRange(reach);
     for (uint32_t ulRow = range.mulR0; !range.mbEmpty && ulRow <= range.mulR1; ++ulRow)
@@ -616,16 +643,9 @@ void RZFastFindGrid::GatherLinesAlong(KWListUnique<RZLine*>& out, uint16_t uwLay
         {
             if (!s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
                 continue;
-            const RZgridList<RZLine>& lines = mpCells[GetCellIndex(uwLayer, ulRow, ulColumn)].mLines;
-            for (uint32_t ul = 0; ul < lines.mulCount; ++ul)
-                if (lines.mpItems[ul]->Matches(filter))
-                    out.InsertLast(lines.mpItems[ul]);
+            const uint32_t ulCell = GetCellIndex(uwLayer, ulRow, ulColumn);
+            for (const RZgridLineEntry *p = mLineRuns.Begin(ulCell), *pEnd = mLineRuns.End(ulCell); p != pEnd; ++p)
+                if (test(*p))
+                    out.InsertLast(p->mpObject);
         }
-    for (int32_t sl = slFirst; sl < out.Size();)
-    {
-        if (test(out.Get(sl)))
-            ++sl;
-        else
-            out.Delete(sl);
-    }
 }

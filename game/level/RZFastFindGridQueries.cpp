@@ -1,6 +1,7 @@
 // The gathering queries of the grid: candidates from the cells a region
-// touches, then the member's exact test on the new entries. Nothing here
-// allocates but the caller's result list.
+// touches, each given the member's exact test before it enters the result
+// list, so the list holds what passed in first-met order and a node is
+// allocated only for a result. Nothing here allocates but the caller's list.
 #include "RZFastFindGrid.h"
 #include "RZLevelEngine.h"
 #include "RZLevelMobile.h"
@@ -19,6 +20,24 @@ void GatherCell(KWListUnique<T*>& out, const RZgridList<T>& list, F filter)
     for (uint32_t ul = 0; ul < list.mulCount; ++ul)
         if (list.mpItems[ul]->Matches(filter))
             out.InsertLast(list.mpItems[ul]);
+}
+
+// The same with the member's exact test, asked before the candidate enters the list.
+template <typename T, typename F, typename Test>
+void GatherCell(KWListUnique<T*>& out, const RZgridList<T>& list, F filter, Test test)
+{
+    for (uint32_t ul = 0; ul < list.mulCount; ++ul)
+        if (list.mpItems[ul]->Matches(filter) && test(list.mpItems[ul]))
+            out.InsertLast(list.mpItems[ul]);
+}
+
+// A cell's run of entries: the shape's test first, then the object's filter.
+template <typename Entry, typename F, typename Test>
+void GatherRun(KWListUnique<decltype(Entry::mpObject)>& out, const Entry* p, const Entry* pEnd, F filter, Test test)
+{
+    for (; p != pEnd; ++p)
+        if (test(p->mShape) && p->mpObject->Matches(filter))
+            out.InsertLast(p->mpObject);
 }
 
 template <typename T, typename Test>
@@ -48,9 +67,15 @@ bool IsKnownKind(uint32_t ulKind) { return ulKind == 12 || ulKind == 20 || ulKin
 
 // ---- Lines ----------------------------------------------------------------
 
+bool RZFastFindGrid::HasMobiles() const
+{
+    return mulCellCount != 0 && RZLevelEngine::Get().GetMobiles().Size() != 0;
+}
+
 void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint32_t ulCell, RZtypeLine filter) const
 {
-    GatherCell(out, mpCells[ulCell].mLines, filter);
+    if (ulCell < mulCellCount)
+        GatherCell(out, mpCells[ulCell].mLines, filter);
 }
 
 void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
@@ -58,27 +83,32 @@ void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, cons
 {
     if (!IsQueryable(uwLayer))
         return;
-    const int32_t slFirst = out.Size();
     const CellRange range = GetCellRange(box);
-    RZ_FOR_CELLS(range, uwLayer, GatherCell(out, mpCells[ulCell].mLines, filter);)
-    Sift(out, slFirst, [&](const RZLine* p) { return p->IsIntersecting(box); });
+    RZ_FOR_CELLS(range, uwLayer, GatherRun(out, mLineRuns.Begin(ulCell), mLineRuns.End(ulCell), filter,
+                                           [&](const KWGeoSegment2D& line) { return line.IsIntersecting(box); });)
 }
 
 void RZFastFindGrid::GetLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
                               RZtypeLine filter) const
 {
-    GatherLinesAlong(out, uwLayer, s, filter, [&](const RZLine* p) { return p->IsIntersecting(s); });
+    GatherLinesAlong(out, uwLayer, s, [&](const RZgridLineEntry& e) {
+        return e.mShape.IsIntersecting(s) && e.mpObject->Matches(filter);
+    });
 }
 
 void RZFastFindGrid::GetLinesCrossed(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
                                      RZtypeLine filter) const
 {
-    GatherLinesAlong(out, uwLayer, s, filter, [&](const RZLine* p) { return p->IsCrossed(s); });
+    GatherLinesAlong(out, uwLayer, s, [&](const RZgridLineEntry& e) {
+        return e.mpObject->Matches(filter) && e.mpObject->IsCrossed(s);
+    });
 }
 
 void RZFastFindGrid::GetMobileLines(KWListUnique<RZLine*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
                                     RZtypeLine) const
 {
+    if (!HasMobiles())
+        return;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {
@@ -110,7 +140,8 @@ void RZFastFindGrid::GetSectorLines(KWListUnique<RZLine*>& out, uint16_t uwLayer
 
 void RZFastFindGrid::GetPoints(KWListUnique<RZPoint*>& out, uint32_t ulCell, RZtypePoint filter) const
 {
-    GatherCell(out, mpCells[ulCell].mPoints, filter);
+    if (ulCell < mulCellCount)
+        GatherCell(out, mpCells[ulCell].mPoints, filter);
 }
 
 void RZFastFindGrid::GetPoints(KWListUnique<RZPoint*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
@@ -128,6 +159,8 @@ void RZFastFindGrid::GetPoints(KWListUnique<RZPoint*>& out, uint16_t uwLayer, co
 void RZFastFindGrid::GetMobilePoints(KWListUnique<RZPoint*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
                                      RZtypePoint) const
 {
+    if (!HasMobiles())
+        return;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {
@@ -145,7 +178,8 @@ void RZFastFindGrid::GetMobilePoints(KWListUnique<RZPoint*>& out, uint16_t uwLay
 
 void RZFastFindGrid::GetSectors(KWListUnique<RZSector*>& out, uint32_t ulCell, RZtypeSector filter) const
 {
-    GatherCell(out, mpCells[ulCell].mSectors, filter);
+    if (ulCell < mulCellCount)
+        GatherCell(out, mpCells[ulCell].mSectors, filter);
 }
 
 void RZFastFindGrid::GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, const KWGeoPoint2D& p,
@@ -157,10 +191,8 @@ void RZFastFindGrid::GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, 
     if (!(p.x > -1.0f) || !(p.y > -1.0f) || !(p.x < static_cast<float>(mulColumns * 64u)) ||
         !(p.y < static_cast<float>(mulRows * 64u)))
         return;
-    const int32_t slFirst = out.Size();
     GatherCell(out, mpCells[GetCellIndex(uwLayer, static_cast<uint32_t>(p.y) >> 6, static_cast<uint32_t>(p.x) >> 6)].mSectors,
-               filter);
-    Sift(out, slFirst, [&](const RZSector* pSector) { return pSector->IsInside(p); });
+               filter, [&](const RZSector* pSector) { return pSector->IsInside(p); });
 }
 
 void RZFastFindGrid::GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
@@ -188,42 +220,46 @@ void RZFastFindGrid::GetSectors(KWListUnique<RZSector*>& out, uint16_t uwLayer, 
 
 void RZFastFindGrid::GetObstacles(KWListUnique<RZSightObstacle*>& out, uint32_t ulCell, RZsightObstacleType filter) const
 {
-    GatherCell(out, mpCells[ulCell].mObstacles, filter);
+    if (ulCell < mulCellCount)
+        GatherCell(out, mpCells[ulCell].mObstacles, filter);
 }
 
+// The moving scenery's obstacles pass the same footprint test as they are
+// gathered, so nothing needs removing afterwards.
 void RZFastFindGrid::GetObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoBoundingBox2D& box,
                                   RZsightObstacleType filter) const
 {
-    const int32_t slFirst = out.Size();
     if (IsQueryable(uwLayer))
     {
         const CellRange range = GetCellRange(box);
-        RZ_FOR_CELLS(range, uwLayer, GatherCell(out, mpCells[ulCell].mObstacles, filter);)
+        RZ_FOR_CELLS(range, uwLayer,
+                     GatherRun(out, mObstacleRuns.Begin(ulCell), mObstacleRuns.End(ulCell), filter,
+                               [&](const KWGeoBoundingBox2D& footprint) { return footprint.IsIntersecting(box); });)
     }
     if (filter & (RZSightObstacleType::kProjectiles | RZSightObstacleType::kSight))
         GetMobileObstacles(out, uwLayer, box, filter);
-    Sift(out, slFirst, [&](const RZSightObstacle* p) { return p->mBox.IsIntersecting(box); });
 }
 
 void RZFastFindGrid::GetObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer, const KWGeoSegment2D& s,
                                   RZsightObstacleType filter) const
 {
-    const int32_t slFirst = out.Size();
     if (IsQueryable(uwLayer))
     {
         const KWGeoBoundingBox2D reach(s);
         const CellRange range = GetCellRange(reach);
-        RZ_FOR_CELLS(range, uwLayer, if (s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach)))
-                                         GatherCell(out, mpCells[ulCell].mObstacles, filter);)
+        RZ_FOR_CELLS(range, uwLayer, if (s.IsIntersecting(GetCellBox(ulColumn, ulRow, reach))) GatherRun(
+                                         out, mObstacleRuns.Begin(ulCell), mObstacleRuns.End(ulCell), filter,
+                                         [&](const KWGeoBoundingBox2D& footprint) { return footprint.IsIntersecting(s); });)
     }
     if (filter & (RZSightObstacleType::kProjectiles | RZSightObstacleType::kSight))
         GetMobileObstacles(out, uwLayer, s, filter);
-    Sift(out, slFirst, [&](const RZSightObstacle* p) { return p->mBox.IsIntersecting(s); });
 }
 
 void RZFastFindGrid::GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer,
                                         const KWGeoBoundingBox2D& box, RZsightObstacleType) const
 {
+    if (!HasMobiles())
+        return;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {
@@ -240,6 +276,8 @@ void RZFastFindGrid::GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uin
 void RZFastFindGrid::GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uint16_t uwLayer,
                                         const KWGeoSegment2D& s, RZsightObstacleType) const
 {
+    if (!HasMobiles())
+        return;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {
@@ -257,7 +295,8 @@ void RZFastFindGrid::GetMobileObstacles(KWListUnique<RZSightObstacle*>& out, uin
 
 void RZFastFindGrid::GetMasks(KWListUnique<RZMask*>& out, uint32_t ulCell, RZmaskType filter) const
 {
-    GatherCell(out, mpCells[ulCell].mMasks, filter);
+    if (ulCell < mulCellCount)
+        GatherCell(out, mpCells[ulCell].mMasks, filter);
 }
 
 namespace
@@ -348,6 +387,8 @@ bool RZFastFindGrid::GetMobileRepulsiveObjects(KWList<RZLevelMobile*>& elements,
                                                const KWGeoBoundingBox2D& box) const
 {
     bool bAny = false;
+    if (!HasMobiles())
+        return false;
     const KWList<RZLevelMobile*>& mobiles = RZLevelEngine::Get().GetMobiles();
     for (int32_t sl = 0; sl < mobiles.Size(); ++sl)
     {

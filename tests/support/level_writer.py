@@ -13,6 +13,7 @@ Files:
   minimal.qdp           one square area with one motion obstacle, materials, sight obstacles
   rich.qdp, rich.qdm    every chunk kind, two patches, doors, lifts, buildings, zones, AI points
   bad_*.qdp / .qdm      one broken or out-of-order chunk each (see BAD)
+  no_move.qdp           no motion chunk: a material zone and an unknown chunk, nothing in a cell
   *.sav, archery.rec    the AI points' saves and the archery record (see ai_point_files)
   large.qdp             with argv[2] 'large' only: the benchmark's level (60 x 60 cells,
                         3 layers, 40 patches)
@@ -403,6 +404,8 @@ def main(folder):
         'minimal.qdp': minimal_level(),
         'rich.qdp': rich_proto(),
         'rich.qdm': rich_mission(),
+        # A level a mod may ship: readable, but the grid gets no cell.
+        'no_move.qdp': materials([(3, box(0, 0, 120, 120))]) + chunk('XTRA', 1, b'\x00\x01'),
     }
     if len(sys.argv) > 2 and sys.argv[2] == 'large':
         files = {'large.qdp': large_level(random.Random(2121))}
