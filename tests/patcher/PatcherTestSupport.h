@@ -44,6 +44,12 @@ public:
 
     std::map<std::string, uint32_t> owners;  // path -> fake owner
     std::vector<std::string> refused;
+    std::set<std::string> undeletable;  // removals that fail, as on a read-only mount
+
+    bool Remove(const std::string& strPath) override
+    {
+        return undeletable.count(Resolve(strPath)) == 0 && FileSystem::Remove(strPath);
+    }
 
     bool Stat(const std::string& strPath, FileStat& st) override
     {

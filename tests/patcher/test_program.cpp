@@ -24,7 +24,9 @@ protected:
 TEST_F(Program, BadCommandLinesExitWithTwo)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--frobnicate"}, {"--target"}, {"--package", At("pkg"), "--answer"}, {"--answer", "OK"}})
+             {"--frobnicate"}, {"--target"}, {"--package", At("pkg"), "--answer"}, {"--answer", "OK"},
+             {"--package", At("pkg"), "--target", ""}, {"--package", "", "--target", At("game")},
+             {"--target", At("game"), "--save-log", ""}})
     {
         const ProcessResult result = Mendrel(args);
         EXPECT_EQ(result.exitStatus, 2) << args[0];

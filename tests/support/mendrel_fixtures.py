@@ -236,3 +236,49 @@ def bounds_case(root, name):
     patch.update({'NumberOfFile': len(files), 'NumberOfSpecialFile': len(specials), 'NumberOfScripts': len(scripts)})
     plist(data + '/patch.plist', patch)
     plist(pkg + '/main.plist', {'NumberOfPatch': 1})
+
+
+def small_package(root, name='good'):
+    """A game "game/Game.app" and a one-patch package that creates a file
+    (a "Create" entry with "originalPath" "." and no "name") and deletes the
+    game's executable, then the damage the name asks for."""
+    import shutil
+    game = root + '/game/Game.app'
+    write(game + '/Contents/MacOS/Game', b'v1')
+    pkg = root + '/pkg'
+    main = {'NumberOfPatch': 1, 'windowTitle': 'Updater', 'theApptoPatchName': 'Game'}
+    patch = {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'), 'nameOfApp': 'Game 2.app',
+             'NumberOfFile': 2, 'NumberOfSpecialFile': 0,
+             'File1': {'type': 'Create', 'originalPath': '.', 'newPath': '/Contents/new.txt', 'SHA1': '0'},
+             'File2': {'type': 'Delete', 'originalPath': '/Contents/MacOS/Game', 'SHA1': '0'}}
+    write(pkg + '/Patch1/Data/Contents/new.txt', b'new')
+    counts = {'count_patches': (main, 'NumberOfPatch'), 'count_files': (patch, 'NumberOfFile'),
+              'count_specials': (patch, 'NumberOfSpecialFile'), 'count_scripts': (patch, 'NumberOfScripts')}
+    fmt = plistlib.FMT_XML
+    if name in counts:
+        counts[name][0][counts[name][1]] = 2000000000
+    elif name == 'count_main_scripts':
+        main['Scripts'] = {'NumberOfScripts': 2000000000}
+    elif name == 'nul_key':
+        fmt = plistlib.FMT_BINARY
+        patch['File1\u00e9\0'] = {}
+    elif name == 'nul_string':
+        fmt = plistlib.FMT_BINARY
+        patch['fileToChecksum'] = 'Contents/MacOS/Game\u00e9\0x'
+    elif name == 'nul_ascii':
+        fmt = plistlib.FMT_BINARY
+        patch['fileToChecksum'] = 'Contents/MacOS/Game\0x'
+    with open(pkg + '/main.plist', 'wb') as f:
+        plistlib.dump(main, f)
+    os.makedirs(pkg + '/Patch1', exist_ok=True)
+    with open(pkg + '/Patch1/patch.plist', 'wb') as f:
+        plistlib.dump(patch, f, fmt=fmt)
+    binary = plistlib.dumps(main, fmt=plistlib.FMT_BINARY)
+    damaged = {'garbage': b'\x8f\x00garbage\xff' * 5, 'truncated': binary[:len(binary) // 2], 'empty': b'',
+               'wrong_type': plistlib.dumps([1, 2, 3])}
+    if name in damaged:
+        write(pkg + '/main.plist', damaged[name])
+    elif name.startswith('patch_'):
+        write(pkg + '/Patch1/patch.plist', damaged[name[6:]])
+    elif name == 'missing':
+        shutil.rmtree(pkg)
