@@ -74,7 +74,7 @@ private:
     void OpenFile();
     void SaveLogs();
     void SeeInfos();
-    void Snapshot(const std::string& strName);
+    void Snapshot(const std::string& strName, GtkWidget* window = nullptr);
     void PlayScript();
 
     static void OnSelect(GtkButton*, gpointer self) { static_cast<Window*>(self)->OpenFile(); }
@@ -232,23 +232,27 @@ void Window::PlayScript()
 {
     OpenFile();
     Snapshot("final.png");
+    if (gtk_widget_get_visible(mLogsWindow))
+        Snapshot("logs.png", mLogsWindow);
     SaveLogs();
     gtk_widget_destroy(mWindow);
 }
 
-void Window::Snapshot(const std::string& strName)
+void Window::Snapshot(const std::string& strName, GtkWidget* window)
 {
     if (!mScript)
         return;
+    if (window == nullptr)
+        window = mWindow;
     Pump();
     // Widgets shown since the last frame get their size before they are drawn.
-    gtk_container_check_resize(GTK_CONTAINER(mWindow));
-    const int w = gtk_widget_get_allocated_width(mWindow), h = gtk_widget_get_allocated_height(mWindow);
+    gtk_container_check_resize(GTK_CONTAINER(window));
+    const int w = gtk_widget_get_allocated_width(window), h = gtk_widget_get_allocated_height(window);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    gtk_widget_draw(mWindow, cr);
+    gtk_widget_draw(window, cr);
     cairo_destroy(cr);
     cairo_surface_write_to_png(surface, (mScript->strDir + "/" + strName).c_str());
     cairo_surface_destroy(surface);

@@ -191,6 +191,48 @@ protected:
     pid_t mPid = -1;
 };
 
+TEST_F(Chooser, LogWindowWrapsLongLinesInTheirColour)
+{
+    ASSERT_TRUE(mServer.Start());
+    // A red examination line far wider than the log window.
+    Py("write(ROOT + '/game/Game.app/Contents/MacOS/Game', b'v1')\n"
+       "plist(ROOT + '/pkg/main.plist', {'NumberOfPatch': 1, 'theApptoPatchName': 'Game', 'windowTitle': 'Game updater'})\n"
+       "plist(ROOT + '/pkg/Patch1/patch.plist', {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'),\n"
+       "  'nameOfApp': 'Game.app', 'NumberOfFile': 1, 'File1': {'type': 'DataForkCmp',\n"
+       "  'originalPath': '/Contents/' + 'long' * 60, 'SHA1': sha1_text(b'other')}})\n"
+       "os.makedirs(ROOT + '/session')\n"
+       "write(ROOT + '/session/target', ROOT + '/game/Game.app\\n')\n"
+       "write(ROOT + '/session/answers', b'See Logs\\n')\n");
+    ProcessRunner real;
+    const ProcessResult result =
+        real.Run({MENDREL_PROGRAM, "--package", At("pkg")},
+                 {{"MENDREL_SCRIPTED_SESSION", At("session")}, {"DISPLAY", mServer.Display()}, {"GDK_BACKEND", "x11"},
+                  {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                  {"TMPDIR", At("tmp")}, {"HOME", Root()}},
+                 120);
+    ASSERT_EQ(result.exitStatus, 0) << result.strOutput;
+    ASSERT_EQ(real.Run({"/usr/bin/convert", At("session/logs.png"), "-depth", "8", "ppm:" + At("session/logs.ppm")}, {}, 60)
+                  .exitStatus,
+              0);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(tw_test::ReadPPM(At("session/logs.ppm"), w, h, rgb));
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            if (p[0] > 150 && p[1] < 90 && p[2] < 90)
+            {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    // Red text over at least three lines of the view, not one line cut off.
+    ASSERT_GE(bottom, 0) << "no red text in the log window";
+    EXPECT_GT(bottom - top, 40);
+}
+
 TEST_F(Chooser, SelectReturnsTheGameFolderAndAFileInsideItIsRefused)
 {
     ASSERT_EQ(::access("/usr/bin/xdotool", X_OK), 0) << "xdotool is not installed";

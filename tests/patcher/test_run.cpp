@@ -150,6 +150,23 @@ TEST_F(Run, FailedRemovalIsLoggedRedAndCountedAsSkipped)
               (std::pair<std::string, Colour>{"Game 1.app has been patched (but 1 files were skipped)", Colour::Red}));
 }
 
+TEST_F(Run, ReadOnlyMountChangesNothingAndSaysSo)
+{
+    Package("patches=1");
+    Py("write(ROOT + '/before.md5', tree_digest(ROOT + '/game'))\n");
+    fs.strReadOnly = At("game");
+    ASSERT_TRUE(controller.chooseTarget(Game(1)));
+    EXPECT_FALSE(controller.succeeded());
+    fs.strReadOnly.clear();
+    Py("write(ROOT + '/after.md5', tree_digest(ROOT + '/game'))\n");
+    EXPECT_EQ(Read("before.md5"), Read("after.md5"));
+    EXPECT_NE(Lines(Colour::Red).find("Data of file : " + Game(1) + "/Contents/MacOS/Game can't be patched\n"),
+              std::string::npos);
+    EXPECT_NE(Lines(Colour::Red).find("can't be deleted\n"), std::string::npos);
+    EXPECT_EQ(LogText(controller.errorStr()).find("has been"), std::string::npos);
+    EXPECT_EQ(ui.statuses.back().second, Colour::Red);
+}
+
 TEST_F(Run, OverwriteRemovesTheFileInTheWay)
 {
     Package("patches=1");
