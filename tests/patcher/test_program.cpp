@@ -178,7 +178,7 @@ protected:
     }
     static bool Sleep()
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         return true;
     }
     bool WaitFor(const std::string& strRelative, const std::string& strContent)
