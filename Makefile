@@ -13,7 +13,7 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
   fonts-dejavu-core xvfb xauth imagemagick libx11-dev \
   clang-14 libclang-rt-14-dev \
   ffmpeg \
-  libplist-dev patch libgtk-3-dev unrtf
+  libplist-dev patch libgtk-3-dev unrtf xdotool
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

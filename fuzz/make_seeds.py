@@ -77,6 +77,39 @@ def film_seeds(out, support):
             put(out, 'film', name, open(os.path.join(scratch, name), 'rb').read())
 
 
+def mendrel_seeds(out, support):
+    # Property lists and package runs from the patcher's fixture writer; the
+    # package target's first byte: 0 the rest is the patch list, 1 main.plist.
+    mendrel = load(support, 'mendrel_fixtures')
+    cases = [('small', n) for n in ('good', 'count_patches', 'count_files', 'count_specials', 'count_scripts',
+                                    'count_main_scripts', 'nul_key', 'nul_string', 'nul_ascii', 'wrong_type',
+                                    'truncated')]
+    cases += [('bounds', n) for n in ('link_parent_delete', 'planted_create', 'special_parent', 'special_at_at',
+                                      'special_home_link', 'parent_name', 'checksum_device', 'script_path')]
+    for kind, name in cases:
+        with tempfile.TemporaryDirectory() as root:
+            os.environ['TMPDIR'] = root
+            (mendrel.small_package if kind == 'small' else mendrel.bounds_case)(root, name)
+            for which, path in ((0, root + '/pkg/Patch1/patch.plist'), (1, root + '/pkg/main.plist')):
+                if os.path.exists(path):
+                    data = open(path, 'rb').read()
+                    put(out, 'plist', '%s_%s_%d' % (kind, name, which), data)
+                    put(out, 'package', '%s_%s_%d' % (kind, name, which), bytes([which]) + data)
+    with tempfile.TemporaryDirectory() as root:
+        os.environ['TMPDIR'] = root
+        mendrel.chain_package(root, patches=1)
+        put(out, 'package', 'chain', b'\x00' + open(root + '/pkg/Patch1/patch.plist', 'rb').read())
+    # Rich text as the log writer and a word processor make it, and the
+    # damaged escapes.
+    put(out, 'rtf', 'log', b'{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}'
+                           b'{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}\n'
+                           b'\\f0\\fs24 \\cf2 Examining File : \\{a\\}  -> SHA1 Error\\par\n'
+                           b'\\cf1 caf\\u233?\\u-10180?\\u-8274?\\tab done\\par\n}\n')
+    put(out, 'rtf', 'escapes', b"{\\rtf1 \\u-10180?x\\u-8274?\\'e9\\'-1\\'4g\\'{\\*\\generator w;}\\line\\'")
+    put(out, 'rtf', 'description', b'{\\rtf1\\mac{\\info{\\title T}}{\\stylesheet{s}}{\\pict 00ff}'
+                                   b'Patch notes\\par {\\b bold} \\u8364? euro\\par}')
+
+
 def main(out, support):
     chunks = load(support, 'chunk_fixtures')
     graphics = load(support, 'graphics_fixtures')
@@ -211,6 +244,7 @@ def main(out, support):
                            b'<Value>42</Value><Item x="-5">2.5</Item><Flag>True</Flag></Root>')
     sound_seeds(out, support)
     film_seeds(out, support)
+    mendrel_seeds(out, support)
 
 
 if __name__ == '__main__':

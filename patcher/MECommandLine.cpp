@@ -23,6 +23,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args)
             command.strError = strArg + " needs a value";
             return command;
         }
+        // An empty path is no path: it never opens the window instead.
+        if ((strArg == "--package" || strArg == "--target" || strArg == "--save-log") && args[i + 1].empty())
+        {
+            command.bValid = false;
+            command.strError = strArg + " needs a value";
+            return command;
+        }
         if (strArg == "--package")
             command.strPackage = args[++i];
         else if (strArg == "--target")

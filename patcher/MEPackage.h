@@ -20,7 +20,10 @@ public:
     static std::string PatchListPath(int patchNumber);
     std::string PatchFolder(int patchNumber) const;
     bool LoadPatch(int patchNumber, PlistNode& patch) const;
-    bool LoadPlist(const std::string& strRelative, PlistNode& node) const;
+    // pstrWhy: the list's name and what is wrong with it.
+    bool LoadPlist(const std::string& strRelative, PlistNode& node, std::string* pstrWhy = nullptr) const;
+    // The "Patch" + number folders present (names compared with case ignored).
+    int CountPatchFolders() const;
 
 private:
     FileSystem& mFs;
@@ -31,4 +34,11 @@ private:
 // relative to the target's folder, each further leading "@" one folder
 // higher; other paths are absolute with "~" for the home folder.
 std::string SpecialDestination(const std::string& strTarget, const std::string& strNewPath);
+
+// Why a patch list cannot be used, "" when it can: a count above the entries
+// present, a path that steps out with "..", a special path that climbs above
+// the target's folder or names no file, or a name that is not one file name.
+std::string ExaminePatchList(const PlistNode& patch);
+// A name that is one file name: not empty, no "/", no "..", not ".".
+bool IsSafeName(const std::string& strName);
 }  // namespace mendrel

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/fs.h>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <strings.h>
@@ -131,15 +133,20 @@ bool IsSidecarName(const std::string& strName)
 
 bool ReadChunks(const std::string& strPath, const std::function<void(const char*, size_t)>& take)
 {
-    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only plain files are read: a device or a pipe could give bytes forever
+    // (and opening a pipe without O_NONBLOCK waits for a writer).
+    int fd = ::open(strPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
-    bool bOk = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    std::vector<char> buffer(1 << 20);
+    bool bOk = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    // One buffer serves every read of the thread: a fresh, zeroed megabyte
+    // per file cost more than the digests of small files.
+    const size_t kBufferSize = size_t(1) << 20;
+    static thread_local std::unique_ptr<char[]> buffer(new char[kBufferSize]);
     while (bOk)
     {
-        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        ssize_t got = ::read(fd, buffer.get(), kBufferSize);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -147,7 +154,7 @@ bool ReadChunks(const std::string& strPath, const std::function<void(const char*
             bOk = got == 0;
             break;
         }
-        take(buffer.data(), size_t(got));
+        take(buffer.get(), size_t(got));
     }
     ::close(fd);
     return bOk;
@@ -314,7 +321,8 @@ bool ReadWhole(const std::string& strPath, std::string& strBytes)
 
 bool WriteWhole(const std::string& strPath, const std::string& strBytes, uint32_t mode, bool bTruncate)
 {
-    int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (bTruncate ? O_TRUNC : O_EXCL), mode);
+    // A link in the file's place is never written through.
+    int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (bTruncate ? O_TRUNC : O_EXCL), mode);
     if (fd < 0)
         return false;
     size_t done = 0;
@@ -398,6 +406,19 @@ bool FileSystem::WriteFinderInfo(const std::string& strPath, const FinderInfo& i
     bool bHasInfo = false;
     ReadSidecar(strFile, strFork, &old, bHasInfo);
     return WriteSidecar(strFile, strFork, &info);
+}
+
+bool FileSystem::ListFolder(const std::string& strPath, std::vector<std::string>& names)
+{
+    DIR* dir = ::opendir(Resolve(strPath).c_str());
+    if (dir == nullptr)
+        return false;
+    while (const dirent* ent = ::readdir(dir))
+        if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0)
+            names.push_back(ent->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return true;
 }
 
 bool FileSystem::ListTree(const std::string& strPath, std::vector<std::string>& items)
@@ -610,6 +631,106 @@ bool FileSystem::SetModificationTime(const std::string& strPath, int64_t seconds
     times[1].tv_sec = time_t(seconds);
     times[1].tv_nsec = 0;
     return ::utimensat(AT_FDCWD, strTarget.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+namespace
+{
+std::string RealPathOf(const std::string& strPath)
+{
+    char sz[PATH_MAX];
+    return ::realpath(strPath.c_str(), sz) != nullptr ? std::string(sz) : std::string();
+}
+
+bool WithinFolder(const std::string& strReal, const std::string& strRealBase)
+{
+    if (strReal.empty() || strRealBase.empty())
+        return false;
+    if (strRealBase == "/" || strReal == strRealBase)
+        return true;
+    return strReal.size() > strRealBase.size() && strReal.compare(0, strRealBase.size(), strRealBase) == 0 &&
+           strReal[strRealBase.size()] == '/';
+}
+
+// The deepest existing folder on the way to a path's leaf; "" when the part
+// still to be made climbs with "..".
+std::string ExistingHead(const std::string& strPath)
+{
+    std::string strHead = DirName(strPath);
+    struct stat st;
+    while (::lstat(strHead.c_str(), &st) != 0)
+    {
+        if (BaseName(strHead) == ".." || strHead == "/" || strHead == ".")
+            return std::string();
+        strHead = DirName(strHead);
+    }
+    return strHead;
+}
+}  // namespace
+
+bool FileSystem::ParentInside(const std::string& strBase, const std::string& strPath)
+{
+    if (strPath.empty())
+        return false;
+    std::string strFile = strPath;
+    IsForkPath(strPath, &strFile);
+    const std::string strHead = ExistingHead(Resolve(strFile));
+    return !strHead.empty() && WithinFolder(RealPathOf(strHead), RealPathOf(Resolve(strBase)));
+}
+
+bool FileSystem::StaysInside(const std::string& strBase, const std::string& strPath)
+{
+    if (!ParentInside(strBase, strPath))
+        return false;
+    std::string strFile = strPath;
+    IsForkPath(strPath, &strFile);
+    const std::string strLeaf = Resolve(strFile);
+    struct stat st;
+    if (::lstat(strLeaf.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return true;
+    return WithinFolder(RealPathOf(strLeaf), RealPathOf(Resolve(strBase)));
+}
+
+bool FileSystem::ParentFollowsNoLink(const std::string& strPath)
+{
+    const std::string strFull = Resolve(strPath);
+    if (strFull.empty() || strFull[0] != '/')
+        return false;
+    const std::string strHead = ExistingHead(strFull);
+    if (strHead.empty())
+        return false;
+    std::string strSoFar;
+    for (const std::string& strPart : PathComponents(strHead))
+    {
+        strSoFar += "/" + strPart;
+        struct stat st;
+        if (strPart == ".." || ::lstat(strSoFar.c_str(), &st) != 0 || S_ISLNK(st.st_mode))
+            return false;
+    }
+    return true;
+}
+
+bool FileSystem::HoldsLink(const std::string& strPath)
+{
+    const std::string strItem = Resolve(strPath);
+    struct stat st;
+    if (::lstat(strItem.c_str(), &st) != 0)
+        return false;
+    if (S_ISLNK(st.st_mode))
+        return true;
+    if (!S_ISDIR(st.st_mode))
+        return ::lstat(SidecarPath(strItem).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    std::vector<std::string> items;
+    ListTree(strItem, items);
+    for (const std::string& strInner : items)
+        if (::lstat(strInner.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+            return true;
+    return false;
+}
+
+bool FileSystem::IsRegularFile(const std::string& strPath)
+{
+    struct stat st;
+    return !strPath.empty() && ::lstat(Resolve(strPath).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // ---------------------------------------------------------------- flags

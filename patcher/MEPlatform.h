@@ -63,6 +63,8 @@ public:
     // Every item below a folder at any depth, folders before their contents;
     // links are listed, never followed.
     virtual bool ListTree(const std::string& strPath, std::vector<std::string>& items);
+    // The names in one folder, sorted.
+    bool ListFolder(const std::string& strPath, std::vector<std::string>& names);
 
     virtual bool WriteFile(const std::string& strPath, const std::string& strBytes, bool bAtomically);
     virtual bool MakeDirectories(const std::string& strPath);
@@ -83,6 +85,20 @@ public:
     // The existing path a name resolves to with case ignored, component by
     // component; components that do not exist keep the given spelling.
     std::string Resolve(const std::string& strPath);
+
+    // Whether the path's folder, every link on the way resolved, is the base
+    // or lies below it. The leaf is not looked at; folders still to be made
+    // count by their deepest existing one, and may hold no "..".
+    bool ParentInside(const std::string& strBase, const std::string& strPath);
+    // ParentInside, and a leaf that is a link leads inside the base too.
+    bool StaysInside(const std::string& strBase, const std::string& strPath);
+    // Whether no folder on the path's way is a link (nothing is followed).
+    bool ParentFollowsNoLink(const std::string& strPath);
+    // Whether the path is a symbolic link, a folder that holds one at any
+    // depth, or a file whose sidecar is one.
+    bool HoldsLink(const std::string& strPath);
+    // Whether the path (not followed) is a plain file.
+    bool IsRegularFile(const std::string& strPath);
 
 protected:
     virtual bool AllowWrite(const std::string& strPath);

@@ -11,7 +11,18 @@ namespace
 {
 const int64_t kSecondsFrom1970To2001 = 978307200;
 
-void Convert(plist_t node, PlistNode& out, int depth)
+// Big-endian unsigned integer of n bytes at p; false past the end.
+bool ReadBE(const std::string& s, uint64_t at, uint64_t n, uint64_t& value)
+{
+    if (n > 8 || at > s.size() || n > s.size() - at)
+        return false;
+    value = 0;
+    for (uint64_t i = 0; i < n; ++i)
+        value = (value << 8) | uint8_t(s[size_t(at + i)]);
+    return true;
+}
+
+void Convert(plist_t node, PlistNode& out, int depth, bool& bNul)
 {
     if (node == nullptr || depth > 64)
         return;
@@ -19,13 +30,15 @@ void Convert(plist_t node, PlistNode& out, int depth)
     {
     case PLIST_STRING:
     {
+        // Read with its length: the copying getter asserts on a NUL inside.
         out.type = PlistNode::Type::String;
-        char* psz = nullptr;
-        plist_get_string_val(node, &psz);
-        if (psz != nullptr)
+        uint64_t length = 0;
+        const char* p = plist_get_string_ptr(node, &length);
+        if (p != nullptr)
         {
-            out.strValue = psz;
-            std::free(psz);
+            out.strValue.assign(p, size_t(length));
+            if (out.strValue.find('\0') != std::string::npos)
+                bNul = true;
         }
         break;
     }
@@ -76,7 +89,7 @@ void Convert(plist_t node, PlistNode& out, int depth)
         const uint32_t n = plist_array_get_size(node);
         out.items.resize(n);
         for (uint32_t i = 0; i < n; ++i)
-            Convert(plist_array_get_item(node, i), out.items[i], depth + 1);
+            Convert(plist_array_get_item(node, i), out.items[i], depth + 1, bNul);
         break;
     }
     case PLIST_DICT:
@@ -86,12 +99,13 @@ void Convert(plist_t node, PlistNode& out, int depth)
         plist_dict_new_iter(node, &it);
         for (;;)
         {
+            // Keys are read only after BinaryPlistHoldsNul has passed the bytes.
             char* pszKey = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, it, &pszKey, &value);
             if (pszKey == nullptr)
                 break;
-            Convert(value, out.entries[pszKey], depth + 1);
+            Convert(value, out.entries[pszKey], depth + 1, bNul);
             std::free(pszKey);
         }
         std::free(it);
@@ -186,20 +200,95 @@ bool PlistNode::DateValue(const std::string& strKey, int64_t& seconds) const
     return true;
 }
 
-bool ParsePlist(const std::string& strBytes, PlistNode& root)
+bool BinaryPlistHoldsNul(const std::string& s)
+{
+    // Trailer: 6 unused bytes, offset size, reference size, object count,
+    // top object, offset table position (8 bytes each, big-endian).
+    if (s.size() < 8 + 32 || s.compare(0, 6, "bplist") != 0)
+        return false;
+    const uint64_t trailer = s.size() - 32;
+    const uint64_t offsetSize = uint8_t(s[size_t(trailer + 6)]);
+    uint64_t count = 0, table = 0;
+    if (offsetSize == 0 || offsetSize > 8 || !ReadBE(s, trailer + 8, 8, count) || !ReadBE(s, trailer + 24, 8, table) ||
+        table > trailer || count > (trailer - table) / offsetSize)
+        return false;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        uint64_t at = 0;
+        if (!ReadBE(s, table + i * offsetSize, offsetSize, at) || at >= trailer)
+            continue;
+        const uint8_t marker = uint8_t(s[size_t(at)]);
+        const uint8_t kind = marker >> 4;
+        if (kind != 5 && kind != 6)  // ASCII and UTF-16 strings
+            continue;
+        uint64_t length = marker & 15, start = at + 1;
+        if (length == 15)
+        {
+            // The length follows as an integer object: 0x1n and 2^n bytes.
+            if (start >= trailer || (uint8_t(s[size_t(start)]) >> 4) != 1)
+                continue;
+            const uint64_t n = uint64_t(1) << (uint8_t(s[size_t(start)]) & 15);
+            if (n > 8 || !ReadBE(s, start + 1, n, length))
+                continue;
+            start += 1 + n;
+        }
+        const uint64_t unit = kind == 6 ? 2 : 1;
+        for (uint64_t j = 0; j < length && start + (j + 1) * unit <= trailer; ++j)
+        {
+            uint64_t value = 0;
+            ReadBE(s, start + j * unit, unit, value);
+            if (value == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+int CountNumbered(const PlistNode& dictionary, const std::string& strPrefix)
+{
+    int count = 0;
+    for (const auto& [strKey, value] : dictionary.entries)
+    {
+        if (strKey.size() <= strPrefix.size() || strKey.size() > strPrefix.size() + 10 ||
+            strKey.compare(0, strPrefix.size(), strPrefix) != 0 || strKey[strPrefix.size()] == '0')
+            continue;
+        bool bDigits = true;
+        for (size_t i = strPrefix.size(); i < strKey.size(); ++i)
+            bDigits = bDigits && strKey[i] >= '0' && strKey[i] <= '9';
+        count += bDigits ? 1 : 0;
+    }
+    return count;
+}
+
+bool ParsePlist(const std::string& strBytes, PlistNode& root, std::string* pstrWhy)
 {
     root = PlistNode();
-    if (strBytes.empty() || strBytes.size() > std::numeric_limits<uint32_t>::max())
+    auto refuse = [&](const char* pszWhy) {
+        if (pstrWhy != nullptr)
+            *pstrWhy = pszWhy;
+        root = PlistNode();
         return false;
+    };
+    if (strBytes.empty() || strBytes.size() > std::numeric_limits<uint32_t>::max())
+        return refuse("is not a property list");
     plist_t plist = nullptr;
     if (strBytes.compare(0, 6, "bplist") == 0)
+    {
+        if (BinaryPlistHoldsNul(strBytes))
+            return refuse("holds a NUL character");
         plist_from_bin(strBytes.data(), uint32_t(strBytes.size()), &plist);
+    }
     else
         plist_from_xml(strBytes.data(), uint32_t(strBytes.size()), &plist);
     if (plist == nullptr)
-        return false;
-    Convert(plist, root, 0);
+        return refuse("is not a property list");
+    bool bNul = false;
+    Convert(plist, root, 0, bNul);
     plist_free(plist);
-    return root.type != PlistNode::Type::None;
+    if (bNul)
+        return refuse("holds a NUL character");
+    if (root.type == PlistNode::Type::None)
+        return refuse("is not a property list");
+    return true;
 }
 }  // namespace mendrel

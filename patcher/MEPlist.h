@@ -44,6 +44,12 @@ public:
 // Values beyond 32 bits saturate.
 int32_t IntegerValueOfText(const std::string& strText);
 
-// Reads an XML or binary property list; false when the bytes are not one.
-bool ParsePlist(const std::string& strBytes, PlistNode& root);
+// Reads an XML or binary property list; false when the bytes are not one,
+// or when a key or a string holds a NUL character (pstrWhy says which).
+bool ParsePlist(const std::string& strBytes, PlistNode& root, std::string* pstrWhy = nullptr);
+// Whether a binary property list has a string object with a NUL character
+// (libplist stops such a process on an assertion when the text is read).
+bool BinaryPlistHoldsNul(const std::string& strBytes);
+// The entries named prefix + a decimal number from 1 ("File1", "File2", ...).
+int CountNumbered(const PlistNode& dictionary, const std::string& strPrefix);
 }  // namespace mendrel

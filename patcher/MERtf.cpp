@@ -122,9 +122,17 @@ std::string RtfToText(const std::string& strRtf)
     std::vector<bool> skipping{false};
     uint32_t highSurrogate = 0;
     size_t i = 0;
+    // A high surrogate waits for its low half; alone, either half is U+FFFD,
+    // so the text stays valid UTF-8.
+    auto flush = [&] {
+        if (highSurrogate != 0 && !skipping.back())
+            AppendUtf8(out, 0xfffd);
+        highSurrogate = 0;
+    };
     auto emit = [&](uint32_t cp) {
+        flush();
         if (!skipping.back())
-            AppendUtf8(out, cp);
+            AppendUtf8(out, cp >= 0xd800 && cp < 0xe000 ? 0xfffd : cp);
     };
     while (i < strRtf.size())
     {
@@ -148,10 +156,20 @@ std::string RtfToText(const std::string& strRtf)
                 emit(uint8_t(n));
                 i += 2;
             }
-            else if (n == '\'' && i + 3 < strRtf.size() + 0)
+            else if (n == '\'')
             {
-                emit(uint32_t(std::strtoul(strRtf.substr(i + 2, 2).c_str(), nullptr, 16)));
-                i += 4;
+                // Exactly two hexadecimal digits; anything else is text as written.
+                if (i + 3 < strRtf.size() && std::isxdigit(uint8_t(strRtf[i + 2])) && std::isxdigit(uint8_t(strRtf[i + 3])))
+                {
+                    emit(uint32_t(std::stoul(strRtf.substr(i + 2, 2), nullptr, 16)));
+                    i += 4;
+                }
+                else
+                {
+                    emit('\\');
+                    emit('\'');
+                    i += 2;
+                }
             }
             else if (n == '*')
             {
@@ -180,12 +198,16 @@ std::string RtfToText(const std::string& strRtf)
                 else if (strWord == "u")
                 {
                     const uint32_t unit = uint16_t(int16_t(param));
-                    if (unit >= 0xd800 && unit < 0xdc00)
-                        highSurrogate = unit;
-                    else if (unit >= 0xdc00 && unit < 0xe000 && highSurrogate != 0)
+                    if (unit >= 0xdc00 && unit < 0xe000 && highSurrogate != 0)
                     {
-                        emit(0x10000 + ((highSurrogate - 0xd800) << 10) + (unit - 0xdc00));
+                        const uint32_t high = highSurrogate;
                         highSurrogate = 0;
+                        emit(0x10000 + ((high - 0xd800) << 10) + (unit - 0xdc00));
+                    }
+                    else if (unit >= 0xd800 && unit < 0xdc00)
+                    {
+                        flush();
+                        highSurrogate = unit;
                     }
                     else
                         emit(unit);
@@ -206,6 +228,7 @@ std::string RtfToText(const std::string& strRtf)
             ++i;
         }
     }
+    flush();
     return out;
 }
 }  // namespace mendrel

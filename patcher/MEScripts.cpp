@@ -85,7 +85,8 @@ void ScriptLauncher::RunList(const std::string& strFolder, const PlistNode& list
         const std::string strScript = JoinPath(strFolder, strName);
         // The name goes through a 255-byte UTF-16 buffer: longer names never
         // reach a script.
-        if (strName.empty() || strName.size() > 127 || !getFileTypeFromPath(strScript) ||
+        // The name is one file inside the scripts folder, never a path out of it.
+        if (!IsSafeName(strName) || strName.size() > 127 || !getFileTypeFromPath(strScript) ||
             getSHA1FromScript(strScript) != entry.String("Checksum"))
         {
             mServices.ui.Console("Invalid Script !\n");

@@ -20,13 +20,86 @@ MainController::MainController(Services& services)
 bool MainController::loadPrefsOfFile()
 {
     PlistNode main;
-    mPackage.LoadMain(main);
+    mstrPackageProblem.clear();
+    FileStat st;
+    if (!mServices.fs.Stat(mServices.strResources, st) || !st.bDirectory)
+        mstrPackageProblem = "There is no patch package in " + mServices.strResources;
+    else
+        mPackage.LoadPlist("/main.plist", main, &mstrPackageProblem);
     mbDisplayMenu = main.IsYes("displayMenu");
     mstrTheApptoPatchName = main.String("theApptoPatchName");
     mstrWindowTitle = main.String("windowTitle");
     mInterfaceStyle = main.IntegerValue("Interface");
     mNumberOfPatch = main.IntegerValue("NumberOfPatch");
+    if (!mstrPackageProblem.empty())
+        return true;
+    // Every count is held to the entries present before anything loops over it.
+    const int present = mPackage.CountPatchFolders();
+    if (mNumberOfPatch > present)
+    {
+        mstrPackageProblem = "\"NumberOfPatch\" is " + std::to_string(mNumberOfPatch) + " but the package holds " +
+                             std::to_string(present) + " patch folders";
+        return true;
+    }
+    const PlistNode& scripts = main.Dictionary("Scripts");
+    if (scripts.IntegerValue("NumberOfScripts") > CountNumbered(scripts, "Script"))
+    {
+        mstrPackageProblem = "\"main.plist\": \"NumberOfScripts\" is " +
+                             std::to_string(scripts.IntegerValue("NumberOfScripts")) + " but the list holds " +
+                             std::to_string(CountNumbered(scripts, "Script")) + " \"Script\" entries";
+        return true;
+    }
+    for (int k = 1; k <= mNumberOfPatch && mstrPackageProblem.empty(); ++k)
+    {
+        PlistNode patch;
+        if (!mPackage.LoadPlist(Package::PatchListPath(k), patch, &mstrPackageProblem))
+            break;
+        const std::string strWhy = ExaminePatchList(patch);
+        if (!strWhy.empty())
+            mstrPackageProblem = "\"Patch" + std::to_string(k) + "/patch.plist\": " + strWhy;
+    }
     return true;
+}
+
+void MainController::reportPackageAtStart()
+{
+    if (mstrPackageProblem.empty())
+        return;
+    mServices.ui.Console("Invalid patch list !\n");
+    AppendLog("Invalid patch list ! " + mstrPackageProblem + "\n", Colour::Red);
+    Status("No patch found: " + mstrPackageProblem, Colour::Red);
+    mServices.ui.SetSeeLogsVisible(true);
+    mServices.ui.Alert(AlertStyle::Critical, "Invalid patch list !", mstrPackageProblem, {"OK"});
+}
+
+void MainController::RefusePackage(const std::string& strWhy)
+{
+    PatcherUi& ui = mServices.ui;
+    ui.Console("Invalid patch list !\n");
+    AppendLog("Invalid patch list ! " + strWhy + "\n", Colour::Red);
+    ui.SetProgressVisible(false);
+    ui.SetSeeLogsVisible(true);
+    Status("Nothing has been patched", Colour::Red);
+    ui.SetDropAreaSuccess(false);
+    ui.Alert(AlertStyle::Critical, "Invalid patch list !", strWhy, {"OK"});
+}
+
+bool MainController::Reachable(const std::string& strBase, const std::string& strPath)
+{
+    return mServices.fs.StaysInside(strBase, strPath);
+}
+
+bool MainController::SpecialReachable(const std::string& strTarget, const std::string& strNewPath,
+                                      const std::string& strDest)
+{
+    // "@/" paths stay in the folder that holds the target, "~/" paths in the
+    // home folder; an absolute path follows no link on its way.
+    if (strNewPath.compare(0, 2, "@/") == 0)
+        return Reachable(DirName(strTarget), strDest);
+    if (strNewPath.compare(0, 2, "~/") == 0)
+        return Reachable(ExpandTilde("~"), strDest);
+    FileStat st;
+    return mServices.fs.ParentFollowsNoLink(strDest) && !(mServices.fs.Stat(strDest, st) && st.bLink);
 }
 
 void MainController::AppendLog(const std::string& strText, Colour colour)
@@ -60,6 +133,13 @@ int MainController::isFileValid(const std::string& strTarget)
         const bool bPrebind = patch.IsYes("prebindingSupport");
         const std::string strFile = strChecksumFile == "." ? strTarget : JoinPath(strTarget, strChecksumFile);
         std::string strDigest;
+        // Only a plain file inside the target is digested, its fork only from
+        // a plain sidecar.
+        if (!mServices.fs.IsRegularFile(strFile) || (strFile != strTarget && !Reachable(strTarget, strFile)))
+            continue;
+        FileStat sidecar;
+        if (mServices.fs.Stat(SidecarPath(mServices.fs.Resolve(strFile)), sidecar) && sidecar.bLink)
+            continue;
         if (patch.String("rsrcToChecksum") == "1")
         {
             std::string strFork;

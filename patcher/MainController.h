@@ -29,6 +29,11 @@ public:
 
     // ---- configuration ("main.plist")
     bool loadPrefsOfFile();
+    // Why the package cannot be used ("" when it can): read with the
+    // configuration, before anything loops over its counts.
+    const std::string& packageProblem() const { return mstrPackageProblem; }
+    // At start: a refused package is shown in the status line, an alert and the log.
+    void reportPackageAtStart();
     int numberOfPatch() const { return mNumberOfPatch; }
     bool displayMenu() const { return mbDisplayMenu; }
     const std::string& theApptoPatchName() const { return mstrTheApptoPatchName; }
@@ -95,7 +100,10 @@ private:
     bool RunTool(const std::string& strFile, const std::string& strPatch, bool bDecompress, bool bUnprebind);
     bool DigestMatches(const std::string& strPath, const std::string& strStored, bool bUnprebind);
     void Status(const std::string& strText, Colour colour);
-    bool SafeName(const std::string& strName) const;
+    void RefusePackage(const std::string& strWhy);
+    // A file an entry reads or writes stays in its base (links resolved).
+    bool Reachable(const std::string& strBase, const std::string& strPath);
+    bool SpecialReachable(const std::string& strTarget, const std::string& strNewPath, const std::string& strDest);
 
     Services& mServices;
     Package mPackage;
@@ -106,6 +114,7 @@ private:
 
     int mInterfaceStyle = 0;
     int mNumberOfPatch = 0;
+    std::string mstrPackageProblem;
     bool mbDisplayMenu = false;
     std::string mstrTheApptoPatchName;
     std::string mstrWindowTitle;

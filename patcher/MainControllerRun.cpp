@@ -12,16 +12,12 @@ namespace
 {
 const char* const kSkipped = "%@ has been patched (but %d files were skipped)";
 
-bool HasParentStep(const std::string& strPath)
+int Progress(int base, int64_t i, int n, int m)
 {
-    const std::vector<std::string> parts = PathComponents(strPath);
-    return std::find(parts.begin(), parts.end(), "..") != parts.end();
-}
-
-int Progress(int base, int i, int n, int m)
-{
-    // A patch without entries goes straight to the end of its half.
-    return n + m > 0 ? base + 50 * i / (n + m) : base + 50;
+    // A patch without entries goes straight to the end of its half; the
+    // counts are summed wide, since each may be near the 32-bit limit.
+    const int64_t total = int64_t(n) + int64_t(m);
+    return total > 0 ? int(base + 50 * i / total) : base + 50;
 }
 }  // namespace
 
@@ -31,12 +27,6 @@ bool AcceptsDrop(FileSystem& fs, const std::string& strPath, bool bAcceptFolder)
     if (!fs.Stat(strPath, st))
         return false;
     return !st.bDirectory || bAcceptFolder || (fs.Stat(JoinPath(strPath, "Contents"), contents) && contents.bDirectory);
-}
-
-bool MainController::SafeName(const std::string& strName) const
-{
-    return !strName.empty() && strName.find('/') == std::string::npos && strName.find("..") == std::string::npos &&
-           strName != ".";
 }
 
 bool MainController::chooseTarget(const std::string& strTarget)
@@ -63,6 +53,11 @@ void MainController::patchLaunch(const std::string& strTarget)
     ui.SetProgressVisible(true);
     Status("", Colour::None);
     ui.SetDropAreaSuccess(false);
+    if (!mstrPackageProblem.empty())
+    {
+        RefusePackage(mstrPackageProblem);
+        return;
+    }
     if (!verifyPermissionsForFiles(strTarget))
     {
         ui.SetProgressVisible(false);
@@ -95,33 +90,24 @@ void MainController::patchLoop(const std::string& strTarget, int patchNumber)
     }
     mPatchApplied.push_back(strNumber);
     PlistNode patch;
-    mPackage.LoadPatch(patchNumber, patch);
+    std::string strWhy;
+    // Names that would leave the target's folder, or make "Overwrite" or a
+    // Delete entry remove the target's folder or the whole target, and counts
+    // above the entries present are refused before anything is examined.
+    if (mPackage.LoadPlist(Package::PatchListPath(patchNumber), patch, &strWhy))
+    {
+        strWhy = ExaminePatchList(patch);
+        if (!strWhy.empty())
+            strWhy = "\"Patch" + std::to_string(patchNumber) + "/patch.plist\": " + strWhy;
+    }
+    if (!strWhy.empty())
+    {
+        RefusePackage(strWhy);
+        return;
+    }
     const bool bCompressed = patch.IsYes("Compression");
     const int n = std::max(0, patch.IntegerValue("NumberOfFile"));
     const int m = std::max(0, patch.IntegerValue("NumberOfSpecialFile"));
-
-    // Names that would leave the target's folder, or make "Overwrite" or a
-    // Delete entry remove the target's folder or the whole target, are refused.
-    bool bSafe = SafeName(patch.String("nameOfApp"));
-    for (int i = 1; i <= n && bSafe; ++i)
-    {
-        const PlistNode& entry = patch.Dictionary("File" + std::to_string(i));
-        const std::string strOriginal = entry.String("originalPath");
-        bSafe = !HasParentStep(strOriginal) && !HasParentStep(entry.String("newPath")) &&
-                (!entry.Has("name") || SafeName(entry.String("name"))) &&
-                (strOriginal != "." || SafeName(entry.String("name")) || entry.String("type") == "Delete") &&
-                (entry.String("type") != "Delete" || !PathComponents(strOriginal).empty()) &&
-                (entry.String("type") != "Delete" || strOriginal != ".");
-    }
-    if (!bSafe)
-    {
-        ui.Console("Invalid patch list !\n");
-        ui.SetProgressVisible(false);
-        ui.SetSeeLogsVisible(false);
-        Status("Nothing has been patched", Colour::Red);
-        ui.SetDropAreaSuccess(false);
-        return;
-    }
 
     const std::string strPatchPlist = Package::PatchListPath(patchNumber);
     const int result = generateLogForFile(strTarget, strPatchPlist, n, m);
@@ -186,7 +172,9 @@ int MainController::generateLogForFile(const std::string& strTarget, const std::
             continue;
         }
         const bool bUnprebind = mbPrebindIt && strType != "RsrcForkCmp" && strOriginal != ".";
-        if (generateSHA1ForFile(strExamined, bUnprebind) == getValidSHA1FromSHA1Data(strStored))
+        // A file reached through a link out of the target reads as a mismatch.
+        const bool bInside = strExamined == strTarget || Reachable(strTarget, strExamined);
+        if (bInside && generateSHA1ForFile(strExamined, bUnprebind) == getValidSHA1FromSHA1Data(strStored))
             AppendLog(FormatText("Examining File : %@  -> OK\n", strShown), Colour::Black);
         else
         {
@@ -196,7 +184,7 @@ int MainController::generateLogForFile(const std::string& strTarget, const std::
         }
     }
     for (int j = 1; j <= m; ++j)
-        ui.SetProgress(Progress(0, n + j, n, m));
+        ui.SetProgress(Progress(0, int64_t(n) + j, n, m));
     return result;
 }
 
@@ -237,14 +225,24 @@ void MainController::patchExecuteForFile(const std::string& strTarget, bool bDec
             continue;
         }
         bool bOk = true;
+        // Every file an entry touches stays inside the target (its folder for
+        // the target itself), links resolved on the way.
+        const std::string strBase = strOriginal == "." ? strTargetFolder : strTarget;
         if (strType == "Delete")
         {
-            mFileManager.removeFile(strFile);
-            AppendLog(FormatText("File  : %@ has been deleted\n", strFile), Colour::Black);
+            // A link goes alone; what is already gone counts as deleted.
+            bOk = fs.ParentInside(strTarget, strFile) && (mFileManager.removeFile(strFile) || !fs.Exists(strFile));
+            if (bOk)
+                AppendLog(FormatText("File  : %@ has been deleted\n", strFile), Colour::Black);
+            else
+                AppendLog(FormatText("File  : %@ can't be deleted\n", strFile), Colour::Red);
         }
         else if (strType == "Create")
         {
-            bOk = mFileManager.copyFileDecompress(ExpandTilde(strDataDir + entry.String("newPath")), strSaveTo, bDecompress);
+            // The package's data is copied as files, never as links into the target.
+            const std::string strSource = ExpandTilde(strDataDir + entry.String("newPath"));
+            bOk = !fs.HoldsLink(strSource) && Reachable(strTarget, strSaveTo) &&
+                  mFileManager.copyFileDecompress(strSource, strSaveTo, bDecompress);
             AppendLog(FormatText(bOk ? "File  : %@ has been created\n" : "File  : %@ can't be created\n", strSaveTo),
                       Colour::None);
         }
@@ -257,7 +255,12 @@ void MainController::patchExecuteForFile(const std::string& strTarget, bool bDec
                 strSaveTo = JoinPath(strTargetFolder, entry.String("name"));
                 strFile = strTarget;
             }
-            if (!fs.Exists(strPatch + "__Mendrel"))
+            if (!Reachable(strBase, strFile) || !Reachable(strBase, strSaveTo))
+            {
+                AppendLog(FormatText("Data of file : %@ can't be patched\n", strFile), Colour::Red);
+                bOk = false;
+            }
+            else if (!fs.Exists(strPatch + "__Mendrel"))
                 bOk = patchDataForFile(strFile, strPatch, entry.String("SHA1"), bDecompress, bCheckSha1, strSaveTo);
             else if (entry.Has("ResourceForkSHA1"))
                 bOk = patchRsrcAndDataForFile(strFile, strPatch, entry.String("SHA1"), entry.String("ResourceForkSHA1"),
@@ -277,7 +280,12 @@ void MainController::patchExecuteForFile(const std::string& strTarget, bool bDec
                 strFile = strTarget;
             }
             const std::string strRsrcPatch = strDataPatch + "__Mendrel";
-            if (!fs.Exists(strDataPatch))
+            if (!Reachable(strBase, strFile) || !Reachable(strBase, strSaveTo))
+            {
+                AppendLog(FormatText("Rsrc of file : %@ can't be patched\n", strFile), Colour::Red);
+                bOk = false;
+            }
+            else if (!fs.Exists(strDataPatch))
                 bOk = patchRsrcForFile(strFile, strRsrcPatch, entry.String("SHA1"), bDecompress, bCheckSha1, strSaveTo);
             else if (entry.Has("DataForkSHA1"))
                 bOk = patchRsrcAndDataForFile(strFile, strDataPatch, entry.String("DataForkSHA1"),
@@ -291,15 +299,20 @@ void MainController::patchExecuteForFile(const std::string& strTarget, bool bDec
     }
     for (int j = 1; j <= m; ++j)
     {
-        ui.SetProgress(Progress(50, n + j, n, m));
+        ui.SetProgress(Progress(50, int64_t(n) + j, n, m));
         ui.Pump();
         const std::string strNewPath = patch.Dictionary("Special" + std::to_string(j)).String("newPath");
         const std::string strSource = JoinPath(strFolder + "/Special", strNewPath);
         const std::string strDest = SpecialDestination(strTarget, strNewPath);
-        mFileManager.createDirectoryFromFile(strDest);
-        if (fs.Exists(strDest))
-            fs.Remove(strDest);
-        if (!fs.Copy(strSource, strDest))
+        bool bCopied = !fs.HoldsLink(strSource) && SpecialReachable(strTarget, strNewPath, strDest);
+        if (bCopied)
+        {
+            mFileManager.createDirectoryFromFile(strDest);
+            if (fs.Exists(strDest))
+                fs.Remove(strDest);
+            bCopied = fs.Copy(strSource, strDest);
+        }
+        if (!bCopied)
         {
             AppendLog(FormatText("File  : %@ can't be created\n", strDest), Colour::None);
             bFailed = true;

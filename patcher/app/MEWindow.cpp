@@ -74,7 +74,7 @@ private:
     void OpenFile();
     void SaveLogs();
     void SeeInfos();
-    void Snapshot(const std::string& strName);
+    void Snapshot(const std::string& strName, GtkWidget* window = nullptr);
     void PlayScript();
 
     static void OnSelect(GtkButton*, gpointer self) { static_cast<Window*>(self)->OpenFile(); }
@@ -186,6 +186,8 @@ void Window::Build()
     GtkWidget* scroll = gtk_scrolled_window_new(nullptr, nullptr);
     mLogView = gtk_text_view_new();
     gtk_text_view_set_editable(GTK_TEXT_VIEW(mLogView), FALSE);
+    // Paths make long lines: they wrap, and keep their colour tags.
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(mLogView), GTK_WRAP_WORD_CHAR);
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(mLogView));
     for (Colour colour : {Colour::Black, Colour::Red, Colour::Green})
         gtk_text_buffer_create_tag(buffer, ColourName(colour), "foreground", MarkupColour(colour), nullptr);
@@ -217,6 +219,8 @@ int Window::Run()
 gboolean Window::OnLaunched(gpointer self)
 {
     auto* w = static_cast<Window*>(self);
+    // Without a usable package the status line says why, before anything else.
+    w->mController.reportPackageAtStart();
     if (w->mController.displayMenu() && !w->mScript)
         w->SeeInfos();
     if (w->mScript)
@@ -228,23 +232,27 @@ void Window::PlayScript()
 {
     OpenFile();
     Snapshot("final.png");
+    if (gtk_widget_get_visible(mLogsWindow))
+        Snapshot("logs.png", mLogsWindow);
     SaveLogs();
     gtk_widget_destroy(mWindow);
 }
 
-void Window::Snapshot(const std::string& strName)
+void Window::Snapshot(const std::string& strName, GtkWidget* window)
 {
     if (!mScript)
         return;
+    if (window == nullptr)
+        window = mWindow;
     Pump();
     // Widgets shown since the last frame get their size before they are drawn.
-    gtk_container_check_resize(GTK_CONTAINER(mWindow));
-    const int w = gtk_widget_get_allocated_width(mWindow), h = gtk_widget_get_allocated_height(mWindow);
+    gtk_container_check_resize(GTK_CONTAINER(window));
+    const int w = gtk_widget_get_allocated_width(window), h = gtk_widget_get_allocated_height(window);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t* cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
-    gtk_widget_draw(mWindow, cr);
+    gtk_widget_draw(window, cr);
     cairo_destroy(cr);
     cairo_surface_write_to_png(surface, (mScript->strDir + "/" + strName).c_str());
     cairo_surface_destroy(surface);
@@ -264,13 +272,23 @@ void Window::OpenFile()
         Choose(mScript->strTarget);
         return;
     }
-    GtkWidget* panel = gtk_file_chooser_dialog_new("Open", GTK_WINDOW(mWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-                                                   GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    // The game is a folder: "Open" returns the selected item, folder or file,
+    // instead of entering a folder as the chooser's own accept does (a
+    // response the chooser does not treat as accepting).
+    const int kChosen = 1;
+    GtkWidget* panel = gtk_file_chooser_dialog_new(("Select " + mController.theApptoPatchName()).c_str(),
+                                                   GTK_WINDOW(mWindow), GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+                                                   GTK_RESPONSE_CANCEL, "_Open", kChosen, nullptr);
+    gtk_dialog_set_default_response(GTK_DIALOG(panel), kChosen);
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(panel), g_get_home_dir());
     std::string strPath;
-    if (gtk_dialog_run(GTK_DIALOG(panel)) == GTK_RESPONSE_ACCEPT)
+    if (gtk_dialog_run(GTK_DIALOG(panel)) == kChosen)
     {
-        if (char* psz = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(panel)))
+        char* psz = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(panel));
+        // Nothing selected: the folder the chooser shows.
+        if (psz == nullptr)
+            psz = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(panel));
+        if (psz != nullptr)
         {
             strPath = psz;
             g_free(psz);
@@ -334,6 +352,7 @@ int Window::Alert(AlertStyle style, const std::string& strTitle, const std::stri
     GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(mWindow), GTK_DIALOG_MODAL,
                                                style == AlertStyle::Critical ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO,
                                                GTK_BUTTONS_NONE, "%s", strTitle.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), strTitle.c_str());
     if (strMessage != strTitle)
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", strMessage.c_str());
     // The other button first, then the alternate, the default last and focused.

@@ -44,6 +44,13 @@ public:
 
     std::map<std::string, uint32_t> owners;  // path -> fake owner
     std::vector<std::string> refused;
+    std::set<std::string> undeletable;  // removals that fail, as on a read-only mount
+    std::string strReadOnly;  // a folder whose whole tree refuses writes, like a read-only mount
+
+    bool Remove(const std::string& strPath) override
+    {
+        return undeletable.count(Resolve(strPath)) == 0 && FileSystem::Remove(strPath);
+    }
 
     bool Stat(const std::string& strPath, FileStat& st) override
     {
@@ -78,6 +85,8 @@ protected:
     bool AllowWrite(const std::string& strPath) override
     {
         const std::string strReal = Canonical(strPath);
+        if (!strReadOnly.empty() && strReal.compare(0, strReadOnly.size(), strReadOnly) == 0)
+            return false;
         const bool bInside = strReal.size() > mstrRoot.size() && strReal.compare(0, mstrRoot.size(), mstrRoot) == 0 &&
                              strReal[mstrRoot.size()] == '/';
         if (!bInside)

@@ -64,6 +64,26 @@ TEST_F(PackageFiles, DamagedPlistIsRefused)
     EXPECT_EQ(Package::PatchListPath(12), "/Patch12/patch.plist");
 }
 
+TEST_F(PackageFiles, NulInABinaryKeyOrStringIsRefusedAndOtherTextReadsWhole)
+{
+    Py("import plistlib\n"
+       "for name, value in [('key', {'a\\u00e9\\0b': 'x'}), ('string', {'a': 'x\\u00e9\\0y'}),\n"
+       "                    ('ascii', {'a': 'x\\0y'}), ('text', {'caf\\u00e9': 'na\\u00efve \\U0001f3ae', 'n': 7})]:\n"
+       "    write(ROOT + '/pkg/' + name + '.plist', plistlib.dumps(value, fmt=plistlib.FMT_BINARY))\n");
+    Package package(fs, At("pkg"));
+    for (const char* pszName : {"key", "string", "ascii"})
+    {
+        PlistNode node;
+        std::string strWhy;
+        EXPECT_FALSE(package.LoadPlist(std::string("/") + pszName + ".plist", node, &strWhy)) << pszName;
+        EXPECT_EQ(strWhy, std::string("\"") + pszName + ".plist\" holds a NUL character");
+    }
+    PlistNode node;
+    ASSERT_TRUE(package.LoadPlist("/text.plist", node));
+    EXPECT_EQ(node.String("caf\xc3\xa9"), "na\xc3\xafve \xf0\x9f\x8e\xae");
+    EXPECT_EQ(node.IntegerValue("n"), 7);
+}
+
 TEST(DigestText, KnownVectorsAndTheBracketedForm)
 {
     EXPECT_EQ(DigestHex(DigestKind::Md5, "abc"), "900150983cd24fb0d6963f7d28e17f72");

@@ -2,9 +2,14 @@
 // under a virtual X display with a scripted session.
 #include "MERtf.h"
 #include "PatcherTestSupport.h"
+#include "XvfbServer.h"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <sys/wait.h>
+#include <thread>
 
 namespace mendrel_test
 {
@@ -24,7 +29,9 @@ protected:
 TEST_F(Program, BadCommandLinesExitWithTwo)
 {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--frobnicate"}, {"--target"}, {"--package", At("pkg"), "--answer"}, {"--answer", "OK"}})
+             {"--frobnicate"}, {"--target"}, {"--package", At("pkg"), "--answer"}, {"--answer", "OK"},
+             {"--package", At("pkg"), "--target", ""}, {"--package", "", "--target", At("game")},
+             {"--target", At("game"), "--save-log", ""}})
     {
         const ProcessResult result = Mendrel(args);
         EXPECT_EQ(result.exitStatus, 2) << args[0];
@@ -118,5 +125,135 @@ TEST_F(Program, WindowRunsAScriptedSessionUnderXvfb)
               std::string::npos)
         << text.strOutput;
     EXPECT_NE(text.strOutput.find("Examining File : /Contents/Resources/data.txt -> OK"), std::string::npos);
+}
+}  // namespace mendrel_test
+
+namespace mendrel_test
+{
+// The window on a private X server, driven like a person would: the mouse
+// on "Select Game", the keyboard in the real chooser, alerts found by title.
+class Chooser : public PatcherSandbox
+{
+protected:
+    ~Chooser() override { Stop(); }
+    void Start(const std::string& strHome)
+    {
+        mPid = ::fork();
+        if (mPid == 0)
+        {
+            ::setenv("DISPLAY", mServer.Display().c_str(), 1);
+            ::setenv("HOME", strHome.c_str(), 1);
+            ::setenv("TMPDIR", At("tmp").c_str(), 1);
+            ::setenv("GDK_BACKEND", "x11", 1);
+            ::setenv("NO_AT_BRIDGE", "1", 1);
+            ::setenv("GSETTINGS_BACKEND", "memory", 1);
+            ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+            ::execl(MENDREL_PROGRAM, MENDREL_PROGRAM, "--package", At("pkg").c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    void Stop()
+    {
+        if (mPid > 0)
+        {
+            ::kill(mPid, SIGTERM);
+            ::waitpid(mPid, nullptr, 0);
+            mPid = -1;
+        }
+    }
+    // One xdotool command; --sync searches wait for their window.
+    bool Xdotool(std::vector<std::string> args, double timeout = 30)
+    {
+        args.insert(args.begin(), "/usr/bin/xdotool");
+        ProcessRunner real;
+        const ProcessResult result = real.Run(args, {{"DISPLAY", mServer.Display()}}, timeout);
+        return result.exitStatus == 0;
+    }
+    // Clicks "Select Game" (centred at the top of the main window) and, once
+    // the chooser has listed its folder, opens the item it selected first.
+    bool ChooseFirstItem()
+    {
+        return Xdotool({"search", "--sync", "--name", "Game updater", "mousemove", "--window", "%1", "210", "28", "click", "1"}) &&
+               Xdotool({"search", "--sync", "--name", "Select Game"}) && Sleep() && Xdotool({"key", "alt+o"});
+    }
+    static bool Sleep()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        return true;
+    }
+    bool WaitFor(const std::string& strRelative, const std::string& strContent)
+    {
+        for (int i = 0; i < 300 && !(Exists(strRelative) && Read(strRelative) == strContent); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return Exists(strRelative) && Read(strRelative) == strContent;
+    }
+    tw_test::PrivateServer mServer;
+    pid_t mPid = -1;
+};
+
+TEST_F(Chooser, LogWindowWrapsLongLinesInTheirColour)
+{
+    ASSERT_TRUE(mServer.Start());
+    // A red examination line far wider than the log window.
+    Py("write(ROOT + '/game/Game.app/Contents/MacOS/Game', b'v1')\n"
+       "plist(ROOT + '/pkg/main.plist', {'NumberOfPatch': 1, 'theApptoPatchName': 'Game', 'windowTitle': 'Game updater'})\n"
+       "plist(ROOT + '/pkg/Patch1/patch.plist', {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'),\n"
+       "  'nameOfApp': 'Game.app', 'NumberOfFile': 1, 'File1': {'type': 'DataForkCmp',\n"
+       "  'originalPath': '/Contents/' + 'long' * 60, 'SHA1': sha1_text(b'other')}})\n"
+       "os.makedirs(ROOT + '/session')\n"
+       "write(ROOT + '/session/target', ROOT + '/game/Game.app\\n')\n"
+       "write(ROOT + '/session/answers', b'See Logs\\n')\n");
+    ProcessRunner real;
+    const ProcessResult result =
+        real.Run({MENDREL_PROGRAM, "--package", At("pkg")},
+                 {{"MENDREL_SCRIPTED_SESSION", At("session")}, {"DISPLAY", mServer.Display()}, {"GDK_BACKEND", "x11"},
+                  {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}, {"ASAN_OPTIONS", "detect_leaks=0"},
+                  {"TMPDIR", At("tmp")}, {"HOME", Root()}},
+                 120);
+    ASSERT_EQ(result.exitStatus, 0) << result.strOutput;
+    ASSERT_EQ(real.Run({"/usr/bin/convert", At("session/logs.png"), "-depth", "8", "ppm:" + At("session/logs.ppm")}, {}, 60)
+                  .exitStatus,
+              0);
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    ASSERT_TRUE(tw_test::ReadPPM(At("session/logs.ppm"), w, h, rgb));
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8_t* p = &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3];
+            if (p[0] > 150 && p[1] < 90 && p[2] < 90)
+            {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    // Red text over at least three lines of the view, not one line cut off.
+    ASSERT_GE(bottom, 0) << "no red text in the log window";
+    EXPECT_GT(bottom - top, 40);
+}
+
+TEST_F(Chooser, SelectReturnsTheGameFolderAndAFileInsideItIsRefused)
+{
+    ASSERT_EQ(::access("/usr/bin/xdotool", X_OK), 0) << "xdotool is not installed";
+    ASSERT_TRUE(mServer.Start());
+    Py("chain_package(ROOT, patches=1)");
+    // The chooser starts in the home folder: the game's folder, then the
+    // folder of its executable.
+    Start(At("game"));
+    ASSERT_TRUE(ChooseFirstItem());
+    EXPECT_TRUE(WaitFor("game/Game 2.app/Contents/MacOS/Game", "#!/bin/true\nGame version 2\nbuild 1002\n"));
+    Stop();
+
+    Start(At("game/Game 2.app/Contents/MacOS"));
+    ASSERT_TRUE(ChooseFirstItem());
+    EXPECT_TRUE(Xdotool({"search", "--sync", "--name", "You can't apply the Patch on this File !"}));
+    EXPECT_EQ(Read("game/Game 2.app/Contents/MacOS/Game"), "#!/bin/true\nGame version 2\nbuild 1002\n");
+    Stop();
+
+    // A refused package says so in an alert as the window opens.
+    Py("write(ROOT + '/pkg/main.plist', b'garbage')");
+    Start(At("game"));
+    EXPECT_TRUE(Xdotool({"search", "--sync", "--name", "Invalid patch list !"}));
 }
 }  // namespace mendrel_test

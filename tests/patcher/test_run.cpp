@@ -135,6 +135,38 @@ TEST_F(Run, Sha1MismatchCancelAndSeeLogsChangeNothing)
     EXPECT_EQ(ui.logsShown, 1);
 }
 
+TEST_F(Run, FailedRemovalIsLoggedRedAndCountedAsSkipped)
+{
+    Package("patches=1");
+    const std::string strOld = Game(1) + "/Contents/Resources/old.txt";
+    fs.undeletable.insert(strOld);
+    ASSERT_TRUE(controller.chooseTarget(Game(1)));
+    EXPECT_FALSE(controller.succeeded());
+    EXPECT_EQ(Lines(Colour::Red), "File  : " + strOld + " can't be deleted\n");
+    EXPECT_EQ(LogText(controller.errorStr()).find("has been deleted"), std::string::npos);
+    // The bundle still moves to its new name, with the file still in it.
+    EXPECT_TRUE(Exists("game/Game 2.app/Contents/Resources/old.txt"));
+    EXPECT_EQ(ui.statuses.back(),
+              (std::pair<std::string, Colour>{"Game 1.app has been patched (but 1 files were skipped)", Colour::Red}));
+}
+
+TEST_F(Run, ReadOnlyMountChangesNothingAndSaysSo)
+{
+    Package("patches=1");
+    Py("write(ROOT + '/before.md5', tree_digest(ROOT + '/game'))\n");
+    fs.strReadOnly = At("game");
+    ASSERT_TRUE(controller.chooseTarget(Game(1)));
+    EXPECT_FALSE(controller.succeeded());
+    fs.strReadOnly.clear();
+    Py("write(ROOT + '/after.md5', tree_digest(ROOT + '/game'))\n");
+    EXPECT_EQ(Read("before.md5"), Read("after.md5"));
+    EXPECT_NE(Lines(Colour::Red).find("Data of file : " + Game(1) + "/Contents/MacOS/Game can't be patched\n"),
+              std::string::npos);
+    EXPECT_NE(Lines(Colour::Red).find("can't be deleted\n"), std::string::npos);
+    EXPECT_EQ(LogText(controller.errorStr()).find("has been"), std::string::npos);
+    EXPECT_EQ(ui.statuses.back().second, Colour::Red);
+}
+
 TEST_F(Run, OverwriteRemovesTheFileInTheWay)
 {
     Package("patches=1");
@@ -280,6 +312,24 @@ TEST(RunLog, RtfKeepsTextAndColours)
     for (const LogPiece& piece : log)
         strText += piece.strText;
     EXPECT_EQ(RtfToText(strRtf), strText);
+}
+
+TEST(RunLog, RtfReaderGivesValidTextForDamagedEscapes)
+{
+    const std::pair<const char*, const char*> kCases[] = {
+        {"a\\u-10180?b", "a\xef\xbf\xbd" "b"},  // a high half alone
+        {"\\u-8274?", "\xef\xbf\xbd"},  // a low half alone
+        {"\\u-10180?\\u-10180?\\u-8274?", "\xef\xbf\xbd\xf0\x9f\x8e\xae"},
+        {"x\\u-10180?", "x\xef\xbf\xbd"},  // at the end
+        {"\\'e9\\'4A", "\xc3\xa9J"},
+        {"\\'-1", "\\'-1"},
+        {"\\'4", "\\'4"},
+        {"\\'4g", "\\'4g"},
+        {"\\' 12", "\\' 12"},
+        {"\\'", "\\'"},
+    };
+    for (const auto& [pszRtf, pszText] : kCases)
+        EXPECT_EQ(RtfToText(std::string("{\\rtf1 ") + pszRtf + "}"), pszText) << pszRtf;
 }
 
 class RunRtfReader : public PatcherSandbox

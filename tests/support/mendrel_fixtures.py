@@ -135,3 +135,150 @@ def chain_package(root, compress=False, patches=3, bad_sha_in=None, name_of_app=
                                                         'shouldBeLaunchBeforePatching': 1}})
         entry.update(files)
         plist(folder + '/patch.plist', entry)
+
+
+def tree_digest(*folders):
+    """MD5 over every name, link text and file content below the folders."""
+    h = hashlib.md5()
+    for folder in folders:
+        for d, subdirs, files in sorted(os.walk(folder)):
+            subdirs.sort()
+            for n in sorted(subdirs + files):
+                p = os.path.join(d, n)
+                h.update(p.encode())
+                if os.path.islink(p):
+                    h.update(b'->' + os.readlink(p).encode())
+                elif os.path.isfile(p):
+                    with open(p, 'rb') as f:
+                        h.update(f.read())
+    return h.hexdigest()
+
+
+def bounds_case(root, name):
+    """A game "game/Game.app" with a sentinel folder "outside" beside it and a
+    home folder "home", and a one-patch package whose entry named by the case
+    tries to reach outside the target."""
+    game = root + '/game/Game.app'
+    outside, home = root + '/outside', root + '/home'
+    write(game + '/Contents/MacOS/Game', b'v1')
+    write(outside + '/keep.txt', b'keep')
+    write(outside + '/evil.sh', b'#!/bin/sh\necho ran > "' + outside.encode() + b'/ran"\n', mode=0o755)
+    write(home + '/keep.txt', b'home')
+    pkg, data = root + '/pkg', root + '/pkg/Patch1'
+    patch = {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'), 'nameOfApp': 'Game.app'}
+    files, specials, scripts = [], [], []
+    if name == 'link_parent_delete':
+        os.symlink('../../../outside', game + '/Contents/out')
+        files.append({'type': 'Delete', 'originalPath': '/Contents/out/keep.txt', 'SHA1': '0'})
+    elif name == 'link_leaf_delete':
+        os.symlink('../../../outside/keep.txt', game + '/Contents/leaf')
+        files.append({'type': 'Delete', 'originalPath': '/Contents/leaf', 'SHA1': '0'})
+    elif name == 'link_parent_create':
+        os.symlink('../../../outside', game + '/Contents/out')
+        write(data + '/Data/Contents/out/new.txt', b'new')
+        files.append({'type': 'Create', 'newPath': '/Contents/out/new.txt', 'SHA1': '0'})
+    elif name == 'link_parent_patch':
+        os.symlink('../../../outside', game + '/Contents/out')
+        write(data + '/Data/Contents/out/keep.txt', diff(b'keep', b'changed\n'))
+        files.append({'type': 'DataForkCmp', 'originalPath': '/Contents/out/keep.txt',
+                      'newPath': '/Contents/out/keep.txt', 'SHA1': '0'})
+    elif name == 'link_leaf_patch':
+        os.symlink('../../../outside/keep.txt', game + '/Contents/leaf')
+        write(data + '/Data/Contents/leaf', diff(b'keep', b'changed\n'))
+        files.append({'type': 'RsrcForkCmp', 'originalPath': '/Contents/leaf', 'newPath': '/Contents/leaf', 'SHA1': '0'})
+        files.append({'type': 'DataForkCmp', 'originalPath': '/Contents/leaf', 'newPath': '/Contents/leaf', 'SHA1': '0'})
+    elif name == 'planted_create':
+        os.makedirs(data + '/Data/Contents')
+        os.symlink(outside, data + '/Data/Contents/planted')
+        files.append({'type': 'Create', 'newPath': '/Contents/planted', 'SHA1': '0'})
+        files.append({'type': 'Create', 'newPath': '/Contents/planted/keep.txt', 'SHA1': '0'})
+    elif name == 'planted_special':
+        os.makedirs(data + '/Special/@/Extras')
+        os.symlink(outside, data + '/Special/@/Extras/planted')
+        specials += ['@/Extras', '@/Extras/planted/keep.txt']
+    elif name in ('special_parent', 'special_at_at', 'special_home_parent', 'special_at_only', 'special_home_only',
+                  'special_relative'):
+        specials.append({'special_parent': '@/../outside/keep.txt', 'special_at_at': '@/@/outside/keep.txt',
+                         'special_home_parent': '~/../outside/keep.txt', 'special_at_only': '@/',
+                         'special_home_only': '~/', 'special_relative': 'outside/keep.txt'}[name])
+    elif name == 'special_home_link':
+        os.symlink('../outside', home + '/link')
+        write(data + '/Special/~/link/keep.txt', b'changed')
+        specials.append('~/link/keep.txt')
+    elif name == 'special_absolute_link':
+        os.symlink('../outside', root + '/game/link')
+        write(data + '/Special' + root + '/game/link/keep.txt', b'changed')
+        specials.append(root + '/game/link/keep.txt')
+    elif name in ('parent_original', 'parent_new', 'parent_checksum', 'parent_name'):
+        files.append({'parent_original': {'type': 'Delete', 'originalPath': '/Contents/../../../outside/keep.txt'},
+                      'parent_new': {'type': 'Create', 'newPath': '/../../outside/keep.txt'},
+                      'parent_checksum': {'type': 'Delete', 'originalPath': '/Contents/MacOS/Game'},
+                      'parent_name': {'type': 'DataForkCmp', 'originalPath': '.', 'name': '..'}}[name])
+        if name == 'parent_checksum':
+            patch['fileToChecksum'] = 'Contents/../../../outside/keep.txt'
+    elif name == 'checksum_link':
+        os.symlink('../../../outside', game + '/Contents/out')
+        patch.update({'fileToChecksum': 'Contents/out/keep.txt', 'md5Checksum': md5(b'keep')})
+    elif name == 'checksum_device':
+        os.symlink('/dev/zero', game + '/Contents/zero')
+        patch['fileToChecksum'] = 'Contents/zero'
+    elif name == 'script_path':
+        scripts.append({'Name': '../../../outside/evil.sh', 'Checksum': sha1_text(open(outside + '/evil.sh', 'rb').read()),
+                        'shouldBeLaunchBeforePatching': 1})
+    else:
+        raise ValueError(name)
+    for i, entry in enumerate(files, 1):
+        patch['File%d' % i] = entry
+    for j, path in enumerate(specials, 1):
+        patch['Special%d' % j] = {'newPath': path, 'SHA1': '0'}
+    for k, entry in enumerate(scripts, 1):
+        patch['Script%d' % k] = entry
+    patch.update({'NumberOfFile': len(files), 'NumberOfSpecialFile': len(specials), 'NumberOfScripts': len(scripts)})
+    plist(data + '/patch.plist', patch)
+    plist(pkg + '/main.plist', {'NumberOfPatch': 1})
+
+
+def small_package(root, name='good'):
+    """A game "game/Game.app" and a one-patch package that creates a file
+    (a "Create" entry with "originalPath" "." and no "name") and deletes the
+    game's executable, then the damage the name asks for."""
+    import shutil
+    game = root + '/game/Game.app'
+    write(game + '/Contents/MacOS/Game', b'v1')
+    pkg = root + '/pkg'
+    main = {'NumberOfPatch': 1, 'windowTitle': 'Updater', 'theApptoPatchName': 'Game'}
+    patch = {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'), 'nameOfApp': 'Game 2.app',
+             'NumberOfFile': 2, 'NumberOfSpecialFile': 0,
+             'File1': {'type': 'Create', 'originalPath': '.', 'newPath': '/Contents/new.txt', 'SHA1': '0'},
+             'File2': {'type': 'Delete', 'originalPath': '/Contents/MacOS/Game', 'SHA1': '0'}}
+    write(pkg + '/Patch1/Data/Contents/new.txt', b'new')
+    counts = {'count_patches': (main, 'NumberOfPatch'), 'count_files': (patch, 'NumberOfFile'),
+              'count_specials': (patch, 'NumberOfSpecialFile'), 'count_scripts': (patch, 'NumberOfScripts')}
+    fmt = plistlib.FMT_XML
+    if name in counts:
+        counts[name][0][counts[name][1]] = 2000000000
+    elif name == 'count_main_scripts':
+        main['Scripts'] = {'NumberOfScripts': 2000000000}
+    elif name == 'nul_key':
+        fmt = plistlib.FMT_BINARY
+        patch['File1\u00e9\0'] = {}
+    elif name == 'nul_string':
+        fmt = plistlib.FMT_BINARY
+        patch['fileToChecksum'] = 'Contents/MacOS/Game\u00e9\0x'
+    elif name == 'nul_ascii':
+        fmt = plistlib.FMT_BINARY
+        patch['fileToChecksum'] = 'Contents/MacOS/Game\0x'
+    with open(pkg + '/main.plist', 'wb') as f:
+        plistlib.dump(main, f)
+    os.makedirs(pkg + '/Patch1', exist_ok=True)
+    with open(pkg + '/Patch1/patch.plist', 'wb') as f:
+        plistlib.dump(patch, f, fmt=fmt)
+    binary = plistlib.dumps(main, fmt=plistlib.FMT_BINARY)
+    damaged = {'garbage': b'\x8f\x00garbage\xff' * 5, 'truncated': binary[:len(binary) // 2], 'empty': b'',
+               'wrong_type': plistlib.dumps([1, 2, 3])}
+    if name in damaged:
+        write(pkg + '/main.plist', damaged[name])
+    elif name.startswith('patch_'):
+        write(pkg + '/Patch1/patch.plist', damaged[name[6:]])
+    elif name == 'missing':
+        shutil.rmtree(pkg)
