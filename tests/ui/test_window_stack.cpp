@@ -148,6 +148,28 @@ TEST_F(StackTest, LinkingAnEventTwiceIsFatal)
     EXPECT_EXIT(Step(1, 1), ::testing::ExitedWithCode(255), "lpLinkIterator->msgNext != lpEvent");
 }
 
+// A window that hangs its record after the chain's end itself: the record is
+// already the end's successor when the stack links it.
+TEST_F(StackTest, LinkingTheEndsSuccessorIsFatal)
+{
+    struct Meddler : SimpleWindow
+    {
+        Meddler(KWUIEvent* pBefore) : SimpleWindow(43), mpBefore(pBefore) {}
+        KWUIEvent* ProcessInput(const KWUIInput& input) override
+        {
+            KWUIEvent* pEvent = SimpleWindow::ProcessInput(input);
+            mpBefore->msgNext = pEvent;
+            return pEvent;
+        }
+        KWUIEvent* mpBefore;
+    };
+    SimpleWindow a(42);
+    Meddler b(&a.mOwn);
+    mpUI->AddWindow(&a);
+    mpUI->AddWindow(&b);
+    EXPECT_EXIT(Step(1, 1), ::testing::ExitedWithCode(255), "lpLinkIterator->msgNext != lpEvent");
+}
+
 // A widget in two windows of one stack is refused both ways; removing a
 // window or deleting a widget clears the capture, edit-mode and hover slots.
 TEST_F(StackTest, SlotsNeverDangle)
