@@ -285,4 +285,49 @@ TEST_F(ShadowPipeline, PatternDrawsOnlyPixelsOfEqualParity)
         }
     EXPECT_GT(slChanged, 1000);
 }
+// An obstacle is worth projecting onto a plane when one of its vertices
+// reaches the side the eye looks at: bottoms for the downward tests, tops for
+// the upward ones, the head 40 above the plane.
+TEST(ShadowField, UsefulnessLooksForOneVertexOnTheRightSide)
+{
+    // Vertex 0 at x = 0: top 50, bottom 10; vertex 1 at x = 10: top 70, bottom 30.
+    RZSightObstacle wall;
+    wall.mlistPoints.InsertLast(RZObstaclePoint{0, 0, 50, 10});
+    wall.mlistPoints.InsertLast(RZObstaclePoint{10, 0, 70, 30});
+    const struct
+    {
+        float c;  // the plane z = 0.5 x + c: c under vertex 0, c + 5 under vertex 1
+        bool bDown, bHeadDown, bUp;
+    } planes[] = {
+        {24.9f, true, false, true},     {25.1f, false, false, true},  // down: 30 >= c + 5
+        {-15.1f, true, true, false},    {-14.9f, true, false, false},  // head down: 30 >= c + 45
+        {10.1f, true, false, true},     {9.9f, true, false, false},    // up: 50 <= c + 40
+    };
+    for (const auto& p : planes)
+    {
+        RZSightObstacle ground;
+        ground.SetTopPlane(KWGeoPoint3D(0, 0, p.c), KWGeoPoint3D(10, 0, p.c + 5), KWGeoPoint3D(0, 10, p.c));
+        const KWGeoPlane3D& plane = ground.mTopPlane;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForDown(wall, plane), p.bDown) << p.c;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadDown(wall, plane), p.bHeadDown) << p.c;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForUp(wall, plane), p.bUp) << p.c;
+    }
+    // The ground forms measure from 0: bottoms from 40 for the head, tops up to 40, bottoms from 0.
+    const struct
+    {
+        float fTop, fBottom;
+        bool bHeadDown, bHeadUp, bGround;
+    } walls[] = {
+        {50, 10, false, false, true}, {45, 40, true, false, true}, {40, -5, false, true, false}, {39, 0, false, true, true},
+    };
+    for (const auto& w : walls)
+    {
+        RZSightObstacle o;
+        o.mlistPoints.InsertLast(RZObstaclePoint{0, 0, 90, -10});  // a vertex that never counts
+        o.mlistPoints.InsertLast(RZObstaclePoint{5, 5, w.fTop, w.fBottom});
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadGroundDown(o), w.bHeadDown) << w.fTop << " " << w.fBottom;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadGroundUp(o), w.bHeadUp) << w.fTop << " " << w.fBottom;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForGround(o), w.bGround) << w.fTop << " " << w.fBottom;
+    }
+}
 }  // namespace
