@@ -330,4 +330,58 @@ TEST(ShadowField, UsefulnessLooksForOneVertexOnTheRightSide)
         EXPECT_EQ(RZShadowPolygon::IsUsefulForGround(o), w.bGround) << w.fTop << " " << w.fBottom;
     }
 }
+using ShadowAreas = LevelGridTest;
+
+// A terrace in the field gets an area of its own whether the eye stands above
+// or below its top, with the radius of its plane and the field lifted onto it;
+// too far below, the ellipsoid misses it. Areas come sorted by layer.
+TEST_F(ShadowAreas, TerracesGetAreasFromAboveAndBelow)
+{
+    const float R = 300.0f, fTop = 20.0f;
+    const struct
+    {
+        float fEyeZ;
+        bool bTerrace;
+    } cases[] = {{60.0f, true}, {10.0f, true}, {fTop - 0.35f * R - 5.0f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fEyeZ);
+        RZResetLevelCounters();
+        RZFastFindGrid grid;
+        StartLevel(grid, 10, 8, 1);
+        RZSightObstacle* pTerrace =
+            Prism(RZSightObstacleType::kProjectionArea | RZSightObstacleType::kViewField, 100, 150, 200, 200, fTop);
+        pTerrace->muwLayer = 1;
+        grid.AddObstacle(pTerrace, 0, true);
+        grid.Finalize();
+        RZShadowPolygon shadow;
+        shadow.mpGrid = &grid;
+        const KWGeoPoint3D eye(60, 250, c.fEyeZ);
+        shadow.InitializeDisplay(KWGeoBoundingBox2D(0, 0, 640, 512), nullptr, eye, View(300, 0.5f));
+        shadow.GetProjectionAreas();
+        const KWList<RZprojectionArea*>& areas = shadow.GetAreas();
+        ASSERT_EQ(areas.Size(), c.bTerrace ? 2 : 1);
+        EXPECT_EQ(areas.Get(0)->mpObstacle, nullptr);  // the ground, layer 0, first
+        if (!c.bTerrace)
+            continue;
+        const RZprojectionArea* pArea = areas.Get(1);
+        EXPECT_EQ(pArea->mpObstacle, pTerrace);
+        const float d = c.fEyeZ - fTop;
+        const float r = std::sqrt(R * R - 8.163265f * d * d);
+        EXPECT_NEAR(pArea->mfFullRadius, r, 1e-2f);
+        EXPECT_NEAR(pArea->mfRadius, r, 1e-2f);
+        const KWGeoPolygon2DList& field = shadow.GetField();
+        ASSERT_EQ(pArea->mPolygon.Size(), field.Size());
+        EXPECT_EQ(pArea->mPolygon.Get(0), KWGeoPoint2D(60, 250 - fTop));
+        for (uint32_t ul = 1; ul < field.Size(); ++ul)
+        {
+            EXPECT_NEAR(pArea->mPolygon.Get(ul).x, 60 + r * field.Get(ul).x, 1e-2f) << ul;
+            EXPECT_NEAR(pArea->mPolygon.Get(ul).y, 250 + r * field.Get(ul).y - fTop, 1e-2f) << ul;
+        }
+        // What is drawn lies on the screen and inside the terrace's picture.
+        EXPECT_GT(pArea->mClippedPolygon.Size(), 2u);
+        for (uint32_t ul = 0; ul < pArea->mClippedPolygon.Size(); ++ul)
+            EXPECT_TRUE(pTerrace->mDisplayBox.IsInside(pArea->mClippedPolygon.Get(ul))) << ul;
+    }
+}
 }  // namespace
