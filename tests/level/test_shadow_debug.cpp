@@ -11,6 +11,7 @@
 #include "RZLevelDrawManager.h"
 #include "RZMask.h"
 #include "RZShadowPolygon.h"
+#include "RZSightObstacle.h"
 
 namespace
 {
@@ -164,4 +165,69 @@ TEST(ShadowStencilMasks, SetBitsTakeTheLayer)
                 shadow.ApplyMaskToStencilBuffer(&mask, box, c.uwColumn, c.uwRow, 4);
             EXPECT_EQ(std::vector<uint8_t>(shadow.GetStencil(), shadow.GetStencil() + W * H), expected);
         }
+}
+
+namespace
+{
+struct Line
+{
+    KWGeoPoint2D a, b;
+    uint16_t uwColour;
+};
+}  // namespace
+
+// Edges blue or green by direction; the counters as a step diagram above the
+// area's top row: white rows 2 apart between the start value and the running one.
+TEST_F(ShadowDebug, IteratorsBoundariesAndCutObstacles)
+{
+    auto lines = [&](const std::vector<Line>& v) {
+        mpManager->Fill(0, nullptr, 0x0841, 0);
+        for (const Line& l : v)
+            mpManager->DrawLine(0, l.a, l.b, l.uwColour);
+        return Screen();
+    };
+    RZprojectionArea ground;
+    mShadow.mpCurrentArea = &ground;
+    mShadow.SetSliceBounds(0, 60, 20, 40, 1);
+    mShadow.CreateIterator(KWGeoPoint2D(5, 30), KWGeoPoint2D(25, 35), false);   // direction 0
+    mShadow.CreateIterator(KWGeoPoint2D(50, 25), KWGeoPoint2D(30, 38), false);  // direction 1
+    mShadow.CreateIterator(KWGeoPoint2D(10, 5), KWGeoPoint2D(40, 5), false);    // above: +1 from 10 to 40
+    mShadow.CreateIterator(KWGeoPoint2D(45, 3), KWGeoPoint2D(15, 3), true);     // above: -1 from 15 to 45
+    // Counter events 10 (+), 15 (-), 40 (-), 45 (+) from 1 around the ground's start value 1.
+    const std::vector<uint16_t> expected = lines({{{5, 30}, {25, 35}, 0x001F},
+                                                  {{30, 38}, {50, 25}, 0x07E0},
+                                                  {{15, 18}, {10, 18}, 0xFFFF},
+                                                  {{45, 20}, {40, 20}, 0xFFFF}});
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    mShadow.DisplayIterators(0);
+    EXPECT_EQ(Screen(), expected);
+
+    // A silhouette ring at its levels, moved by the screen box's corner.
+    mShadow.mScreenBox = KWGeoBoundingBox2D(10, 20, 73, 67);
+    RZSightObstacle prism;
+    prism.mlistPoints.InsertLast(RZObstaclePoint{20, 60, 10, 0});
+    prism.mlistPoints.InsertLast(RZObstaclePoint{40, 60, 10, 0});
+    auto* pVisible = new RZvisibleObstacle;
+    pVisible->mpObstacle = &prism;
+    pVisible->mBoundaries.push_back({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+    mShadow.mlistVisibleObstacles.InsertLast(pVisible);
+    const std::vector<uint16_t> ring = lines({{{10, 30}, {30, 30}, 0xFFFF},
+                                              {{30, 30}, {30, 40}, 0xFFFF},
+                                              {{30, 40}, {10, 40}, 0xFFFF},
+                                              {{10, 40}, {10, 30}, 0xFFFF}});
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    mShadow.DisplayBoundaries();
+    EXPECT_EQ(Screen(), ring);
+
+    // A cut obstacle shows as the obstacle itself would, in white over the screen box.
+    pVisible->mpCutObstacle = new RZSightObstacle;
+    pVisible->mpCutObstacle->mlistPoints.InsertLast(RZObstaclePoint{30, 50, 5, 0});
+    pVisible->mpCutObstacle->mlistPoints.InsertLast(RZObstaclePoint{50, 55, 5, 0});
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    pVisible->mpCutObstacle->Display(mpManager, 0, mShadow.mScreenBox, 0xFFFF);
+    const std::vector<uint16_t> cut = Screen();
+    EXPECT_NE(cut, lines({}));
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    mShadow.DisplayCutObstacles();
+    EXPECT_EQ(Screen(), cut);
 }
