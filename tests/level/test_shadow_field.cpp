@@ -2,6 +2,7 @@
 // the whole pipeline on a small level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ShadowScene.h"
@@ -383,5 +384,47 @@ TEST_F(ShadowAreas, TerracesGetAreasFromAboveAndBelow)
         for (uint32_t ul = 0; ul < pArea->mClippedPolygon.Size(); ++ul)
             EXPECT_TRUE(pTerrace->mDisplayBox.IsInside(pArea->mClippedPolygon.Get(ul))) << ul;
     }
+}
+// Projected upwards from an eye 60 below the plane, a ring's points at or
+// above the plane stay, those 30 below double their distance from the eye;
+// every edge of the closed ring counts for the head. A ring beside the area is skipped.
+TEST(ShadowField, RingsProjectUpOntoThePlane)
+{
+    RZSightObstacle* pTerrace = Prism(RZSightObstacleType::kProjectionArea, 0, 0, 400, 400, 20);
+    RZprojectionArea area;
+    area.mpObstacle = pTerrace;
+    area.mBox = KWGeoBoundingBox2D(0, 0, 400, 400);
+    auto edges = [](const RZShadowPolygon& shadow) {
+        std::vector<std::vector<int32_t>> v;
+        for (const RZdrawIterator* e : shadow.GetIterators())
+            v.push_back({e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubDirection,
+                         e->mubSecondary});
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    RZShadowPolygon shadow, reference;
+    for (RZShadowPolygon* p : {&shadow, &reference})
+    {
+        p->mEye = KWGeoPoint3D(100, 100, 0);
+        p->mEye2D = KWGeoPoint2D(100, 100);
+        p->mScreenBox = KWGeoBoundingBox2D(0, 0, 639, 479);
+        p->mpCurrentArea = &area;
+        p->SetSliceBounds(0, 300, 0, 300, 1);
+        p->SetEyeHeight(-60.0f);
+    }
+    RZvisibleObstacle visible;
+    visible.mpObstacle = pTerrace;
+    visible.mProjectedBoundaries.push_back(
+        {KWGeoPoint3D(120, 80, 0), KWGeoPoint3D(160, 80, 0), KWGeoPoint3D(160, 120, -30), KWGeoPoint3D(120, 120, -30)});
+    visible.mProjectedBoundaries.push_back(
+        {KWGeoPoint3D(900, 900, -30), KWGeoPoint3D(950, 900, -30), KWGeoPoint3D(950, 950, -30)});
+    shadow.ProjectObstacleUp(visible, &pTerrace->mTopPlane);
+    // On screen (y less the plane's 20): (120, 60), (160, 60), (220, 120), (140, 120).
+    const KWGeoPoint2D a(120, 60), b(160, 60), c(220, 120), d(140, 120);
+    for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
+        reference.CreateIterator(p, q, true);
+    EXPECT_EQ(edges(shadow), edges(reference));
+    EXPECT_EQ(edges(shadow).size(), 4u);
+    delete pTerrace;
 }
 }  // namespace
