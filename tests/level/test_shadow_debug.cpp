@@ -231,3 +231,35 @@ TEST_F(ShadowDebug, IteratorsBoundariesAndCutObstacles)
     mShadow.DisplayCutObstacles();
     EXPECT_EQ(Screen(), cut);
 }
+
+// The field box in 0x0FF0; per area its screen box in 0xF000 with its index,
+// its clipped polygon and its box on the screen in white.
+TEST_F(ShadowDebug, BoxesOfTheFieldAndTheAreas)
+{
+    mShadow.mScreenBox = KWGeoBoundingBox2D(10, 20, 73, 67);
+    mShadow.mFieldBox = KWGeoBoundingBox2D(0, 0, 50, 45);
+    auto* pArea = new RZprojectionArea;
+    pArea->mScreenBox = KWGeoBoundingBox2D(20, 30, 40, 50);
+    pArea->mBox = KWGeoBoundingBox2D(15, 25, 90, 60);
+    for (const KWGeoPoint2D& p : {KWGeoPoint2D(22, 32), KWGeoPoint2D(38, 34), KWGeoPoint2D(30, 48)})
+        pArea->mClippedPolygon.AddLast(p);
+    mShadow.mlistAreas.InsertLast(pArea);
+    auto outline = [&](float x0, float y0, float x1, float y1, uint16_t uw) {
+        mpManager->DrawLine(0, KWGeoPoint2D(x0, y0), KWGeoPoint2D(x1, y0), uw);
+        mpManager->DrawLine(0, KWGeoPoint2D(x1, y0), KWGeoPoint2D(x1, y1), uw);
+        mpManager->DrawLine(0, KWGeoPoint2D(x1, y1), KWGeoPoint2D(x0, y1), uw);
+        mpManager->DrawLine(0, KWGeoPoint2D(x0, y1), KWGeoPoint2D(x0, y0), uw);
+    };
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    outline(0, 0, 40, 25, 0x0FF0);     // the field box on the screen, less the screen's corner
+    outline(10, 10, 30, 30, 0xF000);   // the area's screen box
+    mpManager->Print(10, 10, "%d", 0);
+    mpManager->DrawLine(0, KWGeoPoint2D(12, 12), KWGeoPoint2D(28, 14), 0xFFFF);
+    mpManager->DrawLine(0, KWGeoPoint2D(28, 14), KWGeoPoint2D(20, 28), 0xFFFF);
+    mpManager->DrawLine(0, KWGeoPoint2D(20, 28), KWGeoPoint2D(12, 12), 0xFFFF);
+    outline(5, 5, 63, 40, 0xFFFF);     // the area's box cut by the screen box
+    const std::vector<uint16_t> expected = Screen();
+    mpManager->Fill(0, nullptr, 0x0841, 0);
+    mShadow.DisplayBoxesScreen();
+    EXPECT_EQ(Screen(), expected);
+}
