@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "KWDrawManager.h"
+#include "LevelGridSupport.h"
 #include "RZShadowPolygon.h"
 #include "RZSightObstacle.h"
 #include "ShadowReference.h"
@@ -589,3 +591,122 @@ TEST(ShadowPools, ManyEdgesComeFromBlocksOfFiveHundredAndAreFreedPerArea)
     }
 }
 }  // namespace
+
+// PrepareSlice's edges, made again here call by call in the order the rules
+// give: the field outline, the plane outlines (own sector backwards, the
+// others forwards, layers filtered when the eye is below), the opacity edges.
+using ShadowPlanes = level_test::LevelGridTest;
+
+TEST_F(ShadowPlanes, OutlinesFollowTheEyeAndTheLayers)
+{
+    RZFastFindGrid grid;
+    level_test::StartLevel(grid, 10, 8, 2);  // layers 0 to 2: the top one minus 1 is 1
+    ASSERT_EQ(grid.GetTopLayer(), 2u);
+    struct Plane
+    {
+        float x, y;
+        uint16_t uwLayer;
+    };
+    const Plane planes[] = {{70, 70, 0}, {90, 70, 0}, {70, 100, 1}, {100, 100, 2}};  // own terrace first
+    std::vector<std::unique_ptr<RZSightObstacle>> obstacles;
+    std::vector<std::vector<KWGeoPoint2D>> outlines;
+    for (const Plane& p : planes)
+    {
+        obstacles.push_back(std::make_unique<RZSightObstacle>(RZSightObstacleType::kProjectionArea));
+        obstacles.back()->muwLayer = p.uwLayer;
+        auto* pSector = new RZSectorPlane;
+        outlines.push_back({{p.x, p.y}, {p.x + 10, p.y + 1}, {p.x + 12, p.y + 10}, {p.x - 1, p.y + 9}});
+        for (const KWGeoPoint2D& v : outlines.back())
+        {
+            pSector->AddLast(v);
+            pSector->mBoundingBox.Expand(v);
+        }
+        pSector->mpObstacle = obstacles.back().get();
+        obstacles.back()->mpSectorPlane = pSector;
+        grid.AddSector(pSector, 0, true);
+    }
+    grid.Finalize();
+    const KWGeoVector2D screenMin(60, 60);
+    auto state = [](const RZShadowPolygon& shadow) {
+        std::vector<int32_t> v{shadow.GetCounterA(), shadow.GetCounterB()};
+        for (const RZdrawEvent* e : shadow.GetEvents())
+            v.insert(v.end(), {e->mslKind, e->mslAction, e->mslColumn, e->mubCounterClass});
+        for (const RZdrawIterator* e : shadow.GetActiveIterators())
+            v.insert(v.end(), {e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubSecondary});
+        for (const RZdrawIterator* e : shadow.GetIterators())
+            v.insert(v.end(), {e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubDirection,
+                               e->mubSecondary, e->mubLimit, e->mslAlpha, e->mslAlphaStep});
+        return v;
+    };
+    enum Walk
+    {
+        kForwards,
+        kBackwards,
+        kBackwardsTwice
+    };
+    const struct
+    {
+        const char* pszWhat;
+        bool bTerrace;
+        float fEyeHeight;
+        std::vector<std::pair<int, Walk>> outlines;  // plane index, walk
+    } cases[] = {
+        {"ground, eye above", false, 10, {{0, kForwards}, {1, kForwards}, {2, kForwards}, {3, kForwards}}},
+        {"ground, eye below", false, -5, {{0, kForwards}, {1, kForwards}, {3, kForwards}}},
+        {"terrace, eye below", true, -5, {{0, kBackwards}, {1, kForwards}, {3, kForwards}}},
+        {"terrace, eye above", true, 10, {{0, kBackwardsTwice}, {1, kForwards}, {3, kForwards}}},
+    };
+    for (const auto& c : cases)
+    {
+        RZprojectionArea area;
+        area.mpObstacle = c.bTerrace ? obstacles[0].get() : nullptr;
+        area.mScreenBox = KWGeoBoundingBox2D(60, 60, 200, 200);
+        area.mfFullRadius = 50.0f;
+        for (const KWGeoPoint2D& p : {KWGeoPoint2D(65, 130), KWGeoPoint2D(150, 90), KWGeoPoint2D(150, 170)})
+        {
+            area.mPolygon.AddLast(p);
+            area.mClippedPolygon.AddLast(p);
+        }
+        RZShadowPolygon shadow, reference;
+        for (RZShadowPolygon* p : {&shadow, &reference})
+        {
+            p->mpGrid = &grid;
+            p->mScreenBox = KWGeoBoundingBox2D(60, 60, 200, 200);
+            p->mfRadius = 100.0f;
+            p->SetOpacity(192);
+            p->mpCurrentArea = &area;
+            p->SetSliceBounds(0, 140, 0, 140, 1);
+            p->SetEyeHeight(c.fEyeHeight);
+        }
+        shadow.PrepareSlice(&area);
+
+        const uint32_t n = area.mClippedPolygon.Size();
+        for (uint32_t ul = 0; ul < n; ++ul)
+            reference.CreateLimitIterator(area.mClippedPolygon.Get((ul + n - 1) % n) - screenMin,
+                                          area.mClippedPolygon.Get(ul) - screenMin);
+        for (const auto& [i, walk] : c.outlines)
+        {
+            const std::vector<KWGeoPoint2D>& v = outlines[static_cast<size_t>(i)];
+            auto at = [&](size_t k) { return v[k % 4] - screenMin; };
+            for (size_t k = 0; k < 4; ++k)
+            {
+                if (walk == kForwards)
+                    reference.CreateIterator(at(k + 3), at(k), true);  // 3 -> 0, 0 -> 1, 1 -> 2, 2 -> 3
+                else
+                {
+                    reference.CreateIterator(at(4 - k), at(7 - k), true);  // 0 -> 3, 3 -> 2, 2 -> 1, 1 -> 0
+                    if (walk == kBackwardsTwice)
+                        reference.CreateIterator(at(4 - k), at(7 - k), false);
+                }
+            }
+        }
+        // Opacity 192 x 50 / 100 at the eye, 4 at the rim.
+        const KWGeoPoint2D eye = area.mPolygon.Get(0) - screenMin, p1 = area.mPolygon.Get(1) - screenMin,
+                           p2 = area.mPolygon.Get(2) - screenMin;
+        reference.CreateAlphaIterator(p2, 4, eye, 96);
+        reference.CreateAlphaIterator(eye, 96, p1, 4);
+        reference.CreateAlphaIterator(p1, 4, p2, 4);
+        reference.SortActiveIterators();
+        EXPECT_EQ(state(shadow), state(reference)) << c.pszWhat;
+    }
+}
