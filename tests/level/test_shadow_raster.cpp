@@ -710,3 +710,37 @@ TEST_F(ShadowPlanes, OutlinesFollowTheEyeAndTheLayers)
         EXPECT_EQ(state(shadow), state(reference)) << c.pszWhat;
     }
 }
+
+// The wireframe writer blends only a span's two end pixels, the last with the
+// opacity advanced over the span, each where the stencil lets it.
+TEST_F(ShadowRasterWriters, WireframeDrawsTheEndsOnly)
+{
+    RZShadowPolygon shadow;
+    shadow.mpDrawManager = mpManager;
+    shadow.Resize(kWidth, kHeight);
+    shadow.SetSurfaces(0, mulBackground);
+    shadow.SetColor(200, 100, 50);
+    shadow.mulOriginX = 2;
+    shadow.mulOriginY = 3;
+    std::mt19937 rng(11);
+    Fill(0, rng);
+    Fill(mulBackground, rng);
+    const shadow_test::Image before = Read(0), background = Read(mulBackground);
+    shadow.mpStencil[20 * kWidth + 9] = 2;  // the last pixel of the second span: a mask of layer 2
+    const int32_t a = 1 << 22, step = 1 << 18;
+    Lock(shadow);
+    shadow.DrawVerticalLineWireframe16(1, 7, 10, 20, a, step);
+    shadow.DrawVerticalLineWireframe16(1, 9, 10, 20, a, step);
+    shadow.DrawVerticalLineWireframe16(1, 11, 10, 10, a, step);  // one row: nothing
+    Unlock(shadow);
+    shadow_test::Image expected = before;
+    auto blend = [&](int32_t x, int32_t y, int64_t alpha) {
+        expected.At(x, y) = shadow_test::BlendReference(true, 200, 100, 50, alpha, background.At(x + 2, y + 3));
+    };
+    blend(7, 10, a);
+    blend(7, 20, a + 10 * static_cast<int64_t>(step));
+    blend(9, 10, a);
+    const shadow_test::Image got = Read(0);
+    EXPECT_EQ(got.pixels, expected.pixels);
+    EXPECT_NE(got.At(7, 20), before.At(7, 20));
+}
