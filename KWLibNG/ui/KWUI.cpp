@@ -222,7 +222,12 @@ KWUIEvent* KWUI::InputLoop(KWInputMouseState& mouse, KWInputKeyboardState& keybo
                 if (pHead == nullptr)
                     pHead = lpEvent;
                 else
+                {
+                    // A record some window already hung after the chain's end would be linked twice.
+                    if (pEnd->msgNext == lpEvent)
+                        KWError(true, "KWUI", 542, "Assertion failed: lpLinkIterator->msgNext != lpEvent");
                     pEnd->msgNext = lpEvent;
+                }
                 KWUIEvent* lpLinkIterator = lpEvent;
                 while (lpLinkIterator->msgNext != nullptr)
                 {

@@ -443,7 +443,8 @@ void RZFastFindGrid::Finalize()
     for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)
         if (marrayGreyZones[sl] != nullptr)
             marrayGreyZones[sl]->Finalize();
-    // The material table lives with its reader.
+    // The zones stay alive through the sector table; only the readers needed them by index.
+    mChunks.marrayMaterials.Clear();
     for (int32_t sl = 0; sl < marrayGates.Size(); ++sl)
         marrayGates[sl]->TestIfPointsAreAccessible();
 }

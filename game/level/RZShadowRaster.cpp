@@ -201,24 +201,23 @@ void RZShadowPolygon::ApplyMaskToStencilBufferHalf(const RZMask* pMask, const KW
 {
     if (mpStencil == nullptr || !box.IsSomewhere())
         return;
-    // Decode at full size, then keep every second column and row.
-    const int64_t x0 = (ToInt(box.GetTopLeft().x) + 1) & ~int64_t(1);
-    const int64_t y0 = (ToInt(box.GetTopLeft().y) + 1) & ~int64_t(1);
-    const int64_t x1 = ToInt(box.GetBottomRight().x), y1 = ToInt(box.GetBottomRight().y);
-    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0)
+    // The full-size window that lands on the stencil; a box reaching past its
+    // edges keeps the part inside, with the mask's offsets following the cut.
+    const int64_t left = ToInt(box.GetTopLeft().x), top = ToInt(box.GetTopLeft().y);
+    const int64_t x0 = std::max<int64_t>(left, 0), y0 = std::max<int64_t>(top, 0);
+    const int64_t x1 = std::min<int64_t>(ToInt(box.GetBottomRight().x), 2 * static_cast<int64_t>(mulStencilWidth));
+    const int64_t y1 = std::min<int64_t>(ToInt(box.GetBottomRight().y), 2 * static_cast<int64_t>(mulStencilHeight));
+    if (x1 <= x0 || y1 <= y0)
         return;
-    const uint32_t w = static_cast<uint32_t>(x1 - ToInt(box.GetTopLeft().x));
-    const uint32_t h = static_cast<uint32_t>(y1 - ToInt(box.GetTopLeft().y));
+    // Decode at full size, then keep every second column and row.
+    const uint32_t w = static_cast<uint32_t>(x1 - x0), h = static_cast<uint32_t>(y1 - y0);
     std::vector<uint8_t> full(static_cast<size_t>(w) * h, 0);
-    pMask->ApplyToBuffer(full.data(), w, w, h, uwColumnOffset, uwRowOffset, 1);
-    const int64_t dx = x0 - ToInt(box.GetTopLeft().x), dy = y0 - ToInt(box.GetTopLeft().y);
-    for (int64_t y = dy; y < h; y += 2)
-        for (int64_t x = dx; x < w; x += 2)
-        {
-            const int64_t sx = (ToInt(box.GetTopLeft().x) + x) / 2, sy = (ToInt(box.GetTopLeft().y) + y) / 2;
-            if (full[static_cast<size_t>(y * w + x)] != 0 && sx < mulStencilWidth && sy < mulStencilHeight)
-                mpStencil[sy * mulStencilWidth + sx] = ubLayer;
-        }
+    pMask->ApplyToBuffer(full.data(), w, w, h, static_cast<uint32_t>(uwColumnOffset + (x0 - left)),
+                         static_cast<uint32_t>(uwRowOffset + (y0 - top)), 1);
+    for (int64_t y = (y0 + 1) & ~int64_t(1); y < y1; y += 2)
+        for (int64_t x = (x0 + 1) & ~int64_t(1); x < x1; x += 2)
+            if (full[static_cast<size_t>((y - y0) * w + (x - x0))] != 0)
+                mpStencil[static_cast<size_t>(y / 2) * mulStencilWidth + static_cast<size_t>(x / 2)] = ubLayer;
 }
 
 RZdrawIterator* RZShadowPolygon::NewIterator()

@@ -12,6 +12,7 @@
 #include <memory>
 
 RZFrameHolder* RZFrameHolder::mpFrameHolder = nullptr;
+bool RZFrameHolder::mbMapBank = true;
 RZSpriteEngine* RZSpriteEngine::mpEngine = nullptr;
 
 namespace
@@ -61,7 +62,7 @@ bool RZFrameHolder::InitializeSpriteBank()
             ulBankSize = sizer.GetSize();
     }
     uintptr_t base = 0;
-    void* pMapped = mBankFile.MapFileInMemory(kBankPath, 1);
+    void* pMapped = mbMapBank ? mBankFile.MapFileInMemory(kBankPath, 1) : nullptr;
     if (pMapped == nullptr)
     {
         mbReadFromFile = true;

@@ -98,6 +98,9 @@ public:
     void DumpOneDictionary();
     uint32_t GetBankStamp() const { return mulBankStamp; }
     bool IsReadFromFile() const { return mbReadFromFile; }
+    // Cleared, the bank is read from its file as when the mapping fails
+    // (tests reach that path with real frames).
+    static bool mbMapBank;
     uint16_t GetShadowLevel() const { return muwShadowLevel; }
 
     // ---- Frame cache ----

@@ -130,6 +130,8 @@ public:
     RZSightObstacle* GetObstacle() const override { return mpProjectionArea; }
     void SetObstacle(RZSightObstacle* pObstacle);
     void SetObstacleAndMaterial(RZSightObstacle* pObstacle) override;
+    uint32_t GetMaterial() const override { return mulMaterial; }
+    void SetMaterial(uint32_t ulMaterial) override { mulMaterial = ulMaterial; }
 
     bool Serialize(KWFile& file);
 

@@ -54,7 +54,8 @@ struct Edge
     int32_t step;
     uint8_t dir, limit, secondary;
     bool bEndEvent;
-    int32_t Row(int32_t x) const { return Low32(static_cast<int64_t>(sr) * 65536 + static_cast<int64_t>(x - sc) * step); }
+    int32_t base;  // the column its row is counted from: its start, or the visit that took it in
+    int32_t Row(int32_t x) const { return Low32(static_cast<int64_t>(sr) * 65536 + static_cast<int64_t>(x - base) * step); }
     bool Active(int32_t x, int32_t first) const { return x >= std::max(sc, first) && (!bEndEvent || x < ec); }
 };
 
@@ -75,10 +76,14 @@ inline uint16_t BlendReference(bool b16, uint32_t R, uint32_t G, uint32_t B, int
     return static_cast<uint16_t>(((r & 0xF800) >> 1) | ((g & 0xF800) >> 6) | ((bl & 0xF800) >> 11));
 }
 
-// Draws the scene into the destination image over the background.
+// Draws the scene into the destination image over the background. With a
+// stride of 2 the sweep visits every second column, starts spans on even
+// rows and draws every second row into a half-size destination.
 inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_t stencilWidth, const Image& background,
-                      Image& destination)
+                      Image& destination, int32_t stride = 1)
 {
+    // An edge that starts after the first column joins at the first visit from its start.
+    auto base = [&](int32_t sc) { return sc <= s.first ? sc : s.first + (sc - s.first + stride - 1) / stride * stride; };
     std::vector<Edge> edges;
     struct Counter
     {
@@ -104,7 +109,7 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
         }
         edges.push_back({sc, sr, ec, er, static_cast<int32_t>((static_cast<int64_t>(er - sr) * 65536) / (ec - sc)),
                          static_cast<uint8_t>(swap ? 1 : 0), 0, static_cast<uint8_t>(g.bSecondary ? 1 : 0),
-                         ec < s.last});
+                         ec < s.last, base(sc)});
     }
     const size_t n = s.outline.size();
     for (size_t i = 0; i < n; ++i)
@@ -116,7 +121,7 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
         if (sc == ec)
             continue;
         edges.push_back({sc, sr, ec, er, static_cast<int32_t>((static_cast<int64_t>(er - sr) * 65536) / (ec - sc)),
-                         static_cast<uint8_t>(swap ? 0 : 1), 1, 1, ec <= s.last});
+                         static_cast<uint8_t>(swap ? 0 : 1), 1, 1, ec <= s.last, base(sc)});
     }
     struct Alpha
     {
@@ -138,7 +143,7 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
                           sa * 65536, static_cast<int32_t>((static_cast<int64_t>(ea - sa) * 65536) / (ec - sc)), !swap, i});
     }
 
-    for (int32_t x = s.first; x <= s.last; ++x)
+    for (int32_t x = s.first; x <= s.last; x += stride)
     {
         int32_t depth = s.counter, shade = s.counter;
         for (const Counter& c : counters)
@@ -175,8 +180,8 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
         int32_t y0 = 0, alphaTop = 0, alphaStep = 0;
         if (pTop != nullptr && pBottom != nullptr)
         {
-            auto row = [x](const Alpha* a) { return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint32_t>(Low32(static_cast<int64_t>(a->sr) * 65536 + static_cast<int64_t>(x - a->sc) * a->step)) >> 16)); };
-            auto alpha = [x](const Alpha* a) { return Low32(static_cast<int64_t>(a->alpha) + static_cast<int64_t>(x - a->sc) * a->alphaStep); };
+            auto row = [&](const Alpha* a) { return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint32_t>(Low32(static_cast<int64_t>(a->sr) * 65536 + static_cast<int64_t>(x - base(a->sc)) * a->step)) >> 16)); };
+            auto alpha = [&](const Alpha* a) { return Low32(static_cast<int64_t>(a->alpha) + static_cast<int64_t>(x - base(a->sc)) * a->alphaStep); };
             y0 = row(pTop);
             const int32_t delta = row(pBottom) - y0;
             alphaTop = alpha(pTop);
@@ -191,6 +196,15 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
             const uint32_t R = half ? s.red >> 1 : s.red, G = half ? s.green >> 1 : s.green,
                            B = half ? s.blue >> 1 : s.blue;
             int64_t a = f > y0 ? static_cast<int64_t>(alphaTop) + static_cast<int64_t>(alphaStep) * (f - y0) : alphaTop;
+            if (stride == 2)
+            {
+                for (int32_t y = f; y <= l; y += 2, a += static_cast<int64_t>(alphaStep) * 2)
+                    if (stencil[static_cast<size_t>(y / 2) * stencilWidth + x / 2] < static_cast<int8_t>(s.layer & 0xFF))
+                        destination.At(x / 2, y / 2) = BlendReference(
+                            s.b16, R, G, B, a,
+                            background.At(x + static_cast<int32_t>(s.originX) + 1, y + static_cast<int32_t>(s.originY) + 1));
+                return;
+            }
             int32_t inc = 1;
             if (s.bPattern)
             {
@@ -231,7 +245,11 @@ inline void Rasterise(const Scene& s, const std::vector<int8_t>& stencil, int32_
                 previousLast = r;
             }
             if (now != 0)
+            {
                 start = std::max(r, previousLast + 1);
+                if (stride == 2 && (start & 1) != 0)
+                    ++start;
+            }
             cls = now;
         }
     }

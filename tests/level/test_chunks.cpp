@@ -96,7 +96,12 @@ protected:
         grid.SizeMap(4, 4);
         for (const char* pszFile : files)
             ASSERT_TRUE(tw_test::LoadLevelFile(pszFile, grid)) << pszFile;
+        // The readers' material table, as it stood before Finalize empties it.
+        mvectorMaterials.clear();
+        for (int32_t sl = 0; sl < grid.GetMaterialTable().Size(); ++sl)
+            mvectorMaterials.push_back(grid.GetMaterialTable().Get(sl));
         grid.Finalize();
+        EXPECT_EQ(grid.GetMaterialTable().GetSize(), 0u);
         ASSERT_TRUE(grid.Check());
     }
     std::vector<RZSector*> SectorsAt(const RZFastFindGrid& grid, float fX, float fY, RZtypeSector filter,
@@ -110,6 +115,7 @@ protected:
         return out;
     }
     std::vector<std::string> mCalls;
+    std::vector<RZSectorMaterial*> mvectorMaterials;
     RecordingEngine mEngine;
     tw_test::FakeElementFXFactory mElements;
 };
@@ -122,16 +128,17 @@ TEST_F(ChunkTest, MinimalLevelLoadsAndAnswersFromItsGeometry)
     const KWArray<RZSector*>& sectors = grid.GetSectorTable();
     ASSERT_GE(sectors.GetSize(), 5u);
     EXPECT_EQ(sectors.Get(2), grid.GetOuterMotionArea());
-    const KWArray<RZSectorMaterial*>& materials = grid.GetMaterialTable();
-    ASSERT_EQ(materials.GetSize(), 2u);
-    EXPECT_EQ(materials.Get(0)->mulMaterial, 3u);
-    EXPECT_EQ(materials.Get(1)->mulMaterial, grid.GetDefaultMaterial());  // 10: the level's default
+    const std::vector<RZSectorMaterial*>& materials = mvectorMaterials;
+    ASSERT_EQ(materials.size(), 2u);
+    EXPECT_EQ(materials[0], sectors.Get(3));  // alive through the sector table
+    EXPECT_EQ(materials[0]->mulMaterial, 3u);
+    EXPECT_EQ(materials[1]->mulMaterial, grid.GetDefaultMaterial());  // 10: the level's default
 
     // Walkable area and motion obstacle by point.
     EXPECT_EQ(SectorsAt(grid, 50, 50, 0x3), std::vector<RZSector*>{sectors.Get(0)});
     EXPECT_EQ(SectorsAt(grid, 120, 120, 0x2).size(), 2u);
     // The ground's material zone 0 is registered; zone 1 is listed by nothing and is in no cell.
-    EXPECT_EQ(SectorsAt(grid, 60, 60, 0x10), std::vector<RZSector*>{materials.Get(0)});
+    EXPECT_EQ(SectorsAt(grid, 60, 60, 0x10), std::vector<RZSector*>{materials[0]});
     EXPECT_TRUE(SectorsAt(grid, 200, 60, 0x10).empty());
 
     // 2D: the motion obstacle's boundary is a wall.
@@ -199,7 +206,8 @@ TEST_F(ChunkTest, RichLevelLoadsEveryChunkKind)
     EXPECT_EQ(SectorsAt(grid, 90, 20, RZSectorType::kJump).size(), 1u);
     // Light zone, material zone listed by the ground (index 2: byte 12, the default), masks.
     EXPECT_EQ(grid.GetLightTable().GetSize(), 1u);
-    EXPECT_EQ(grid.GetMaterialTable().Get(1)->mulMaterial, 9u);
+    ASSERT_GE(mvectorMaterials.size(), 2u);
+    EXPECT_EQ(mvectorMaterials[1]->mulMaterial, 9u);
     EXPECT_EQ(SectorsAt(grid, 150, 30, RZSectorType::kMaterial).size(), 1u);
     KWListUnique<RZMask*> masks;
     grid.GetMasks(masks, grid.GetCellIndex(2, 0, 0), 0);

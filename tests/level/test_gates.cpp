@@ -204,46 +204,94 @@ TEST_F(GateTest, LinksJoinEveryPairOfStrapPointsInOneArea)
 TEST_F(GateTest, MouseFocusCursors)
 {
     FakeActor near(kPlayer, KWGeoPoint2D(150, 60));
-    FakeKey key(27);
+    FakeActor far(kPlayer, KWGeoPoint2D(150, 560));  // 510 from the door point
+    FakeKey key(27), first(25), last(34), below(24), beyond(35);
     RZSectorMotionArea elevator;
     elevator.mType |= RZSectorType::kElevator;
+    enum Patch
+    {
+        kNone,
+        kOpen,
+        kClosed
+    };
     struct Case
     {
         const char* pszWhat;
         RZLevelElement* pSelected;
         bool bElevator;
+        Patch patch;
         uint32_t ulRights;
         bool bLocked;
         const FakeKey* pKey;
         bool bCarried;
         uint16_t uwCursor;
     } cases[] = {
-        {"nobody selected", nullptr, false, 0, false, nullptr, false, 17},
-        {"elevator", &near, true, 0, false, nullptr, false, 244},
+        {"nobody selected", nullptr, false, kClosed, 0, false, nullptr, false, 17},
+        {"elevator", &near, true, kClosed, 0, false, nullptr, false, 244},
         // Without a patch a door stands open.
-        {"open door", &near, false, 0x1, true, &key, false, 222},
+        {"no patch", &near, false, kNone, 0x1, true, &key, false, 222},
+        {"open patch", &near, false, kOpen, 0x1, true, &key, false, 222},
+        {"nobody within reach", &far, false, kClosed, 0x1, true, &key, true, 368},
+        {"players barred", &near, false, kClosed, 0x1, true, &key, true, 221},
+        {"locked without a key", &near, false, kClosed, 0x6, true, nullptr, false, 221},
+        {"locked, key carried", &near, false, kClosed, 0, true, &key, true, 226},
+        {"locked, key elsewhere", &near, false, kClosed, 0, true, &key, false, 236},
+        {"first key kind carried", &near, false, kClosed, 0, true, &first, true, 224},
+        {"last key kind elsewhere", &near, false, kClosed, 0, true, &last, false, 243},
+        {"key kind below", &near, false, kClosed, 0, true, &below, true, 17},
+        {"key kind beyond", &near, false, kClosed, 0, true, &beyond, true, 17},
+        {"closed, not locked", &near, false, kClosed, 0x6, false, &key, false, 220},
     };
     for (const Case& c : cases)
     {
+        RZPatch patch;
+        patch.mulCurrent = c.patch == kOpen ? 1 : 0;
         RZDoor door;
         door.mDoorPoint = KWGeoPoint2D(150, 50);
         door.mLocationFirst.mpSector = c.bElevator ? &elevator : Area(0);
+        door.mpPatch = c.patch == kNone ? nullptr : &patch;
         door.mulRights = c.ulRights;
         door.mbLocked = c.bLocked;
         door.mpKey = c.pKey;
-        near.mpKey = c.bCarried ? c.pKey : nullptr;
+        near.mpKey = far.mpKey = c.bCarried ? c.pKey : nullptr;
         RZPCList selection;
         if (c.pSelected != nullptr)
+        {
+            // The one carrying the key need not be the one nearest the door.
+            if (c.pSelected == &near)
+                selection.InsertLast(&far);
             selection.InsertLast(c.pSelected);
+        }
+        if (c.bCarried && c.pSelected == &near)
+            far.mpKey = nullptr;
         KWThreadedInput::muwShadowLevel = 0;
         KWThreadedInput::muwShadowColor = 7;
         RZSectorDoor sector;
         sector.mpDoor = &door;
         sector.MouseFocus(0, selection);
         EXPECT_EQ(KWThreadedInput::muwCurrentCursor, c.uwCursor) << c.pszWhat;
+        EXPECT_EQ(KWThreadedInput::muwShadowLevel.load(), 40) << c.pszWhat;
+        EXPECT_EQ(KWThreadedInput::muwShadowColor.load(), 0) << c.pszWhat;
+        // A patch sector's cursor is its first door's; without doors the plain one.
+        RZSectorPatch patchSector;
+        patchSector.mpOwner = &patch;
+        patch.mDoors.InsertLast(&door);
+        KWThreadedInput::SetCursor(1, true);
+        KWThreadedInput::muwShadowLevel = 0;
+        patchSector.MouseFocus(0, selection);
+        EXPECT_EQ(KWThreadedInput::muwCurrentCursor, c.uwCursor) << c.pszWhat;
+        patch.mDoors.Clear();
+        KWThreadedInput::muwShadowLevel = 0;
+        KWThreadedInput::muwShadowColor = 7;
+        patchSector.MouseFocus(0, selection);
+        EXPECT_EQ(KWThreadedInput::muwCurrentCursor, 17u) << c.pszWhat;
         EXPECT_EQ(KWThreadedInput::muwShadowLevel.load(), 40);
         EXPECT_EQ(KWThreadedInput::muwShadowColor.load(), 0);
     }
+    RZSectorPatch orphan;
+    KWThreadedInput::SetCursor(1, true);
+    orphan.MouseFocus(0, RZPCList());
+    EXPECT_EQ(KWThreadedInput::muwCurrentCursor, 17u);
 }
 
 TEST_F(GateTest, SavedDoorAndDoorSectorMatchTheWriter)

@@ -2,6 +2,7 @@
 // the whole pipeline on a small level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "ShadowScene.h"
@@ -284,5 +285,146 @@ TEST_F(ShadowPipeline, PatternDrawsOnlyPixelsOfEqualParity)
             }
         }
     EXPECT_GT(slChanged, 1000);
+}
+// An obstacle is worth projecting onto a plane when one of its vertices
+// reaches the side the eye looks at: bottoms for the downward tests, tops for
+// the upward ones, the head 40 above the plane.
+TEST(ShadowField, UsefulnessLooksForOneVertexOnTheRightSide)
+{
+    // Vertex 0 at x = 0: top 50, bottom 10; vertex 1 at x = 10: top 70, bottom 30.
+    RZSightObstacle wall;
+    wall.mlistPoints.InsertLast(RZObstaclePoint{0, 0, 50, 10});
+    wall.mlistPoints.InsertLast(RZObstaclePoint{10, 0, 70, 30});
+    const struct
+    {
+        float c;  // the plane z = 0.5 x + c: c under vertex 0, c + 5 under vertex 1
+        bool bDown, bHeadDown, bUp;
+    } planes[] = {
+        {24.9f, true, false, true},     {25.1f, false, false, true},  // down: 30 >= c + 5
+        {-15.1f, true, true, false},    {-14.9f, true, false, false},  // head down: 30 >= c + 45
+        {10.1f, true, false, true},     {9.9f, true, false, false},    // up: 50 <= c + 40
+    };
+    for (const auto& p : planes)
+    {
+        RZSightObstacle ground;
+        ground.SetTopPlane(KWGeoPoint3D(0, 0, p.c), KWGeoPoint3D(10, 0, p.c + 5), KWGeoPoint3D(0, 10, p.c));
+        const KWGeoPlane3D& plane = ground.mTopPlane;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForDown(wall, plane), p.bDown) << p.c;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadDown(wall, plane), p.bHeadDown) << p.c;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForUp(wall, plane), p.bUp) << p.c;
+    }
+    // The ground forms measure from 0: bottoms from 40 for the head, tops up to 40, bottoms from 0.
+    const struct
+    {
+        float fTop, fBottom;
+        bool bHeadDown, bHeadUp, bGround;
+    } walls[] = {
+        {50, 10, false, false, true}, {45, 40, true, false, true}, {40, -5, false, true, false}, {39, 0, false, true, true},
+    };
+    for (const auto& w : walls)
+    {
+        RZSightObstacle o;
+        o.mlistPoints.InsertLast(RZObstaclePoint{0, 0, 90, -10});  // a vertex that never counts
+        o.mlistPoints.InsertLast(RZObstaclePoint{5, 5, w.fTop, w.fBottom});
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadGroundDown(o), w.bHeadDown) << w.fTop << " " << w.fBottom;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForHeadGroundUp(o), w.bHeadUp) << w.fTop << " " << w.fBottom;
+        EXPECT_EQ(RZShadowPolygon::IsUsefulForGround(o), w.bGround) << w.fTop << " " << w.fBottom;
+    }
+}
+using ShadowAreas = LevelGridTest;
+
+// A terrace in the field gets an area of its own whether the eye stands above
+// or below its top, with the radius of its plane and the field lifted onto it;
+// too far below, the ellipsoid misses it. Areas come sorted by layer.
+TEST_F(ShadowAreas, TerracesGetAreasFromAboveAndBelow)
+{
+    const float R = 300.0f, fTop = 20.0f;
+    const struct
+    {
+        float fEyeZ;
+        bool bTerrace;
+    } cases[] = {{60.0f, true}, {10.0f, true}, {fTop - 0.35f * R - 5.0f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fEyeZ);
+        RZResetLevelCounters();
+        RZFastFindGrid grid;
+        StartLevel(grid, 10, 8, 1);
+        RZSightObstacle* pTerrace =
+            Prism(RZSightObstacleType::kProjectionArea | RZSightObstacleType::kViewField, 100, 150, 200, 200, fTop);
+        pTerrace->muwLayer = 1;
+        grid.AddObstacle(pTerrace, 0, true);
+        grid.Finalize();
+        RZShadowPolygon shadow;
+        shadow.mpGrid = &grid;
+        const KWGeoPoint3D eye(60, 250, c.fEyeZ);
+        shadow.InitializeDisplay(KWGeoBoundingBox2D(0, 0, 640, 512), nullptr, eye, View(300, 0.5f));
+        shadow.GetProjectionAreas();
+        const KWList<RZprojectionArea*>& areas = shadow.GetAreas();
+        ASSERT_EQ(areas.Size(), c.bTerrace ? 2 : 1);
+        EXPECT_EQ(areas.Get(0)->mpObstacle, nullptr);  // the ground, layer 0, first
+        if (!c.bTerrace)
+            continue;
+        const RZprojectionArea* pArea = areas.Get(1);
+        EXPECT_EQ(pArea->mpObstacle, pTerrace);
+        const float d = c.fEyeZ - fTop;
+        const float r = std::sqrt(R * R - 8.163265f * d * d);
+        EXPECT_NEAR(pArea->mfFullRadius, r, 1e-2f);
+        EXPECT_NEAR(pArea->mfRadius, r, 1e-2f);
+        const KWGeoPolygon2DList& field = shadow.GetField();
+        ASSERT_EQ(pArea->mPolygon.Size(), field.Size());
+        EXPECT_EQ(pArea->mPolygon.Get(0), KWGeoPoint2D(60, 250 - fTop));
+        for (uint32_t ul = 1; ul < field.Size(); ++ul)
+        {
+            EXPECT_NEAR(pArea->mPolygon.Get(ul).x, 60 + r * field.Get(ul).x, 1e-2f) << ul;
+            EXPECT_NEAR(pArea->mPolygon.Get(ul).y, 250 + r * field.Get(ul).y - fTop, 1e-2f) << ul;
+        }
+        // What is drawn lies on the screen and inside the terrace's picture.
+        EXPECT_GT(pArea->mClippedPolygon.Size(), 2u);
+        for (uint32_t ul = 0; ul < pArea->mClippedPolygon.Size(); ++ul)
+            EXPECT_TRUE(pTerrace->mDisplayBox.IsInside(pArea->mClippedPolygon.Get(ul))) << ul;
+    }
+}
+// Projected upwards from an eye 60 below the plane, a ring's points at or
+// above the plane stay, those 30 below double their distance from the eye;
+// every edge of the closed ring counts for the head. A ring beside the area is skipped.
+TEST(ShadowField, RingsProjectUpOntoThePlane)
+{
+    RZSightObstacle* pTerrace = Prism(RZSightObstacleType::kProjectionArea, 0, 0, 400, 400, 20);
+    RZprojectionArea area;
+    area.mpObstacle = pTerrace;
+    area.mBox = KWGeoBoundingBox2D(0, 0, 400, 400);
+    auto edges = [](const RZShadowPolygon& shadow) {
+        std::vector<std::vector<int32_t>> v;
+        for (const RZdrawIterator* e : shadow.GetIterators())
+            v.push_back({e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubDirection,
+                         e->mubSecondary});
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    RZShadowPolygon shadow, reference;
+    for (RZShadowPolygon* p : {&shadow, &reference})
+    {
+        p->mEye = KWGeoPoint3D(100, 100, 0);
+        p->mEye2D = KWGeoPoint2D(100, 100);
+        p->mScreenBox = KWGeoBoundingBox2D(0, 0, 639, 479);
+        p->mpCurrentArea = &area;
+        p->SetSliceBounds(0, 300, 0, 300, 1);
+        p->SetEyeHeight(-60.0f);
+    }
+    RZvisibleObstacle visible;
+    visible.mpObstacle = pTerrace;
+    visible.mProjectedBoundaries.push_back(
+        {KWGeoPoint3D(120, 80, 0), KWGeoPoint3D(160, 80, 0), KWGeoPoint3D(160, 120, -30), KWGeoPoint3D(120, 120, -30)});
+    visible.mProjectedBoundaries.push_back(
+        {KWGeoPoint3D(900, 900, -30), KWGeoPoint3D(950, 900, -30), KWGeoPoint3D(950, 950, -30)});
+    shadow.ProjectObstacleUp(visible, &pTerrace->mTopPlane);
+    // On screen (y less the plane's 20): (120, 60), (160, 60), (220, 120), (140, 120).
+    const KWGeoPoint2D a(120, 60), b(160, 60), c(220, 120), d(140, 120);
+    for (const auto& [p, q] : {std::pair{a, b}, {b, c}, {c, d}, {d, a}})
+        reference.CreateIterator(p, q, true);
+    EXPECT_EQ(edges(shadow), edges(reference));
+    EXPECT_EQ(edges(shadow).size(), 4u);
+    delete pTerrace;
 }
 }  // namespace

@@ -2,11 +2,14 @@
 // rasteriser on seeded random areas, and the stencil, pool and writer cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "KWDrawManager.h"
+#include "LevelGridSupport.h"
 #include "RZShadowPolygon.h"
 #include "RZSightObstacle.h"
 #include "ShadowReference.h"
@@ -201,6 +204,175 @@ INSTANTIATE_TEST_SUITE_P(Writers, ShadowRasterRandom,
                          ::testing::Values(RasterCase{false, false}, RasterCase{false, true}, RasterCase{true, false},
                                            RasterCase{true, true}));
 
+// The double writers: each pixel the reference draws becomes a 2 x 2 block of
+// a destination twice the size; what the reference leaves, stays.
+TEST_F(ShadowRaster, DoubleWritersDrawTheReferenceInBlocks)
+{
+    const uint32_t ulDouble = mpManager->CreateSurface(2 * kWidth, 2 * kHeight, 0, false);
+    ASSERT_NE(ulDouble, 0u);
+    for (const RasterCase c : {RasterCase{false, false}, RasterCase{false, true}, RasterCase{true, false}, RasterCase{true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "15-bit " << c.b15 << ", pattern " << c.bPattern);
+        ASSERT_TRUE(mpManager->ForceBitDepth(c.b15 ? 15 : 16));
+        std::mt19937 rng(4321u + (c.b15 ? 7u : 0u) + (c.bPattern ? 13u : 0u));
+        int32_t slScenes = 0, slDrawn = 0;
+        for (int iteration = 0; iteration < 40; ++iteration)
+        {
+            shadow_test::Scene s;
+            if (!MakeScene(rng, s))
+                continue;
+            ++slScenes;
+            s.b16 = !c.b15;
+            s.bPattern = c.bPattern;
+            s.originX = rng() % 8;
+            s.originY = rng() % 8;
+            RZShadowPolygon shadow;
+            shadow.mpGrid = nullptr;
+            shadow.mpDrawManager = mpManager;
+            shadow.ChangeAspect(c.bPattern);
+            shadow.Resize(kWidth, kHeight);
+            shadow.SetSurfaces(ulDouble, mulBackground);
+            shadow.mulOriginX = s.originX;
+            shadow.mulOriginY = s.originY;
+            shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
+            shadow.mfRadius = 100.0f;
+            shadow.SetColor(s.red, s.green, s.blue);
+            shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
+            std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
+            for (size_t i = 0; i < stencil.size(); ++i)
+            {
+                stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
+                shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
+            }
+            RZSightObstacle obstacle;
+            obstacle.muwLayer = s.layer;
+            RZprojectionArea area;
+            area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
+            area.mfFullRadius = 100.0f;
+            for (const KWGeoPoint2D& p : s.outline)
+            {
+                area.mPolygon.AddLast(p);
+                area.mClippedPolygon.AddLast(p);
+            }
+            shadow.mpCurrentArea = &area;
+            shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
+            shadow.SetEyeHeight(100.0f);
+            for (const auto& g : s.shadows)
+                shadow.CreateIterator(g.a, g.b, g.bSecondary);
+            shadow.PrepareSlice(&area);
+
+            Fill(ulDouble, rng);
+            Fill(mulBackground, rng);
+            // The pixels the reference writes are those that do not depend on what was there.
+            const shadow_test::Image background = Read(mulBackground);
+            shadow_test::Image dark, light;
+            dark.width = light.width = kWidth;
+            dark.height = light.height = kHeight;
+            dark.pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0x0000);
+            light.pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xFFFF);
+            shadow_test::Rasterise(s, stencil, kWidth, background, dark);
+            shadow_test::Rasterise(s, stencil, kWidth, background, light);
+            shadow_test::Image expected = Read(ulDouble);
+            const shadow_test::Image before = expected;
+            for (int32_t y = 0; y < kHeight; ++y)
+                for (int32_t x = 0; x < kWidth; ++x)
+                    if (dark.At(x, y) == light.At(x, y))
+                        for (int32_t k = 0; k < 4; ++k)
+                            expected.At(2 * x + k % 2, 2 * y + k / 2) = dark.At(x, y);
+            shadow.DisplaySliceDouble(&area);
+            const shadow_test::Image got = Read(ulDouble);
+            int32_t slMismatches = 0;
+            for (size_t i = 0; i < got.pixels.size(); ++i)
+                slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
+            EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+            slDrawn += expected.pixels != before.pixels ? 1 : 0;
+        }
+        EXPECT_GT(slScenes, 20);
+        EXPECT_GT(slDrawn, slScenes / 2);
+    }
+}
+
+// The half sweep: every second column, span starts on even rows, every second
+// row written at half the coordinates, the background read one pixel further.
+TEST_F(ShadowRaster, HalfSweepMatchesTheReferenceAtHalfSize)
+{
+    for (const RasterCase c : {RasterCase{false, false}, RasterCase{true, true}})
+    {
+        SCOPED_TRACE(testing::Message() << "15-bit " << c.b15);
+        ASSERT_TRUE(mpManager->ForceBitDepth(c.b15 ? 15 : 16));
+        std::mt19937 rng(999u + (c.b15 ? 7u : 0u));
+        int32_t slScenes = 0, slDrawn = 0;
+        for (int iteration = 0; iteration < 60; ++iteration)
+        {
+            shadow_test::Scene s;
+            if (!MakeScene(rng, s))
+                continue;
+            ++slScenes;
+            s.b16 = !c.b15;
+            s.bPattern = c.bPattern;
+            s.originX = rng() % 6;
+            s.originY = rng() % 6;
+            RZShadowPolygon shadow;
+            shadow.mpGrid = nullptr;
+            shadow.mpDrawManager = mpManager;
+            shadow.ChangeAspect(c.bPattern);
+            shadow.Resize(kWidth, kHeight);
+            shadow.SetSurfaces(0, mulBackground);
+            shadow.mulOriginX = s.originX;
+            shadow.mulOriginY = s.originY;
+            shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
+            shadow.mfRadius = 100.0f;
+            shadow.SetColor(s.red, s.green, s.blue);
+            shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
+            std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
+            for (size_t i = 0; i < stencil.size(); ++i)
+            {
+                stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
+                shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
+            }
+            RZSightObstacle obstacle;
+            obstacle.muwLayer = s.layer;
+            RZprojectionArea area;
+            area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
+            area.mfFullRadius = 100.0f;
+            for (const KWGeoPoint2D& p : s.outline)
+            {
+                area.mPolygon.AddLast(p);
+                area.mClippedPolygon.AddLast(p);
+            }
+            shadow.mpCurrentArea = &area;
+            shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
+            shadow.SetEyeHeight(100.0f);
+            for (const auto& g : s.shadows)
+                shadow.CreateIterator(g.a, g.b, g.bSecondary);
+            shadow.PrepareSlice(&area);
+
+            Fill(0, rng);
+            Fill(mulBackground, rng);
+            const shadow_test::Image background = Read(mulBackground);
+            const shadow_test::Image before = Read(0);
+            shadow_test::Image dark = before, light = before;
+            std::fill(dark.pixels.begin(), dark.pixels.end(), 0x0000);
+            std::fill(light.pixels.begin(), light.pixels.end(), 0xFFFF);
+            shadow_test::Rasterise(s, stencil, kWidth, background, dark, 2);
+            shadow_test::Rasterise(s, stencil, kWidth, background, light, 2);
+            shadow_test::Image expected = before;
+            for (size_t i = 0; i < expected.pixels.size(); ++i)
+                if (dark.pixels[i] == light.pixels[i])
+                    expected.pixels[i] = dark.pixels[i];
+            shadow.DisplaySliceHalf(&area);
+            const shadow_test::Image got = Read(0);
+            int32_t slMismatches = 0;
+            for (size_t i = 0; i < got.pixels.size(); ++i)
+                slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
+            EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+            slDrawn += expected.pixels != before.pixels ? 1 : 0;
+        }
+        EXPECT_GT(slScenes, 30);
+        EXPECT_GT(slDrawn, slScenes / 2);
+    }
+}
+
 class ShadowRasterWriters : public ShadowRaster
 {
 protected:
@@ -265,6 +437,69 @@ TEST_F(ShadowRasterWriters, SpansOutsideTheStencilOrTheBackgroundAreRefused)
     shadow.DrawVerticalLine16(0, -1, 0, 5, 1 << 24, 0);
     Unlock(shadow);
     EXPECT_EQ(Read(0).pixels, before.pixels);
+}
+
+// A shadow that leaves the area at p and comes back at q is closed along the
+// area's box: the edges of each pair of sides, made as CreateIterator makes them.
+TEST(ShadowEvents, ShadowsRunningOffTheAreaAreClosedAlongItsTop)
+{
+    const KWGeoPoint2D TL(10, 20), TR(150, 20);
+    const struct
+    {
+        uint8_t ubP, ubQ;
+        KWGeoPoint2D p, q;
+        std::vector<std::pair<KWGeoPoint2D, KWGeoPoint2D>> edges;
+    } cases[] = {
+        {1, 1, {40, 20}, {90, 20}, {{{40, 20}, {90, 20}}}},
+        {1, 1, {90, 20}, {40, 20}, {{{90, 20}, TR}, {TL, {40, 20}}}},
+        {1, 2, {40, 20}, {150, 60}, {{{40, 20}, TR}}},
+        {1, 4, {40, 20}, {60, 100}, {{{40, 20}, TR}}},
+        {1, 8, {40, 20}, {10, 60}, {{{40, 20}, TR}}},
+        {2, 1, {150, 60}, {40, 20}, {{TL, {40, 20}}}},
+        {2, 2, {150, 80}, {150, 60}, {{TL, TR}}},
+        {2, 2, {150, 60}, {150, 80}, {}},
+        {2, 4, {150, 60}, {60, 100}, {}},
+        {4, 1, {60, 100}, {40, 20}, {{TL, {40, 20}}}},
+        {4, 2, {60, 100}, {150, 60}, {{TL, TR}}},
+        {4, 4, {60, 100}, {90, 100}, {{TL, TR}}},
+        {4, 4, {90, 100}, {60, 100}, {}},
+        {4, 8, {90, 100}, {10, 60}, {}},
+        {8, 1, {10, 60}, {40, 20}, {{TL, {40, 20}}}},
+        {8, 2, {10, 60}, {150, 60}, {{TL, TR}}},
+        {8, 4, {10, 60}, {60, 100}, {{TL, TR}}},
+        {8, 8, {10, 60}, {10, 80}, {{TL, TR}}},
+        {8, 8, {10, 80}, {10, 60}, {}},
+    };
+    // What the edges leave behind: counters, events and active edges.
+    auto state = [](const RZShadowPolygon& shadow) {
+        std::vector<int32_t> v{shadow.GetCounterA(), shadow.GetCounterB()};
+        for (const RZdrawEvent* e : shadow.GetEvents())
+            v.insert(v.end(), {e->mslKind, e->mslAction, e->mslColumn, e->mubCounterClass,
+                               e->mpEdge != nullptr ? e->mpEdge->mslStartColumn : -1,
+                               e->mpEdge != nullptr ? e->mpEdge->mslEndRow : -1});
+        for (const RZdrawIterator* e : shadow.GetActiveIterators())
+            v.insert(v.end(), {e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubDirection});
+        return v;
+    };
+    for (bool bSecondary : {false, true})
+        for (const auto& c : cases)
+        {
+            RZprojectionArea area;
+            area.mRelativeBox = KWGeoBoundingBox2D(TL.x, TL.y, TR.x, 100);
+            RZShadowPolygon closed, reference;
+            for (RZShadowPolygon* p : {&closed, &reference})
+            {
+                p->mpCurrentArea = &area;
+                // The area's top row lies a little below the box's, so the top edges are real edges.
+                p->SetSliceBounds(0, 140, 10, 110, 0);
+            }
+            uint8_t ubP = c.ubP, ubQ = c.ubQ;
+            closed.CreateIteratorAroundBox(c.p, ubP, c.q, ubQ, bSecondary);
+            for (const auto& [a, b] : c.edges)
+                reference.CreateIterator(a, b, bSecondary);
+            EXPECT_EQ(state(closed), state(reference)) << int(c.ubP) << " " << int(c.ubQ) << " " << c.p.x << "," << c.p.y;
+            EXPECT_EQ(state(closed).size() > 2, !c.edges.empty());
+        }
 }
 
 TEST(ShadowStencil, ClearsRoundToFourColumnsInsideTheBuffer)
@@ -356,3 +591,156 @@ TEST(ShadowPools, ManyEdgesComeFromBlocksOfFiveHundredAndAreFreedPerArea)
     }
 }
 }  // namespace
+
+// PrepareSlice's edges, made again here call by call in the order the rules
+// give: the field outline, the plane outlines (own sector backwards, the
+// others forwards, layers filtered when the eye is below), the opacity edges.
+using ShadowPlanes = level_test::LevelGridTest;
+
+TEST_F(ShadowPlanes, OutlinesFollowTheEyeAndTheLayers)
+{
+    RZFastFindGrid grid;
+    level_test::StartLevel(grid, 10, 8, 2);  // layers 0 to 2: the top one minus 1 is 1
+    ASSERT_EQ(grid.GetTopLayer(), 2u);
+    struct Plane
+    {
+        float x, y;
+        uint16_t uwLayer;
+    };
+    const Plane planes[] = {{70, 70, 0}, {90, 70, 0}, {70, 100, 1}, {100, 100, 2}};  // own terrace first
+    std::vector<std::unique_ptr<RZSightObstacle>> obstacles;
+    std::vector<std::vector<KWGeoPoint2D>> outlines;
+    for (const Plane& p : planes)
+    {
+        obstacles.push_back(std::make_unique<RZSightObstacle>(RZSightObstacleType::kProjectionArea));
+        obstacles.back()->muwLayer = p.uwLayer;
+        auto* pSector = new RZSectorPlane;
+        outlines.push_back({{p.x, p.y}, {p.x + 10, p.y + 1}, {p.x + 12, p.y + 10}, {p.x - 1, p.y + 9}});
+        for (const KWGeoPoint2D& v : outlines.back())
+        {
+            pSector->AddLast(v);
+            pSector->mBoundingBox.Expand(v);
+        }
+        pSector->mpObstacle = obstacles.back().get();
+        obstacles.back()->mpSectorPlane = pSector;
+        grid.AddSector(pSector, 0, true);
+    }
+    grid.Finalize();
+    const KWGeoVector2D screenMin(60, 60);
+    auto state = [](const RZShadowPolygon& shadow) {
+        std::vector<int32_t> v{shadow.GetCounterA(), shadow.GetCounterB()};
+        for (const RZdrawEvent* e : shadow.GetEvents())
+            v.insert(v.end(), {e->mslKind, e->mslAction, e->mslColumn, e->mubCounterClass});
+        for (const RZdrawIterator* e : shadow.GetActiveIterators())
+            v.insert(v.end(), {e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubSecondary});
+        for (const RZdrawIterator* e : shadow.GetIterators())
+            v.insert(v.end(), {e->mslStartColumn, e->mslStartRow, e->mslEndColumn, e->mslEndRow, e->mubDirection,
+                               e->mubSecondary, e->mubLimit, e->mslAlpha, e->mslAlphaStep});
+        return v;
+    };
+    enum Walk
+    {
+        kForwards,
+        kBackwards,
+        kBackwardsTwice
+    };
+    const struct
+    {
+        const char* pszWhat;
+        bool bTerrace;
+        float fEyeHeight;
+        std::vector<std::pair<int, Walk>> outlines;  // plane index, walk
+    } cases[] = {
+        {"ground, eye above", false, 10, {{0, kForwards}, {1, kForwards}, {2, kForwards}, {3, kForwards}}},
+        {"ground, eye below", false, -5, {{0, kForwards}, {1, kForwards}, {3, kForwards}}},
+        {"terrace, eye below", true, -5, {{0, kBackwards}, {1, kForwards}, {3, kForwards}}},
+        {"terrace, eye above", true, 10, {{0, kBackwardsTwice}, {1, kForwards}, {3, kForwards}}},
+    };
+    for (const auto& c : cases)
+    {
+        RZprojectionArea area;
+        area.mpObstacle = c.bTerrace ? obstacles[0].get() : nullptr;
+        area.mScreenBox = KWGeoBoundingBox2D(60, 60, 200, 200);
+        area.mfFullRadius = 50.0f;
+        for (const KWGeoPoint2D& p : {KWGeoPoint2D(65, 130), KWGeoPoint2D(150, 90), KWGeoPoint2D(150, 170)})
+        {
+            area.mPolygon.AddLast(p);
+            area.mClippedPolygon.AddLast(p);
+        }
+        RZShadowPolygon shadow, reference;
+        for (RZShadowPolygon* p : {&shadow, &reference})
+        {
+            p->mpGrid = &grid;
+            p->mScreenBox = KWGeoBoundingBox2D(60, 60, 200, 200);
+            p->mfRadius = 100.0f;
+            p->SetOpacity(192);
+            p->mpCurrentArea = &area;
+            p->SetSliceBounds(0, 140, 0, 140, 1);
+            p->SetEyeHeight(c.fEyeHeight);
+        }
+        shadow.PrepareSlice(&area);
+
+        const uint32_t n = area.mClippedPolygon.Size();
+        for (uint32_t ul = 0; ul < n; ++ul)
+            reference.CreateLimitIterator(area.mClippedPolygon.Get((ul + n - 1) % n) - screenMin,
+                                          area.mClippedPolygon.Get(ul) - screenMin);
+        for (const auto& [i, walk] : c.outlines)
+        {
+            const std::vector<KWGeoPoint2D>& v = outlines[static_cast<size_t>(i)];
+            auto at = [&](size_t k) { return v[k % 4] - screenMin; };
+            for (size_t k = 0; k < 4; ++k)
+            {
+                if (walk == kForwards)
+                    reference.CreateIterator(at(k + 3), at(k), true);  // 3 -> 0, 0 -> 1, 1 -> 2, 2 -> 3
+                else
+                {
+                    reference.CreateIterator(at(4 - k), at(7 - k), true);  // 0 -> 3, 3 -> 2, 2 -> 1, 1 -> 0
+                    if (walk == kBackwardsTwice)
+                        reference.CreateIterator(at(4 - k), at(7 - k), false);
+                }
+            }
+        }
+        // Opacity 192 x 50 / 100 at the eye, 4 at the rim.
+        const KWGeoPoint2D eye = area.mPolygon.Get(0) - screenMin, p1 = area.mPolygon.Get(1) - screenMin,
+                           p2 = area.mPolygon.Get(2) - screenMin;
+        reference.CreateAlphaIterator(p2, 4, eye, 96);
+        reference.CreateAlphaIterator(eye, 96, p1, 4);
+        reference.CreateAlphaIterator(p1, 4, p2, 4);
+        reference.SortActiveIterators();
+        EXPECT_EQ(state(shadow), state(reference)) << c.pszWhat;
+    }
+}
+
+// The wireframe writer blends only a span's two end pixels, the last with the
+// opacity advanced over the span, each where the stencil lets it.
+TEST_F(ShadowRasterWriters, WireframeDrawsTheEndsOnly)
+{
+    RZShadowPolygon shadow;
+    shadow.mpDrawManager = mpManager;
+    shadow.Resize(kWidth, kHeight);
+    shadow.SetSurfaces(0, mulBackground);
+    shadow.SetColor(200, 100, 50);
+    shadow.mulOriginX = 2;
+    shadow.mulOriginY = 3;
+    std::mt19937 rng(11);
+    Fill(0, rng);
+    Fill(mulBackground, rng);
+    const shadow_test::Image before = Read(0), background = Read(mulBackground);
+    shadow.mpStencil[20 * kWidth + 9] = 2;  // the last pixel of the second span: a mask of layer 2
+    const int32_t a = 1 << 22, step = 1 << 18;
+    Lock(shadow);
+    shadow.DrawVerticalLineWireframe16(1, 7, 10, 20, a, step);
+    shadow.DrawVerticalLineWireframe16(1, 9, 10, 20, a, step);
+    shadow.DrawVerticalLineWireframe16(1, 11, 10, 10, a, step);  // one row: nothing
+    Unlock(shadow);
+    shadow_test::Image expected = before;
+    auto blend = [&](int32_t x, int32_t y, int64_t alpha) {
+        expected.At(x, y) = shadow_test::BlendReference(true, 200, 100, 50, alpha, background.At(x + 2, y + 3));
+    };
+    blend(7, 10, a);
+    blend(7, 20, a + 10 * static_cast<int64_t>(step));
+    blend(9, 10, a);
+    const shadow_test::Image got = Read(0);
+    EXPECT_EQ(got.pixels, expected.pixels);
+    EXPECT_NE(got.At(7, 20), before.At(7, 20));
+}

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "KWDrawManager.h"
 #include "RZGate.h"
@@ -223,6 +224,73 @@ TEST_F(GreyDrawTest, RedrawnBoxIsTintedOnlyWhileGreyed)
     EXPECT_EQ(Pixel(ulTarget, 1, 0), 0x1111);
     EXPECT_EQ(Pixel(ulTarget, 4, 0), 0x1111);
     EXPECT_EQ(Pixel(ulTarget, 2, 1), 0x1111);
+}
+
+// The grid's wrappers reach every zone of its table and pass the empty slots.
+TEST_F(GreyDrawTest, GridWrappersReachEveryZone)
+{
+    const uint32_t ulSource = mpDraw->CreateSurface(64, 48, 0, true);
+    const uint32_t ulTarget = mpDraw->CreateSurface(64, 48, 0, true);
+    auto reset = [&] {
+        for (int32_t y = 0; y < 48; ++y)
+            for (int32_t x = 0; x < 64; ++x)
+            {
+                Pixel(ulSource, x, y) = 0xFFFF;
+                Pixel(ulTarget, x, y) = 0x1111;
+            }
+    };
+    reset();
+    // Two full 16 x 2 rooms: rows 0-1 and rows 4-5.
+    RZGreyZone* zones[2] = {new RZGreyZone, new RZGreyZone};
+    for (int i = 0; i < 2; ++i)
+    {
+        zones[i]->mBox = KWGeoBoundingBox2D(0, 4.0f * i, 16, 4.0f * i + 2);
+        zones[i]->mulShapeSize = 4;
+        zones[i]->mpShape = new uint8_t[4]{0xFF, 0xFF, 0xFF, 0xFF};
+    }
+    mGrid.StartGreyZoneTable(3);
+    mGrid.SetGreyZone(0, zones[0]);
+    mGrid.SetGreyZone(2, zones[1]);
+    mEngine.muwUnknown = 0xF800;
+    const uint16_t uwTinted = 30u << 11;  // white is luminance 31: 31 x 31 >> 5
+
+    mGrid.RestoreGreyZoneAssociation(ulTarget, ulSource);
+    for (RZGreyZone* p : zones)
+    {
+        EXPECT_EQ(p->mulTargetSurface, ulTarget);
+        EXPECT_EQ(p->mulSourceSurface, ulSource);
+    }
+    KWGeoPoint2D corner(0, 0);
+    mGrid.DrawGreyZone(corner);
+    for (const auto& [x, y, uw] : {std::tuple{0, 0, uwTinted}, {15, 1, uwTinted}, {16, 0, 0x1111}, {3, 2, 0x1111},
+                                   {3, 4, uwTinted}, {15, 5, uwTinted}, {3, 6, 0x1111}})
+        EXPECT_EQ(Pixel(ulTarget, x, y), uw) << x << "," << y;
+    for (RZGreyZone* p : zones)
+        EXPECT_FALSE(p->mbGreyPending);
+
+    // A redrawn box: only the part of a greyed zone under it is tinted again.
+    reset();
+    KWGeoBoundingBox2D box(2, 0, 4, 5);
+    mGrid.DrawGreyZone(corner, box);
+    for (const auto& [x, y, uw] : {std::tuple{2, 0, uwTinted}, {3, 0, uwTinted}, {1, 0, 0x1111}, {4, 0, 0x1111},
+                                   {2, 4, uwTinted}, {2, 5, 0x1111}})
+        EXPECT_EQ(Pixel(ulTarget, x, y), uw) << x << "," << y;
+
+    mGrid.RestoreGreyZone();
+    for (RZGreyZone* p : zones)
+        EXPECT_TRUE(p->mbGreyPending);
+    mGrid.ShowAllGreyZones();
+    for (RZGreyZone* p : zones)
+    {
+        EXPECT_EQ(p->mulShowCount, 1u);
+        EXPECT_FALSE(p->IsGreyed());
+    }
+    // Shown rooms are restored from the background on the next drawing.
+    reset();
+    mGrid.DrawGreyZone(corner);
+    EXPECT_EQ(Pixel(ulTarget, 0, 0), 0xFFFF);
+    EXPECT_EQ(Pixel(ulTarget, 0, 4), 0xFFFF);
+    EXPECT_EQ(Pixel(ulTarget, 0, 2), 0x1111);
 }
 
 TEST_F(ZonesTest, SavedGreyZoneKeepsKnownFromVersionFourteen)

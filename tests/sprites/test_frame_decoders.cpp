@@ -120,6 +120,43 @@ TEST_P(DecoderReference, EveryFrameAndTreatmentMatchesThePythonDecoder)
 
 INSTANTIATE_TEST_SUITE_P(Depths, DecoderReference, ::testing::Values<int16_t>(16, 15));
 
+// A bank that cannot be mapped is paged in by file reads: each frame is read
+// at its offset (odd offsets included) when first decoded, once, and again
+// after a new mission, with the same pixels as the reference decoder's.
+TEST_F(BankTest, FileReadsPageTheFramesTheMappingWould)
+{
+    ASSERT_TRUE(sprite_test::Fixture({"random", ".", "9"}));
+    ASSERT_TRUE(sprite_test::Fixture({"expect", ".", "16", "0x2965", "cases.bin"}));
+    RZFrameHolder::mbMapBank = false;
+    const bool bOpened = OpenBank(16);
+    RZFrameHolder::mbMapBank = true;
+    ASSERT_TRUE(bOpened) << mstrErr;
+    ASSERT_TRUE(mpHolder->IsReadFromFile());
+    std::vector<DecodeCase> plain;
+    for (DecodeCase& c : ReadCases("cases.bin"))
+        if (c.ubEntry == 0 && c.fLight == 0.5f && c.uwDictionary == kNoDictionary &&
+            c.ulPitch == 2u * c.uwWidth)
+            plain.push_back(std::move(c));
+    ASSERT_EQ(plain.size(), mpHolder->GetNumberOfFrames());
+    for (int iRound = 0; iRound < 2; ++iRound)
+    {
+        SCOPED_TRACE(iRound);
+        const uint32_t ulMisses = mpHolder->GetCacheMisses();
+        for (const DecodeCase& c : plain)
+        {
+            EXPECT_EQ(mpHolder->GetFrame(c.ulFrame)->mpuwData, nullptr) << c.ulFrame;
+            Buffer buffer(c.uwWidth, c.uwHeight, c.ulPitch, 16, c.uwKey);
+            mpHolder->UnCompressFrame(buffer.mViewport, c.ulFrame, 0.5f, kNoDictionary);
+            EXPECT_EQ(buffer.mvectorWords, c.vectorExpected) << "frame " << c.ulFrame;
+            const uint16_t* puwData = mpHolder->GetFrame(c.ulFrame)->mpuwData;
+            ASSERT_NE(puwData, nullptr);
+            EXPECT_EQ(mpHolder->GetPackedData(c.ulFrame), puwData);  // read once
+        }
+        EXPECT_EQ(mpHolder->GetCacheMisses() - ulMisses, plain.size());
+        mpHolder->GoToNewMission();
+    }
+}
+
 // ---- The low-level decoders on hand-made frames ----
 
 TEST(DirectDecoders, TreatmentsOfStoredPixels)

@@ -396,6 +396,42 @@ TEST(PositionGround, ConstructionAndMaterial)
     EXPECT_EQ(RZPositionInterface(kSoldier).mulMaterial, 7u);
 }
 
+// The zone reaches the real element's ground through the level's position port.
+TEST(PositionGround, MaterialZoneCrossing)
+{
+    SmallLevel level(4, 4);
+    level.Finish();
+    level.mGrid.SetDefaultMaterial(7);
+    RZSectorMaterial gravel;
+    gravel.mulMaterial = 3;
+    for (const KWGeoPoint2D& v : Rectangle(20, 20, 100, 100))
+    {
+        gravel.AddLast(v);
+        gravel.mBoundingBox.Expand(v);
+    }
+    RZSightObstacle crate;
+    crate.mulSurfaceMaterial = 4;
+    FakeElement walker(kSoldier, KWGeoPoint2D(50, 50));
+    RZLevelPositionInterface* pPort = walker.GetPositionInterface();
+    const struct
+    {
+        KWGeoPoint2D where;
+        RZSightObstacle* pStandsOn;
+        uint32_t ulMaterial;
+    } cases[] = {
+        {{50, 50}, nullptr, 3}, {{110, 50}, &crate, 4}, {{110, 50}, nullptr, 7}, {{99, 99}, &crate, 3}};
+    for (const auto& c : cases)
+    {
+        walker.mPosition.SetPositionMap(c.where);
+        walker.mPosition.SetObstacle(c.pStandsOn);
+        gravel.Cross(&walker);
+        EXPECT_EQ(walker.mPosition.mulMaterial, c.ulMaterial) << c.where.x << "," << c.where.y;
+        EXPECT_EQ(pPort->GetMaterial(), c.ulMaterial);
+    }
+    pPort->SetMaterial(9);
+    EXPECT_EQ(walker.mPosition.mulMaterial, 9u);
+}
+
 TEST(PositionForecast, PerTick)
 {
     RZPositionInterface pos(kPlayer);

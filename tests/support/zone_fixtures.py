@@ -116,6 +116,11 @@ def main(folder):
     files['door_saved.bin'] = tag('RZDoor') + struct.pack('<IB', 0x6, 1)
     files['lift_saved.bin'] = tag('RZSectorLift') + struct.pack('<IIBBI', 1, 2, 1, 0, 77)
     files['door_sector_saved.bin'] = tag('RZSectorDoor') + struct.pack('<B', 0)
+    # A patch with two occupants (actors 1 and 0), its user actor 2 and the test
+    # scenery element's own u32: trigger, locked, shown as door, greyed, the
+    # occupants, trigger again, current and target configuration.
+    files['patch_saved.bin'] = tag('RZPatch') + struct.pack('<BBBBIIIBIIII', 1, 1, 0, 1, 2, 1, 0, 1, 1, 1,
+                                                            0x5EED, 2)
 
     shape = zone_shape(20)
     files['grey_room.bin'] = grey_record(shape, areas=(0, 0xFFFF))

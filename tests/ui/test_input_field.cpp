@@ -371,3 +371,62 @@ TEST_F(FieldTest, Drawing)
         mpDraw->DeleteSurface(ulReference);
     }
 }
+
+// The centred variant: no scrolling, the joined text centred in the box at
+// its top, no suffix, the caret at the box's left edge plus its position.
+TEST_F(FieldTest, CentredDrawing)
+{
+    using Centred = KWWidgetInputField<KWUIRendererInputFieldCenter>;
+    Centred field;
+    field.Create(L"centred", KWGeoBoundingBox2D(10, 10, 10, 10), 0, 700);
+    field.SetFont(&mFont, &mOther);
+    const uint32_t ulOut = Surface(60, 40, 0x0842), ulReference = Surface(60, 40, 0x0842);
+    field.AttachToDisplay(ulOut);
+    ASSERT_TRUE(field.mRenderer.SetTextFieldBox(KWGeoBoundingBox2D(2, 2, 22, 14)));  // 20 wide at (12, 12), centre 22
+    field.mRenderer.mstrSuffix = L"kb";
+    field.mRenderer.mbShowSuffix = 1;
+    const struct
+    {
+        const wchar_t* pszText;
+        int32_t slCaretFromStart;  // -1: at the end
+        const char* pszDrawn;      // the text renderer's margin of 2 follows the start
+        float fCaret;
+    } cases[] = {
+        {L"abc", -1, "12: 18:abc", 24},              // 12 wide: from 22 - 6
+        {L"abcdefgh", 3, "12: 14:abcde", 24},        // left within 12, right within 8
+        {L"abcdefgh", -1, "12: 8:abcdefgh", 44},     // left within 32, nothing right
+        {L"abcdefgh", 0, "12: 14:abcde", 12},        // nothing left, right within 20
+    };
+    for (const auto& c : cases)
+    {
+        field.SetText(c.pszText);
+        field.SetEditMode(&mUI);
+        if (c.slCaretFromStart < 0)
+            field.GetInputText().MoveCaret(KWUIInputFieldText::kEnd);
+        else
+        {
+            field.GetInputText().MoveCaret(KWUIInputFieldText::kStart);
+            for (int32_t sl = 0; sl < c.slCaretFromStart; ++sl)
+                field.GetInputText().MoveCaret(KWUIInputFieldText::kRight);
+        }
+        mFont.mCalls.clear();
+        EXPECT_TRUE(field.Refresh());
+        EXPECT_EQ(mFont.Drawn(), c.pszDrawn);
+        KWGeoBoundingBox2D back(10, 10, 50, 26), caret(c.fCaret, 12, c.fCaret + 2, 22);
+        mpDraw->Fill(ulReference, nullptr, 0x0842, 0);
+        mpDraw->BlitAlphaKeying(mResources.mCollections[700][3], nullptr, ulReference, &back, 31, 50, 1);
+        mpDraw->BlitAlphaKeying(mulCaret, nullptr, ulReference, &caret, 31, 65, 1);
+        EXPECT_EQ(Snapshot(ulOut), Snapshot(ulReference)) << c.pszDrawn;
+        mpDraw->Fill(ulOut, nullptr, 0x0842, 0);
+    }
+    // Not editing: no caret and still no suffix.
+    field.LeaveEditMode(true, &mUI);
+    mFont.mCalls.clear();
+    EXPECT_TRUE(field.Refresh());
+    EXPECT_EQ(mFont.Drawn().find("kb"), std::string::npos);
+    // Disabled: the background only.
+    field.SetEnable(false);
+    mOther.mCalls.clear();
+    EXPECT_FALSE(field.Refresh());
+    EXPECT_TRUE(mOther.mCalls.empty());
+}

@@ -461,6 +461,85 @@ TEST_F(WindowTest, SlidingAlpha)
     EXPECT_EQ(Get(ulTarget, 2, 2), 0x1001);
 }
 
+// A change of picture collection cross-fades from the old pictures through a
+// mixing surface: the old picture at the mix level, the new one over it.
+TEST_F(WindowTest, AlphaCrossFade)
+{
+    constexpr int32_t kOther = 400;
+    for (uint16_t i = 0; i < 6; ++i)
+        mResources.mCollections[kOther].push_back(Picture(8, 6, static_cast<uint16_t>(0x3000 + i)));
+    // Which changes of collection start a cross-fade.
+    const struct
+    {
+        const char* pszWhat;
+        uint32_t ulFlags;
+        uint16_t uwAlpha;
+        int32_t slFrom, slTo;
+        bool bMixing;
+    } changes[] = {
+        {"flag set", 1, 100, kPictures, kOther, true},   {"flag clear", 0, 100, kPictures, kOther, false},
+        {"same collection", 1, 100, kPictures, kPictures, false}, {"to none", 1, 100, kPictures, 0, false},
+        {"from none", 1, 100, -1, kOther, false},       {"invisible", 1, 0, kPictures, kOther, false},
+    };
+    for (const auto& c : changes)
+    {
+        KWUIRendererAlphaConstant alpha;
+        alpha.mulFlags = c.ulFlags;
+        alpha.muwAlphaLevel = c.uwAlpha;
+        alpha.SetPosition(KWGeoBoundingBox2D(2, 2, 2, 2));
+        if (c.slFrom != -1)
+            alpha.SetResource(c.slFrom);
+        alpha.SetResource(c.slTo);
+        EXPECT_EQ(alpha.mbMixing, c.bMixing) << c.pszWhat;
+        if (c.bMixing)
+        {
+            EXPECT_EQ(alpha.mslPreviousResource, c.slFrom);
+            EXPECT_EQ(alpha.muwMixLevel, 100u);
+        }
+    }
+
+    const uint32_t ulTarget = Surface(20, 20, 0x0042);
+    KWUIRendererAlphaConstant alpha;
+    alpha.mulFlags = 1;
+    alpha.AttachHardware(ulTarget);
+    alpha.SetPosition(KWGeoBoundingBox2D(2, 2, 2, 2));
+    alpha.SetResource(kPictures);
+    alpha.SetResource(kOther);
+    const KWResourceWidgetID one = static_cast<KWResourceWidgetID>(1);
+    // Mix level 100: the old picture alone.
+    EXPECT_TRUE(alpha.Render(one));
+    EXPECT_EQ(Get(ulTarget, 3, 2), 0x1001);
+    EXPECT_EQ(Get(ulTarget, 9, 7), 0x1001);
+    EXPECT_EQ(Get(ulTarget, 2, 2), 0x0042);  // the keyed corner
+    EXPECT_EQ(Get(ulTarget, 10, 2), 0x0042);
+    // Half way: the new picture blended at 50 over the old one.
+    const uint32_t ulReference = Surface(8, 6, 0x1001);
+    mpDraw->BlitAlphaConstant(mResources.mCollections[kOther][1], nullptr, ulReference, nullptr, 50, KWDF_COLORKEY);
+    alpha.muwMixLevel = 50;
+    EXPECT_TRUE(alpha.Render(one));
+    EXPECT_EQ(Get(ulTarget, 5, 4), Get(ulReference, 3, 2));
+    EXPECT_NE(Get(ulTarget, 5, 4), 0x1001);
+    EXPECT_NE(Get(ulTarget, 5, 4), 0x3001);
+    EXPECT_TRUE(alpha.mbMixing);
+    // Level 0 ends the cross-fade on the new picture.
+    alpha.muwMixLevel = 0;
+    EXPECT_TRUE(alpha.Render(one));
+    EXPECT_FALSE(alpha.mbMixing);
+    EXPECT_EQ(Get(ulTarget, 5, 4), 0x3001);
+    EXPECT_EQ(alpha.GetLastRendered(), alpha.mulMixSurface);
+    EXPECT_TRUE(alpha.Render(one));
+    EXPECT_EQ(alpha.GetLastRendered(), mResources.mCollections[kOther][1]);
+    // An old collection without the state's picture is reported.
+    alpha.SetResource(kPictures);
+    mResources.mCollections[kOther].resize(1);
+    ASSERT_TRUE(alpha.mbMixing);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(alpha.Render(one));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Failed to get resource id = 100"), std::string::npos);
+    alpha.ClearMixing();
+    EXPECT_TRUE(alpha.Render(one));
+}
+
 namespace
 {
 // A renderer of the test's own: the templates call it by name, so its

@@ -148,6 +148,28 @@ TEST_F(StackTest, LinkingAnEventTwiceIsFatal)
     EXPECT_EXIT(Step(1, 1), ::testing::ExitedWithCode(255), "lpLinkIterator->msgNext != lpEvent");
 }
 
+// A window that hangs its record after the chain's end itself: the record is
+// already the end's successor when the stack links it.
+TEST_F(StackTest, LinkingTheEndsSuccessorIsFatal)
+{
+    struct Meddler : SimpleWindow
+    {
+        Meddler(KWUIEvent* pBefore) : SimpleWindow(43), mpBefore(pBefore) {}
+        KWUIEvent* ProcessInput(const KWUIInput& input) override
+        {
+            KWUIEvent* pEvent = SimpleWindow::ProcessInput(input);
+            mpBefore->msgNext = pEvent;
+            return pEvent;
+        }
+        KWUIEvent* mpBefore;
+    };
+    SimpleWindow a(42);
+    Meddler b(&a.mOwn);
+    mpUI->AddWindow(&a);
+    mpUI->AddWindow(&b);
+    EXPECT_EXIT(Step(1, 1), ::testing::ExitedWithCode(255), "lpLinkIterator->msgNext != lpEvent");
+}
+
 // A widget in two windows of one stack is refused both ways; removing a
 // window or deleting a widget clears the capture, edit-mode and hover slots.
 TEST_F(StackTest, SlotsNeverDangle)
@@ -360,4 +382,79 @@ TEST_F(StackTest, RefreshOverABackground)
     mpUI->RefreshLoop(ulRefresh++);
     EXPECT_FALSE(mpUI->IsTooltipDrawn(p));
     EXPECT_EQ(Get(0, x, y), 0x0101);
+}
+
+// A box is restored from the background and every widget it meets is drawn
+// again whole; the rest of the screen is left as it was.
+TEST_F(StackTest, RestoringABox)
+{
+    const uint32_t ulBackground = Surface(160, 120, 0x0101);
+    mpUI->mulBackground = ulBackground;
+    KWFrameWnd window;
+    window.Create(L"w", KWGeoBoundingBox2D(0, 0, 160, 120), 0);
+    KWWidgetPicture<KWUIRendererBitmap> met, away;
+    met.Create(L"met", KWGeoBoundingBox2D(20, 20, 20, 20), 0, kPictures);    // (20, 20)-(28, 26)
+    away.Create(L"away", KWGeoBoundingBox2D(60, 60, 60, 60), 0, kPictures);  // (60, 60)-(68, 66)
+    window.AddWidget(&met);
+    window.AddWidget(&away);
+    mpUI->AddWindow(&window);
+    uint32_t ulRefresh = 0;
+    mpUI->Restore(&ulRefresh);
+    const uint16_t uwPicture = Get(0, 21, 21);
+    ASSERT_NE(uwPicture, 0x0101);
+    mpDraw->Fill(0, nullptr, 0x5555, 0);
+    KWGeoBoundingBox2D box(16, 16, 22, 22);
+    EXPECT_TRUE(mpUI->Restore(box));
+    const struct
+    {
+        int32_t x, y;
+        uint16_t uw;
+    } pixels[] = {
+        {17, 17, 0x0101},      // the background under the box
+        {20, 20, 0x0101},      // the picture's keyed corner shows it too
+        {21, 21, uwPicture},   // the widget met
+        {27, 25, uwPicture},   // ... drawn whole, beyond the box
+        {10, 10, 0x5555},      // outside: untouched
+        {23, 17, 0x5555},
+        {61, 61, 0x5555},      // a widget the box does not meet
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(Get(0, p.x, p.y), p.uw) << p.x << "," << p.y;
+}
+
+// Destroying a window's widgets clears every slot of the stack that named one.
+TEST_F(StackTest, DestroyClearsTheSlots)
+{
+    for (int slSlot = 0; slSlot < 3; ++slSlot)  // capture, edit-mode field, hovered
+    {
+        SCOPED_TRACE(slSlot);
+        KWFrameWnd window;
+        window.Create(L"w", KWGeoBoundingBox2D(0, 0, 100, 100), 0);
+        Button* pFirst = new Button;
+        Button* pSecond = new Button;
+        pFirst->Create(L"first", KWGeoBoundingBox2D(10, 10, 10, 10), 0, kPictures);
+        pSecond->Create(L"second", KWGeoBoundingBox2D(40, 40, 40, 40), 0, kPictures);
+        pSecond->mbHasTooltip = true;
+        window.AddWidget(pFirst);
+        window.AddWidget(pSecond);
+        window.ExcludeWidget(pFirst);
+        mpUI->AddWindow(&window);
+        if (slSlot == 0)
+            mpUI->SetCapture(pSecond);
+        else if (slSlot == 1)
+            mpUI->SetEditModeField(pSecond);
+        else
+        {
+            Step(42, 42);
+            ASSERT_EQ(mpUI->GetHoveredObject(), pSecond);
+        }
+        EXPECT_TRUE(window.Destroy());
+        EXPECT_EQ(window.GetWidgetIndex(pSecond), -1);
+        EXPECT_EQ(mpUI->GetCapturingWidget(), nullptr);
+        EXPECT_EQ(mpUI->GetEditModeField(), nullptr);
+        EXPECT_EQ(mpUI->GetHoveredObject(), nullptr);
+        // The stack goes on without them.
+        EXPECT_EQ(Step(42, 42), window.ProcessInput(KWUIInput(KWGeoPoint2D(42, 42))));
+        mpUI->RemoveWindow(&window);
+    }
 }
