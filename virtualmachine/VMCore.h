@@ -158,6 +158,44 @@ inline uint32_t VMStack::DeleteActivationRecord()
     return mlistRecords[size_t(mslDepth)]->mulReturnPosition;
 }
 
+// One quad as the interpreter runs it: the address of its handler and each
+// operand's area and offset, already checked against the area's size, so
+// that running it decodes and tests nothing.
+struct VMOp
+{
+    const void* mpHandler = nullptr;
+    uint16_t mauwOffset[3] = {};
+    uint8_t maubArea[3] = {};
+    // Quads this op stands for, counted by a run with a quad budget; 0 for
+    // the fault ops placed after the code.
+    uint8_t mubQuads = 1;
+    // A constant, a parameter offset, a native index or a faulting symbol
+    // or jump target.
+    uint32_t mulWord = 0;
+    // Op index of a jump's target; the quad that faults for a fault op.
+    uint32_t mulTarget = 0;
+};
+
+// The translated form of one class. One op per quad, then the closing Empty
+// quad, then the faults of conditional jumps that leave the code. Each quad
+// is translated for the locals and temporaries sizes that every path into it
+// gives its record; a quad reached with differing sizes keeps its checks.
+struct VMProgram
+{
+    enum : int32_t
+    {
+        kFast = 0,
+        kChecked,  // every operand checked when it runs, for records whose sizes differ
+        kFastCounted,
+        kCheckedCounted,
+        kFormCount
+    };
+    int32_t mslStaticSize = 0;
+    int32_t mslHeapSize = 0;
+    std::vector<uint32_t> mvectorShape;  // per quad: the sizes it was translated for
+    std::vector<VMOp> mavectorForms[kFormCount];
+};
+
 using VMNativeFunction = int32_t (*)(VMNativeStack*);
 // Saves or restores one member of native type; the member's 4 bytes hold the
 // object's handle (0 for none).
@@ -243,7 +281,23 @@ public:
     // Runs from the current position until the record that the call by name
     // opened returns. False when the script faulted: the fault is reported,
     // the run's records are closed and the machine is ready for the next call.
+    // False too when a quad budget ran out: the run is then suspended, and
+    // Run continues it.
     bool Run();
+    // Bounds the outermost run to about ullQuads quads (an op that stands for
+    // several quads runs whole), for fuzzing and for stepping in tests.
+    void SetQuadBudget(uint64_t ullQuads)
+    {
+        mbBudget = true;
+        mullQuadBudget = ullQuads;
+    }
+    void ClearQuadBudget() { mbBudget = false; }
+    bool IsSuspended() const { return mbSuspended; }
+    // Quads run under a budget so far.
+    uint64_t GetQuadsCounted() const { return mullQuadsCounted; }
+    // Closes what a suspended run left open, as a fault would, parameters
+    // pushed since included; a call by name does it first.
+    void AbandonSuspendedRun();
     // Null when the reference points outside its area.
     uint8_t* GetSymbolValuePtr(uint16_t& uwReference);
 
@@ -288,6 +342,18 @@ protected:
 
 private:
     void DropPendingParameters() { mStack.GetPendingParameters().Resize(0, false); }
+    const VMProgram& ProgramOf(ClassInformations& info, const void* const* ppHandlers);
+    void CloseRun(int32_t slEntryDepth, int32_t slEntryNativeTop, int32_t slEntryPending);
+
+    bool mbBudget = false;
+    bool mbSuspended = false;
+    uint64_t mullQuadBudget = 0;
+    uint64_t mullQuadsCounted = 0;
+    int32_t mslRunNesting = 0;
+    // What the suspended run must give back when it ends.
+    int32_t mslSuspendedDepth = 0;
+    int32_t mslSuspendedNativeTop = 0;
+    int32_t mslSuspendedPending = 0;
     // True once this machine counted itself in mslVMCount, so that only
     // counted machines take themselves off again.
     bool mbCounted = false;
