@@ -37,7 +37,9 @@ inline uint32_t FloatFlag(bool b) { return b ? 0x3F800000u : 0u; }  // 1.0f or 0
 
 void VMArray::Release()
 {
-    std::vector<uint8_t>().swap(mvectorBytes);
+    mpBytes.reset();
+    mslSize = 0;
+    mslCapacity = 0;
 }
 
 void VMArray::Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount)
@@ -48,13 +50,13 @@ void VMArray::Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount)
 
 uint8_t VMArray::Get(int32_t slOffset) const
 {
-    return slOffset >= 0 && slOffset < Size() ? mvectorBytes[size_t(slOffset)] : 0;
+    return slOffset >= 0 && slOffset < Size() ? mpBytes[size_t(slOffset)] : 0;
 }
 
 void VMArray::Set(int32_t slOffset, uint8_t ubValue)
 {
     if (slOffset >= 0 && slOffset < Size())
-        mvectorBytes[size_t(slOffset)] = ubValue;
+        mpBytes[size_t(slOffset)] = ubValue;
 }
 
 bool VMArray::Serialize(KWFile& file)
@@ -67,49 +69,6 @@ bool VMArray::Serialize(KWFile& file)
     if (ulSize != uint32_t(Size()))
         return false;
     return ulSize == 0 || file.Serialize(Data(), int32_t(ulSize)) == 0;
-}
-
-// --- Stacks ---------------------------------------------------------------
-
-
-
-
-bool VMNativeStack::Push(uint32_t ulWord)
-{
-    if (mslTop < 0 || mslTop > kSize - 4)
-        return false;
-    std::memcpy(mubBuffer + mslTop, &ulWord, 4);
-    mslTop += 4;
-    return true;
-}
-
-bool VMNativeStack::Pop(int32_t slCount)
-{
-    if (slCount < 0 || slCount > mslTop / 4)
-    {
-        mbUnderflow = true;
-        return false;
-    }
-    mslTop -= 4 * slCount;
-    return true;
-}
-
-uint32_t VMNativeStack::GetWord(int32_t slIndex) const
-{
-    const int32_t slOffset = mslTop + 4 * slIndex;
-    if (mbUnderflow || slIndex < 0 || slOffset < 0 || slOffset > kSize - 4)
-        return 0;
-    uint32_t ulWord;
-    std::memcpy(&ulWord, mubBuffer + slOffset, 4);
-    return ulWord;
-}
-
-float VMNativeStack::GetFloat(int32_t slIndex) const
-{
-    const uint32_t ulWord = GetWord(slIndex);
-    float fValue;
-    std::memcpy(&fValue, &ulWord, 4);
-    return fValue;
 }
 
 // --- Machine --------------------------------------------------------------
@@ -651,18 +610,25 @@ bool VMCore::Run()
     uint32_t ulPos = mulPosition;
     uint8_t *pA, *pB, *pC;
 
-#define VM_AREAS()                                               \
+    // Calls, returns and BeginFunction change the record's areas only; a
+    // native may change any.
+#define VM_RECORD()                                              \
     do                                                           \
     {                                                            \
         pRecord = mStack.GetCurrentActivationRecord();           \
-        apBase[0] = mStaticArea.Data();                          \
-        aslLimit[0] = mStaticArea.Size() - 4;                    \
-        apBase[1] = mHeap.Data();                                \
-        aslLimit[1] = mHeap.Size() - 4;                          \
         apBase[2] = pRecord->mLocals.Data();                     \
         aslLimit[2] = pRecord->mLocals.Size() - 4;               \
         apBase[3] = pRecord->mTemporaries.Data();                \
         aslLimit[3] = pRecord->mTemporaries.Size() - 4;          \
+    } while (0)
+#define VM_AREAS()                                               \
+    do                                                           \
+    {                                                            \
+        apBase[0] = mStaticArea.Data();                          \
+        aslLimit[0] = mStaticArea.Size() - 4;                    \
+        apBase[1] = mHeap.Data();                                \
+        aslLimit[1] = mHeap.Size() - 4;                          \
+        VM_RECORD();                                             \
     } while (0)
 #define VM_SIZES()                                                                            \
     bAreasMatch = pProgram->mslStaticSize == CapArea(mStaticArea.Size()) &&                  \
@@ -784,13 +750,17 @@ VM_OP0(Empty)
 VM_OP0(Nop)
     VM_NEXT();
 VM_OP1(Param)
-    if (!mStack.PushParameter(pA, 4))
+{
+    VMArray& pending = mStack.GetPendingParameters();
+    if (pending.Size() > VMStack::kMaxPendingBytes - 4)
         goto PendingFault;
+    pending.Append(pA, 4);
     VM_NEXT();
+}
 VM_OP0(BeginFunction)
     pRecord->mLocals.Resize(int32_t(pOp->mauwOffset[0]), false);
     pRecord->mTemporaries.Resize(int32_t(pOp->mauwOffset[1]), false);
-    VM_AREAS();
+    VM_RECORD();
     VM_NEXT();
 VM_OP0(EndFunction)
     KWError(false, "VMCore", __LINE__, "VMCore::EndFunction: Operation not allowed (add a Return !!!).\n");
@@ -800,7 +770,7 @@ VM_OP0(Call)
     // empty areas of a new record, whichever form runs it.
     if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, 0))
         goto DepthFault;
-    VM_AREAS();
+    VM_RECORD();
     VM_JUMP();
 VM_OP1(ReturnVal)
     mulReturnValue = LoadWord(pA);
@@ -816,7 +786,7 @@ B_Return:
     // position lies past the new class's code.
     if (ulPos > ulCount)
         goto ReturnFault;
-    VM_AREAS();
+    VM_RECORD();
     VM_ENTER(ulPos);
 VM_OP1(GetParam)
     ulFault = pOp->mulWord;
@@ -1008,6 +978,7 @@ Step:
     goto* pRealOps[pOp - pOps].mpHandler;
 
 #undef VM_AREAS
+#undef VM_RECORD
 #undef VM_SIZES
 #undef VM_ENTER
 #undef VM_DISPATCH

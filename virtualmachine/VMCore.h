@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,27 +15,48 @@
 
 class KWFile;
 
-// A zero-filled byte buffer that scripts address by byte offset.
+// A zero-filled byte buffer that scripts address by byte offset. It keeps
+// its storage when it shrinks, so that a record reused for the next call
+// allocates nothing.
 class VMArray
 {
 public:
     explicit VMArray(int32_t slSize = 0) { Resize(slSize, false); }
+    VMArray(const VMArray&) = delete;
+    VMArray& operator=(const VMArray&) = delete;
+    VMArray(VMArray&& other) noexcept { Swap(other); }
+    VMArray& operator=(VMArray&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
 
     // A size below 1 empties the array. New bytes are always zero; bKeep
     // keeps the first min(old, new) bytes, otherwise all bytes become zero.
     void Resize(int32_t slSize, bool bKeep);
     void Release();
-    uint8_t* GetPtr(int32_t slOffset) { return mvectorBytes.data() + slOffset; }
-    uint8_t* Data() { return mvectorBytes.data(); }
-    int32_t Size() const { return static_cast<int32_t>(mvectorBytes.size()); }
+    uint8_t* GetPtr(int32_t slOffset) { return mpBytes.get() + slOffset; }
+    uint8_t* Data() { return mpBytes.get(); }
+    int32_t Size() const { return mslSize; }
     void Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount);
+    void Append(const uint8_t* pBytes, int32_t slCount);
     uint8_t Get(int32_t slOffset) const;
     void Set(int32_t slOffset, uint8_t ubValue);
     // u32 size, then that many bytes into or out of the existing buffer.
     bool Serialize(KWFile& file);
+    void Swap(VMArray& other) noexcept
+    {
+        std::swap(mpBytes, other.mpBytes);
+        std::swap(mslSize, other.mslSize);
+        std::swap(mslCapacity, other.mslCapacity);
+    }
 
 private:
-    std::vector<uint8_t> mvectorBytes;
+    void Reserve(int32_t slCapacity);
+
+    std::unique_ptr<uint8_t[]> mpBytes;
+    int32_t mslSize = 0;
+    int32_t mslCapacity = 0;
 };
 
 class VMStaticArea : public VMArray
@@ -112,14 +134,40 @@ public:
 
 // Calls run these on every script call, so they are inline.
 
+inline void VMArray::Reserve(int32_t slCapacity)
+{
+    if (slCapacity <= mslCapacity)
+        return;
+    std::unique_ptr<uint8_t[]> pBytes(new uint8_t[size_t(slCapacity)]);
+    if (mslSize)
+        std::memcpy(pBytes.get(), mpBytes.get(), size_t(mslSize));
+    mpBytes = std::move(pBytes);
+    mslCapacity = slCapacity;
+}
+
 inline void VMArray::Resize(int32_t slSize, bool bKeep)
 {
     if (slSize < 1)
-        mvectorBytes.clear();
-    else if (bKeep)
-        mvectorBytes.resize(size_t(slSize), 0);
-    else
-        mvectorBytes.assign(size_t(slSize), 0);
+    {
+        mslSize = 0;
+        return;
+    }
+    if (!bKeep)
+        mslSize = 0;
+    Reserve(slSize);
+    if (slSize > mslSize)
+        std::memset(mpBytes.get() + mslSize, 0, size_t(slSize - mslSize));
+    mslSize = slSize;
+}
+
+inline void VMArray::Append(const uint8_t* pBytes, int32_t slCount)
+{
+    if (slCount <= 0)
+        return;
+    if (mslSize > mslCapacity - slCount)
+        Reserve(std::max(mslSize + slCount, 2 * mslCapacity));
+    std::memcpy(mpBytes.get() + mslSize, pBytes, size_t(slCount));
+    mslSize += slCount;
 }
 
 inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
@@ -127,9 +175,7 @@ inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
     const int32_t slSize = mPending.Size();
     if (slCount < 0 || slCount > kMaxPendingBytes - slSize)
         return false;
-    mPending.Resize(slSize + slCount, true);
-    if (slCount)
-        std::memcpy(mPending.GetPtr(slSize), pBytes, size_t(slCount));
+    mPending.Append(pBytes, slCount);
     return true;
 }
 
@@ -140,7 +186,7 @@ inline bool VMStack::NewActivationRecord(uint32_t ulReturnPosition, int32_t slLo
     if (size_t(mslDepth) == mlistRecords.size())
         mlistRecords.push_back(std::make_unique<VMActivationRecord>());
     VMActivationRecord& record = *mlistRecords[size_t(mslDepth)];
-    std::swap(record.mParameters, mPending);
+    record.mParameters.Swap(mPending);
     mPending.Resize(0, false);
     record.mulReturnValue = 0;
     record.mulReturnPosition = ulReturnPosition;
@@ -195,6 +241,46 @@ struct VMProgram
     std::vector<uint32_t> mvectorShape;  // per quad: the sizes it was translated for
     std::vector<VMOp> mavectorForms[kFormCount];
 };
+
+// Every native call and its arguments pass here, so these are inline too.
+
+inline bool VMNativeStack::Push(uint32_t ulWord)
+{
+    if (mslTop < 0 || mslTop > kSize - 4)
+        return false;
+    std::memcpy(mubBuffer + mslTop, &ulWord, 4);
+    mslTop += 4;
+    return true;
+}
+
+inline bool VMNativeStack::Pop(int32_t slCount)
+{
+    if (slCount < 0 || slCount > mslTop / 4)
+    {
+        mbUnderflow = true;
+        return false;
+    }
+    mslTop -= 4 * slCount;
+    return true;
+}
+
+inline uint32_t VMNativeStack::GetWord(int32_t slIndex) const
+{
+    const int32_t slOffset = mslTop + 4 * slIndex;
+    if (mbUnderflow || slIndex < 0 || slOffset < 0 || slOffset > kSize - 4)
+        return 0;
+    uint32_t ulWord;
+    std::memcpy(&ulWord, mubBuffer + slOffset, 4);
+    return ulWord;
+}
+
+inline float VMNativeStack::GetFloat(int32_t slIndex) const
+{
+    const uint32_t ulWord = GetWord(slIndex);
+    float fValue;
+    std::memcpy(&fValue, &ulWord, 4);
+    return fValue;
+}
 
 using VMNativeFunction = int32_t (*)(VMNativeStack*);
 // Saves or restores one member of native type; the member's 4 bytes hold the
