@@ -256,7 +256,9 @@ enum Handler : uint16_t
     kHCompareBranch,  // + 2 * integer comparison + (1 when the jump is taken on non-zero)
     kHAddThenCompareBranch = kHCompareBranch + 12,
     kHAddThenAddGoto = kHAddThenCompareBranch + 12,
-    kHStep,
+    kHCompareBranchThenAddAddGoto,  // + as kHCompareBranch: falls through into that op
+    kHAddAddThenCompareBranch = kHCompareBranchThenAddAddGoto + 12,
+    kHStep = kHAddAddThenCompareBranch + 12,
     kHCount
 };
 
@@ -487,15 +489,29 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         {
             // The op after it does the rest, from its own fields.
             for (uint16_t uw = 0; uw < 12; ++uw)
-                if (is(ul + 1, uint16_t(kHCompareBranch + uw)))
+            {
+                if (is(ul + 1, uint16_t(kHCompareBranch + uw)) || is(ul + 1, uint16_t(kHCompareBranchThenAddAddGoto + uw)))
                     fuse(ul, uint16_t(kHAddThenCompareBranch + uw), uint8_t(1 + nextOp.mubQuads));
+                else if (is(ul + 1, uint16_t(kHAddThenCompareBranch + uw)))
+                    fuse(ul, uint16_t(kHAddAddThenCompareBranch + uw), uint8_t(1 + nextOp.mubQuads));
+            }
             if (is(ul + 1, kHAddGoto))
                 fuse(ul, kHAddThenAddGoto, uint8_t(1 + nextOp.mubQuads));
         }
+        // A loop whose test leads into its body's last two quads: the test
+        // goes on there without a dispatch.
+        for (uint16_t uw = 0; uw < 12; ++uw)
+            if (is(ul, uint16_t(kHCompareBranch + uw)) && is(ul + 2, kHAddThenAddGoto))
+                fuse(ul, uint16_t(kHCompareBranchThenAddAddGoto + uw), 2);
     }
 
     vectorFast.insert(vectorFast.end(), vectorFaults.begin(), vectorFaults.end());
     vectorChecked.insert(vectorChecked.end(), vectorFaults.begin(), vectorFaults.end());
+    std::vector<VMOp>& vectorStepped = program.mavectorForms[VMProgram::kFastStepped];
+    vectorStepped = vectorFast;
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+        if (vectorKind[ul] >= kHCompareBranchThenAddAddGoto && vectorKind[ul] < kHCompareBranchThenAddAddGoto + 12)
+            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (vectorKind[ul] - kHCompareBranchThenAddAddGoto)];
     // Counted forms: every op goes through the step handler first.
     for (int32_t sl : {VMProgram::kFast, VMProgram::kChecked})
     {
@@ -561,10 +577,15 @@ bool VMCore::Run()
 #define VM_CHECKED_ADDRESS(name) &&C_##name,
 #define VM_COMPARE_ADDRESS(name, op) &&CB_##name##_Z, &&CB_##name##_NZ,
 #define VM_ADD_COMPARE_ADDRESS(name, op) &&ACB_##name##_Z, &&ACB_##name##_NZ,
+#define VM_COMPARE_ADD_ADDRESS(name, op) &&CBA_##name##_Z, &&CBA_##name##_NZ,
+#define VM_ADD_ADD_COMPARE_ADDRESS(name, op) &&AACB_##name##_Z, &&AACB_##name##_NZ,
     static const void* const kHandlers[kHCount] = {
         VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
         VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
-        VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, &&Step};
+        VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
+        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step};
+#undef VM_COMPARE_ADD_ADDRESS
+#undef VM_ADD_ADD_COMPARE_ADDRESS
 #undef VM_FAST_ADDRESS
 #undef VM_CHECKED_ADDRESS
 #undef VM_COMPARE_ADDRESS
@@ -641,7 +662,8 @@ bool VMCore::Run()
         const uint32_t ulShape_ = pProgram->mvectorShape[ulAt];                                                     \
         const bool bFast_ = bAreasMatch && (ulShape_ == kShapeMixed ||                                              \
                                             ulShape_ == Shape(pRecord->mLocals.Size(), pRecord->mTemporaries.Size())); \
-        pRealOps = pProgram->mavectorForms[bFast_ ? VMProgram::kFast : VMProgram::kChecked].data();                  \
+        pRealOps = pProgram->mavectorForms[!bFast_ ? VMProgram::kChecked : bCounted ? VMProgram::kFastStepped         \
+                                                                                    : VMProgram::kFast].data();      \
         pOps = bCounted ? pProgram->mavectorForms[bFast_ ? VMProgram::kFastCounted : VMProgram::kCheckedCounted].data() \
                         : pRealOps;                                                                                 \
         pOp = pOps + (ulAt);                                                                                        \
@@ -913,35 +935,29 @@ VM_FLOATTEST2(Affect2FloatNEq, !(b == c))
 VM_FLOATTEST2(Affect2FloatEq, b == c)
 
     // Fused pairs: an integer comparison and the branch on its result, an
-    // addition and the jump after it, and an addition followed by either.
-    // They run only where both quads were translated with resolved operands.
-#define VM_COMPARE_BRANCH(name, op)                                  \
-    CB_##name##_Z:                                                   \
+    // addition and the jump after it, and additions followed by either.
+    // They run only where every quad was translated with resolved operands.
+#define VM_COMPARE_BRANCH_AS(label, name, op, test, fallthrough)   \
+    label:                                                           \
     {                                                                \
         VM_FAST(pA, 0);                                              \
         VM_FAST(pB, 1);                                              \
         VM_FAST(pC, 2);                                              \
         const bool b_ = int32_t(LoadWord(pB)) op int32_t(LoadWord(pC)); \
         StoreWord(pA, b_ ? 1u : 0u);                                 \
-        if (!b_)                                                     \
+        if (test)                                                    \
             VM_JUMP();                                               \
         pOp += 2;                                                    \
-        VM_DISPATCH();                                               \
-    }                                                                \
-    CB_##name##_NZ:                                                  \
-    {                                                                \
-        VM_FAST(pA, 0);                                              \
-        VM_FAST(pB, 1);                                              \
-        VM_FAST(pC, 2);                                              \
-        const bool b_ = int32_t(LoadWord(pB)) op int32_t(LoadWord(pC)); \
-        StoreWord(pA, b_ ? 1u : 0u);                                 \
-        if (b_)                                                      \
-            VM_JUMP();                                               \
-        pOp += 2;                                                    \
-        VM_DISPATCH();                                               \
+        fallthrough;                                                 \
     }
+#define VM_COMPARE_BRANCH(name, op)                                                    \
+    VM_COMPARE_BRANCH_AS(CB_##name##_Z, name, op, !b_, VM_DISPATCH())                  \
+    VM_COMPARE_BRANCH_AS(CB_##name##_NZ, name, op, b_, VM_DISPATCH())                  \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_Z, name, op, !b_, goto AddThenAddGoto)           \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_NZ, name, op, b_, goto AddThenAddGoto)
     VM_COMPARES(VM_COMPARE_BRANCH)
 #undef VM_COMPARE_BRANCH
+#undef VM_COMPARE_BRANCH_AS
 #define VM_ADD()                                          \
     VM_FAST(pA, 0);                                       \
     VM_FAST(pB, 1);                                       \
@@ -955,7 +971,15 @@ VM_FLOATTEST2(Affect2FloatEq, b == c)
     ACB_##name##_NZ:                    \
     VM_ADD();                           \
     ++pOp;                              \
-    goto CB_##name##_NZ;
+    goto CB_##name##_NZ;                \
+    AACB_##name##_Z:                    \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto ACB_##name##_Z;                \
+    AACB_##name##_NZ:                   \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto ACB_##name##_NZ;
     VM_COMPARES(VM_ADD_COMPARE_BRANCH)
 #undef VM_ADD_COMPARE_BRANCH
 AddThenAddGoto:

@@ -234,6 +234,9 @@ struct VMProgram
         kChecked,  // every operand checked when it runs, for records whose sizes differ
         kFastCounted,
         kCheckedCounted,
+        // The fast form without fused ops that run on into the next op's
+        // work: under a budget each op must pass the step handler.
+        kFastStepped,
         kFormCount
     };
     int32_t mslStaticSize = 0;

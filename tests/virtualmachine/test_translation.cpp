@@ -106,7 +106,7 @@ private:
     // One quad or a compiler-like pair or triple; answers the quads written.
     uint32_t Quad(scb::ClassWriter& c, uint32_t ulHere, uint32_t ulRoom)
     {
-        const uint32_t ulKind = Below(24);
+        const uint32_t ulKind = Below(26);
         if (ulKind < 3 && ulRoom >= 2)
         {
             const uint16_t uwResult = Symbol();
@@ -125,7 +125,27 @@ private:
             c.QuadW1(scb::Goto, Target());
             return 2;
         }
-        (void)ulHere;
+        // Loops as compiled: the test first, or the body first with the
+        // test after it.
+        if (ulKind == 4 && ulRoom >= 5)
+        {
+            const uint16_t uwResult = Symbol();
+            c.Quad(uint8_t(scb::Affect2IntegerInfEq + Below(6)), uwResult, Symbol(), Symbol());
+            c.QuadW2(Below(2) ? scb::IfZeroGoto : scb::IfNotZeroGoto, uwResult, Below(4) ? ulHere + 5 : Target());
+            c.Quad(scb::Affect2IntegerAdd, Symbol(), Symbol(), Symbol());
+            c.Quad(scb::Affect2IntegerAdd, Symbol(), Symbol(), Symbol());
+            c.QuadW1(scb::Goto, Below(4) ? ulHere : Target());
+            return 5;
+        }
+        if (ulKind == 5 && ulRoom >= 4)
+        {
+            const uint16_t uwResult = Symbol();
+            c.Quad(scb::Affect2IntegerAdd, Symbol(), Symbol(), Symbol());
+            c.Quad(scb::Affect2IntegerAdd, Symbol(), Symbol(), Symbol());
+            c.Quad(uint8_t(scb::Affect2IntegerInfEq + Below(6)), uwResult, Symbol(), Symbol());
+            c.QuadW2(Below(2) ? scb::IfZeroGoto : scb::IfNotZeroGoto, uwResult, Below(4) ? ulHere : Target());
+            return 4;
+        }
         uint8_t ubOp = uint8_t(Below(48));
         if (Below(60) == 0)
             ubOp = uint8_t(Pick({48, 200}));
@@ -199,9 +219,11 @@ protected:
     }
 
     // Calls strFunction of the bound class with two parameters on both
-    // interpreters, one budgeted step at a time, comparing after each.
-    // Answers the reports of the run; the reference's must be among them.
-    std::string RunBoth(TestMachine& machine, const std::string& strFunction, int32_t slFirst, bool& bFinished)
+    // interpreters, one budgeted step at a time, comparing after each; or,
+    // not stepped, in one run compared at its end. Answers the reports of
+    // the run; the reference's must be among them.
+    std::string RunBoth(TestMachine& machine, const std::string& strFunction, int32_t slFirst, bool& bFinished,
+                        bool bStepped = true)
     {
         VMStaticArea& staticArea = KWSimpleVirtualMachine::mStaticArea;
         ClassInformations* pClass = machine.GetClass();
@@ -217,13 +239,22 @@ protected:
         reference.Start(*VMCodeManager::SearchFunction(pClass, strFunction), vectorParameters);
         reference.mulReturnValue = machine.ResultBits();
         reference.mNativeStack = machine.GetNativeStack();
-        machine.SetQuadBudget(1);
+        if (bStepped)
+            machine.SetQuadBudget(1);
         ::testing::internal::CaptureStderr();
         uint64_t ullCounted = machine.GetQuadsCounted();
         machine.PushParameter(vectorParameters.data(), 8);
         bFinished = machine.Call(strFunction);
         uint64_t ullQuads = 0;
-        while (true)
+        while (!bStepped)
+        {
+            for (uint64_t ull = 0; ull < 4 * kMaxQuads && reference.mState == ReferenceMachine::kRunning; ++ull)
+                reference.Step();
+            EXPECT_EQ(bFinished, reference.mState == ReferenceMachine::kFinished) << strClass;
+            ExpectSameState(machine, staticArea, reference, strClass + "." + strFunction + " unbudgeted");
+            break;
+        }
+        while (bStepped)
         {
             const uint64_t ullStep = machine.GetQuadsCounted() - ullCounted;
             ullCounted = machine.GetQuadsCounted();
@@ -239,6 +270,7 @@ protected:
             machine.SetQuadBudget(1);
             bFinished = machine.Run();
         }
+        mbCapped = reference.mState == ReferenceMachine::kRunning;
         machine.AbandonSuspendedRun();
         machine.ClearQuadBudget();
         const std::string strErrors = ::testing::internal::GetCapturedStderr();
@@ -251,6 +283,7 @@ protected:
 
     uint64_t maulExecuted[VMCore::kOpcodeCount] = {};
     uint64_t mullFusedSteps = 0;
+    bool mbCapped = false;  // the last run was still going after kMaxQuads
 };
 
 TEST_F(TranslationTest, EveryOpcodeMatchesTheDecodingReferenceAfterEachStep)
@@ -265,13 +298,20 @@ TEST_F(TranslationTest, EveryOpcodeMatchesTheDecodingReferenceAfterEachStep)
     for (int i = 0; i < kPrograms && !::testing::Test::HasFailure(); ++i)
     {
         ASSERT_TRUE(machine.Bind("R" + std::to_string(i)));
-        // Members and statics start from words that are not all zero.
-        for (int32_t sl = 0; sl < machine.GetMemberArea().Size(); ++sl)
-            machine.GetMemberArea().Data()[sl] = uint8_t(i * 7 + sl * 13);
-        for (int32_t sl = 0; sl < staticArea.Size(); ++sl)
-            staticArea.Data()[sl] = uint8_t(i * 3 + sl);
-        bool bFinished = false;
-        RunBoth(machine, "F", i, bFinished);
+        // Members and statics start from words that are not all zero; the
+        // second run, without a budget, where fused ops run on into the
+        // next, starts from the same.
+        for (bool bStepped : {true, false})
+        {
+            for (int32_t sl = 0; sl < machine.GetMemberArea().Size(); ++sl)
+                machine.GetMemberArea().Data()[sl] = uint8_t(i * 7 + sl * 13);
+            for (int32_t sl = 0; sl < staticArea.Size(); ++sl)
+                staticArea.Data()[sl] = uint8_t(i * 3 + sl);
+            bool bFinished = false;
+            RunBoth(machine, "F", i, bFinished, bStepped);
+            if (mbCapped)
+                break;  // it might never end
+        }
     }
     if (::testing::Test::HasFailure())
         return;
