@@ -138,11 +138,14 @@ inline void VMArray::Reserve(int32_t slCapacity)
 {
     if (slCapacity <= mslCapacity)
         return;
-    std::unique_ptr<uint8_t[]> pBytes(new uint8_t[size_t(slCapacity)]);
+    // Room for a 16-byte store past any size, so that small areas are
+    // zeroed without a call.
+    const int32_t slRounded = slCapacity > 0x7FFFFFDF ? slCapacity : ((slCapacity + 15) & ~15) + 16;
+    std::unique_ptr<uint8_t[]> pBytes(new uint8_t[size_t(slRounded)]);
     if (mslSize)
         std::memcpy(pBytes.get(), mpBytes.get(), size_t(mslSize));
     mpBytes = std::move(pBytes);
-    mslCapacity = slCapacity;
+    mslCapacity = slRounded;
 }
 
 inline void VMArray::Resize(int32_t slSize, bool bKeep)
@@ -156,7 +159,13 @@ inline void VMArray::Resize(int32_t slSize, bool bKeep)
         mslSize = 0;
     Reserve(slSize);
     if (slSize > mslSize)
-        std::memset(mpBytes.get() + mslSize, 0, size_t(slSize - mslSize));
+    {
+        uint8_t* p = mpBytes.get() + mslSize;
+        if (slSize - mslSize <= 16 && mslCapacity - mslSize >= 16)
+            std::memset(p, 0, 16);
+        else
+            std::memset(p, 0, size_t(slSize - mslSize));
+    }
     mslSize = slSize;
 }
 
