@@ -612,6 +612,7 @@ bool VMCore::Run()
     // runs it whole.
     const bool bCounted = mbBudget && mslRunNesting == 0;
     ++mslRunNesting;
+    ++mullGeneration;
 
     // The run's state lives in locals so that stores into script memory,
     // which may alias anything, do not force it back to memory.
@@ -624,6 +625,7 @@ bool VMCore::Run()
     const VMOp* pRealOps = nullptr;  // under a budget, the form that does the work
     const VMOp* pOp = nullptr;
     VMActivationRecord* pRecord = nullptr;
+    VMActivationRecord* pNativeCaller = nullptr;  // the record that called a native
     uint8_t* apBase[4];
     int32_t aslLimit[4];  // last offset at which a 4-byte value fits
     uint64_t ullOps = 0;
@@ -790,6 +792,9 @@ VM_OP0(EndFunction)
 VM_OP0(Call)
     // The target was checked at translation; its translation expects the
     // empty areas of a new record, whichever form runs it.
+    pRecord->mpResumeOps = pOps;
+    pRecord->mpResumeRealOps = pRealOps;
+    pRecord->mullResumeGeneration = mullGeneration;
     if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, 0))
         goto DepthFault;
     VM_RECORD();
@@ -809,6 +814,13 @@ B_Return:
     if (ulPos > ulCount)
         goto ReturnFault;
     VM_RECORD();
+    if (pRecord->mullResumeGeneration == mullGeneration && pRecord->mpResumeOps)
+    {
+        pOps = pRecord->mpResumeOps;
+        pRealOps = pRecord->mpResumeRealOps;
+        pOp = pOps + ulPos;
+        VM_DISPATCH();
+    }
     VM_ENTER(ulPos);
 VM_OP1(GetParam)
     ulFault = pOp->mulWord;
@@ -840,7 +852,9 @@ VM_OP0(NativeCall)
     mulPosition = ulPos;
     mpCurrentQuad = pCode + ulPos;
     mNativeStack.mbUnderflow = false;
+    pNativeCaller = pRecord;
     mulNativeResult = uint32_t(mparrayNativeFunctions[ulFault](&mNativeStack));
+    ++mullGeneration;
     if (mNativeStack.mbUnderflow)
     {
         mNativeStack.mbUnderflow = false;
@@ -848,15 +862,24 @@ VM_OP0(NativeCall)
     }
     if (!mpClass || mStack.GetDepth() < slEntryDepth || ulPos >= mpClass->GetQuadCount())
         goto NativeUnboundFault;
-    if (mpClass != pClass)
+    VM_AREAS();
+    if (mpClass == pClass && pRecord == pNativeCaller)
+    {
+        // The record is as it was: while the areas still match as they did,
+        // the form being run stays right.
+        const bool bMatched = bAreasMatch;
+        VM_SIZES();
+        if (bAreasMatch == bMatched)
+            VM_NEXT();
+    }
+    else
     {
         pClass = mpClass;
         pProgram = &ProgramOf(*pClass, kHandlers);
         pCode = pClass->GetQuads();
         ulCount = pClass->GetQuadCount();
+        VM_SIZES();
     }
-    VM_AREAS();
-    VM_SIZES();
     VM_ENTER(ulPos + 1);
 VM_OP1(NativeGetReturn)
     StoreWord(pA, mulNativeResult);

@@ -77,6 +77,8 @@ public:
     using VMArray::VMArray;
 };
 
+struct VMOp;
+
 struct VMActivationRecord
 {
     VMArray mParameters;
@@ -84,6 +86,11 @@ struct VMActivationRecord
     uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
     VMArray mLocals;
     VMTemporary mTemporaries;
+    // The translated forms this record ran when it called, taken up again
+    // on the return unless a native ran in between.
+    const VMOp* mpResumeOps = nullptr;
+    const VMOp* mpResumeRealOps = nullptr;
+    uint64_t mullResumeGeneration = 0;
 };
 
 class VMStack
@@ -445,6 +452,9 @@ private:
 
     bool mbBudget = false;
     bool mbSuspended = false;
+    // Counts runs and native calls: what a record noted when it called
+    // holds while the count stays.
+    uint64_t mullGeneration = 0;
     uint64_t mullQuadBudget = 0;
     uint64_t mullQuadsCounted = 0;
     int32_t mslRunNesting = 0;
