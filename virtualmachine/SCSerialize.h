@@ -19,6 +19,7 @@ struct VMQuad
 static_assert(sizeof(VMQuad) == 9, "a quad is stored and run as 9 bytes");
 
 class SCFunctionArg;
+struct VMProgram;
 
 class SCType
 {
@@ -106,6 +107,9 @@ public:
     // The class's quads, then one Empty quad: a run that falls off the end of
     // the code stops there instead of reading past it.
     std::vector<VMQuad> mvectorQuads = std::vector<VMQuad>(1);
+    // The quads in the form the interpreter runs, made on the class's first
+    // run; the quads above stay as loaded for saves and reports.
+    std::shared_ptr<VMProgram> mpProgram;
 };
 
 class SCSerialize

@@ -37,7 +37,9 @@ inline uint32_t FloatFlag(bool b) { return b ? 0x3F800000u : 0u; }  // 1.0f or 0
 
 void VMArray::Release()
 {
-    std::vector<uint8_t>().swap(mvectorBytes);
+    mpBytes.reset();
+    mslSize = 0;
+    mslCapacity = 0;
 }
 
 void VMArray::Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount)
@@ -48,13 +50,13 @@ void VMArray::Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount)
 
 uint8_t VMArray::Get(int32_t slOffset) const
 {
-    return slOffset >= 0 && slOffset < Size() ? mvectorBytes[size_t(slOffset)] : 0;
+    return slOffset >= 0 && slOffset < Size() ? mpBytes[size_t(slOffset)] : 0;
 }
 
 void VMArray::Set(int32_t slOffset, uint8_t ubValue)
 {
     if (slOffset >= 0 && slOffset < Size())
-        mvectorBytes[size_t(slOffset)] = ubValue;
+        mpBytes[size_t(slOffset)] = ubValue;
 }
 
 bool VMArray::Serialize(KWFile& file)
@@ -67,49 +69,6 @@ bool VMArray::Serialize(KWFile& file)
     if (ulSize != uint32_t(Size()))
         return false;
     return ulSize == 0 || file.Serialize(Data(), int32_t(ulSize)) == 0;
-}
-
-// --- Stacks ---------------------------------------------------------------
-
-
-
-
-bool VMNativeStack::Push(uint32_t ulWord)
-{
-    if (mslTop < 0 || mslTop > kSize - 4)
-        return false;
-    std::memcpy(mubBuffer + mslTop, &ulWord, 4);
-    mslTop += 4;
-    return true;
-}
-
-bool VMNativeStack::Pop(int32_t slCount)
-{
-    if (slCount < 0 || slCount > mslTop / 4)
-    {
-        mbUnderflow = true;
-        return false;
-    }
-    mslTop -= 4 * slCount;
-    return true;
-}
-
-uint32_t VMNativeStack::GetWord(int32_t slIndex) const
-{
-    const int32_t slOffset = mslTop + 4 * slIndex;
-    if (mbUnderflow || slIndex < 0 || slOffset < 0 || slOffset > kSize - 4)
-        return 0;
-    uint32_t ulWord;
-    std::memcpy(&ulWord, mubBuffer + slOffset, 4);
-    return ulWord;
-}
-
-float VMNativeStack::GetFloat(int32_t slIndex) const
-{
-    const uint32_t ulWord = GetWord(slIndex);
-    float fValue;
-    std::memcpy(&fValue, &ulWord, 4);
-    return fValue;
 }
 
 // --- Machine --------------------------------------------------------------
@@ -203,6 +162,7 @@ bool VMCore::Call(const std::string& strFunction)
         DropPendingParameters();
         return false;
     }
+    AbandonSuspendedRun();
     FunctionInformations* pFunction = VMCodeManager::SearchFunction(mpClass, strFunction);
     if (!pFunction || pFunction->mulFirstQuad >= mpClass->GetQuadCount())
     {
@@ -269,84 +229,464 @@ bool VMCore::SerializeMemberVariable(KWFile& file)
     return true;
 }
 
+// --- Translation ----------------------------------------------------------
+
+namespace
+{
+// The locals and temporaries sizes of a record, as one word. Sizes from
+// 0x4003 up hold every offset a symbol can give, so they count as one.
+constexpr int32_t kAreaCap = 0x4003;
+constexpr uint32_t kShapeUnknown = 0xFFFFFFFFu;  // no path reaches the quad
+constexpr uint32_t kShapeMixed = 0xFFFFFFFEu;    // paths bring differing sizes
+inline int32_t CapArea(int32_t slSize) { return std::clamp(slSize, 0, kAreaCap); }
+inline uint32_t Shape(int32_t slLocals, int32_t slTemporaries)
+{
+    return uint32_t(CapArea(slLocals)) << 16 | uint32_t(CapArea(slTemporaries));
+}
+
+// Handlers of the interpreter loop, in the order of its address table.
+enum Handler : uint16_t
+{
+    kHOpcode = 0,  // + opcode: operands resolved at translation
+    kHUnexpected = 48,
+    kHSymbolFault,
+    kHJumpFault,
+    kHChecked,  // + opcode: operands checked when the quad runs
+    kHAddGoto = kHChecked + 48,
+    kHCompareBranch,  // + 2 * integer comparison + (1 when the jump is taken on non-zero)
+    kHAddThenCompareBranch = kHCompareBranch + 12,
+    kHAddThenAddGoto = kHAddThenCompareBranch + 12,
+    kHCompareBranchThenAddAddGoto,  // + as kHCompareBranch: falls through into that op
+    kHAddAddThenCompareBranch = kHCompareBranchThenAddAddGoto + 12,
+    kHStep = kHAddAddThenCompareBranch + 12,
+    kHCount
+};
+
+inline uint16_t U16(const VMQuad& quad, int i)
+{
+    return uint16_t(quad.mubOperand[i] | quad.mubOperand[i + 1] << 8);
+}
+inline uint32_t U32(const VMQuad& quad, int i)
+{
+    uint32_t ul;
+    std::memcpy(&ul, quad.mubOperand + i, 4);
+    return ul;
+}
+
+// How many symbol operands (A, B, C) an opcode reads; -1 for none.
+int SymbolCount(uint8_t ubOpcode)
+{
+    switch (ubOpcode)
+    {
+    case VMCore::kParam:
+    case VMCore::kReturnVal:
+    case VMCore::kGetParam:
+    case VMCore::kSetParam:
+    case VMCore::kGetReturn:
+    case VMCore::kNativeParam:
+    case VMCore::kNativeGetReturn:
+    case VMCore::kIfNotZeroGoto:
+    case VMCore::kIfZeroGoto:
+    case VMCore::kAffect0ConstantInteger:
+    case VMCore::kAffect0ConstantFloat: return 1;
+    case VMCore::kAffect0Integer:
+    case VMCore::kAffect0Float:
+    case VMCore::kAffect1MinusInteger:
+    case VMCore::kAffect1MinusFloat:
+    case VMCore::kAffect1CastToInteger:
+    case VMCore::kAffect1CastToFloat: return 2;
+    default: return ubOpcode >= VMCore::kAffect2IntegerAdd && ubOpcode < VMCore::kOpcodeCount ? 3 : -1;
+    }
+}
+
+// Sizes each quad runs with, from every way in: a call by name (the
+// function's local-area size), a script call (empty areas), the quad after
+// a call (the caller's sizes), jumps and falling through; BeginFunction
+// sets them anew.
+void ComputeShapes(const ClassInformations& info, std::vector<uint32_t>& vectorShape)
+{
+    const uint32_t ulCount = info.GetQuadCount();
+    const VMQuad* pQuads = info.GetQuads();
+    vectorShape.assign(size_t(ulCount) + 1, kShapeUnknown);
+    std::vector<uint32_t> vectorWork;
+    auto join = [&](uint32_t ulAt, uint32_t ulShape) {
+        uint32_t& ulHere = vectorShape[ulAt];
+        const uint32_t ulJoined = ulHere == kShapeUnknown ? ulShape : ulHere == ulShape ? ulHere : kShapeMixed;
+        if (ulJoined != ulHere)
+        {
+            ulHere = ulJoined;
+            vectorWork.push_back(ulAt);
+        }
+    };
+    for (const auto& pFunction : info.mlistFunctions)
+        if (pFunction->mulFirstQuad < ulCount)
+            join(pFunction->mulFirstQuad, Shape(int32_t(pFunction->mulLocalAreaSize), 0));
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+        if (pQuads[ul].mubOpcode == VMCore::kCall && U32(pQuads[ul], 0) < ulCount)
+            join(U32(pQuads[ul], 0), Shape(0, 0));
+    while (!vectorWork.empty())
+    {
+        const uint32_t ul = vectorWork.back();
+        vectorWork.pop_back();
+        if (ul == ulCount)
+            continue;  // the closing Empty quad
+        const VMQuad& quad = pQuads[ul];
+        const uint32_t ulShape = quad.mubOpcode == VMCore::kBeginFunction ? Shape(U16(quad, 0), U16(quad, 2))
+                                                                           : vectorShape[ul];
+        switch (quad.mubOpcode)
+        {
+        case VMCore::kEmpty:
+        case VMCore::kReturn:
+        case VMCore::kReturnVal: break;
+        case VMCore::kGoto:
+            if (U32(quad, 0) < ulCount)
+                join(U32(quad, 0), ulShape);
+            break;
+        case VMCore::kCall:
+            if (U32(quad, 0) < ulCount)
+                join(ul + 1, ulShape);
+            break;
+        case VMCore::kIfNotZeroGoto:
+        case VMCore::kIfZeroGoto:
+            if (U32(quad, 4) < ulCount)
+                join(U32(quad, 4), ulShape);
+            join(ul + 1, ulShape);
+            break;
+        default:
+            if (quad.mubOpcode < VMCore::kOpcodeCount)
+                join(ul + 1, ulShape);
+            break;
+        }
+    }
+}
+
+void Translate(VMProgram& program, const ClassInformations& info, const void* const* ppHandlers)
+{
+    const uint32_t ulCount = info.GetQuadCount();
+    const VMQuad* pQuads = info.GetQuads();
+    ComputeShapes(info, program.mvectorShape);
+    std::vector<VMOp>& vectorFast = program.mavectorForms[VMProgram::kFast];
+    std::vector<VMOp>& vectorChecked = program.mavectorForms[VMProgram::kChecked];
+    vectorFast.assign(size_t(ulCount) + 1, VMOp{});
+    vectorChecked.assign(size_t(ulCount) + 1, VMOp{});
+    std::vector<VMOp> vectorFaults;  // after the code: jumps out of it
+    // The handler of each fast op, by kind: identical handlers may share an
+    // address, kinds never do.
+    std::vector<uint16_t> vectorKind(size_t(ulCount) + 1, kHUnexpected);
+
+    for (uint32_t ul = 0; ul <= ulCount; ++ul)
+    {
+        const VMQuad& quad = pQuads[ul];
+        const uint8_t ubOpcode = quad.mubOpcode;
+        VMOp op;
+        op.mulWord = U32(quad, 4);
+        if (ubOpcode >= VMCore::kOpcodeCount)
+        {
+            op.mpHandler = ppHandlers[kHUnexpected];
+            vectorFast[ul] = vectorChecked[ul] = op;
+            continue;
+        }
+        op.mpHandler = ppHandlers[kHOpcode + ubOpcode];
+        vectorKind[ul] = uint16_t(kHOpcode + ubOpcode);
+        switch (ubOpcode)
+        {
+        case VMCore::kBeginFunction:
+            op.mauwOffset[0] = U16(quad, 0);
+            op.mauwOffset[1] = U16(quad, 2);
+            break;
+        case VMCore::kNativeCall: op.mulWord = U32(quad, 0); break;
+        case VMCore::kGoto:
+        case VMCore::kCall:
+            op.mulTarget = U32(quad, 0);
+            if (op.mulTarget >= ulCount)
+            {
+                op.mpHandler = ppHandlers[kHJumpFault];
+                vectorKind[ul] = kHJumpFault;
+                op.mulWord = op.mulTarget;
+                op.mulTarget = ul;
+            }
+            break;
+        case VMCore::kIfNotZeroGoto:
+        case VMCore::kIfZeroGoto:
+            op.mulTarget = op.mulWord;
+            if (op.mulTarget >= ulCount)
+            {
+                VMOp fault;
+                fault.mpHandler = ppHandlers[kHJumpFault];
+                fault.mulWord = op.mulTarget;
+                fault.mulTarget = ul;
+                fault.mubQuads = 0;
+                op.mulTarget = ulCount + 1 + uint32_t(vectorFaults.size());
+                vectorFaults.push_back(fault);
+            }
+            break;
+        default: break;
+        }
+        const int slSymbols = SymbolCount(ubOpcode);
+        if (slSymbols < 0)
+        {
+            vectorFast[ul] = vectorChecked[ul] = op;
+            continue;
+        }
+        VMOp checked = op;
+        checked.mpHandler = ppHandlers[kHChecked + ubOpcode];
+        vectorChecked[ul] = checked;
+        const uint32_t ulShape = program.mvectorShape[ul];
+        if (ulShape == kShapeUnknown || ulShape == kShapeMixed)
+        {
+            vectorFast[ul] = checked;
+            vectorKind[ul] = uint16_t(kHChecked + ubOpcode);
+            continue;
+        }
+        const int32_t aslSize[4] = {program.mslStaticSize, program.mslHeapSize, int32_t(ulShape >> 16),
+                                    int32_t(ulShape & 0xFFFFu)};
+        for (int i = 0; i < slSymbols; ++i)
+        {
+            const uint16_t uwSymbol = U16(quad, 2 * i);
+            op.maubArea[i] = uint8_t(uwSymbol >> 14);
+            op.mauwOffset[i] = uint16_t(uwSymbol & 0x3FFFu);
+            if (op.mauwOffset[i] > aslSize[op.maubArea[i]] - 4)
+            {
+                // Reported when it runs, as the quad would be.
+                op = VMOp{};
+                op.mpHandler = ppHandlers[kHSymbolFault];
+                vectorKind[ul] = kHSymbolFault;
+                op.mulWord = uwSymbol;
+                break;
+            }
+        }
+        vectorFast[ul] = op;
+    }
+
+    // Pairs that loops run every turn become one op. The second quad keeps
+    // its own op, so a jump to it still finds it.
+    auto is = [&](uint32_t ul, uint16_t uwKind) { return vectorKind[ul] == uwKind; };
+    auto fuse = [&](uint32_t ul, uint16_t uwKind, uint8_t ubQuads) {
+        vectorFast[ul].mpHandler = ppHandlers[uwKind];
+        vectorFast[ul].mubQuads = ubQuads;
+        vectorKind[ul] = uwKind;
+    };
+    for (uint32_t ul = ulCount; ul-- > 0;)
+    {
+        const VMQuad& quad = pQuads[ul];
+        const VMQuad& next = pQuads[ul + 1];
+        VMOp& op = vectorFast[ul];
+        const VMOp& nextOp = vectorFast[ul + 1];
+        if (quad.mubOpcode >= VMCore::kAffect2IntegerInfEq && quad.mubOpcode <= VMCore::kAffect2IntegerEq &&
+            is(ul, quad.mubOpcode) && (is(ul + 1, VMCore::kIfZeroGoto) || is(ul + 1, VMCore::kIfNotZeroGoto)) &&
+            U16(next, 0) == U16(quad, 0) && nextOp.mulTarget < ulCount)
+        {
+            const bool bNonZero = next.mubOpcode == VMCore::kIfNotZeroGoto;
+            op.mulTarget = nextOp.mulTarget;
+            fuse(ul, uint16_t(kHCompareBranch + 2 * (quad.mubOpcode - VMCore::kAffect2IntegerInfEq) + bNonZero), 2);
+        }
+        else if (is(ul, VMCore::kAffect2IntegerAdd) && is(ul + 1, VMCore::kGoto))
+        {
+            op.mulTarget = nextOp.mulTarget;
+            fuse(ul, kHAddGoto, 2);
+        }
+        else if (is(ul, VMCore::kAffect2IntegerAdd))
+        {
+            // The op after it does the rest, from its own fields.
+            for (uint16_t uw = 0; uw < 12; ++uw)
+            {
+                if (is(ul + 1, uint16_t(kHCompareBranch + uw)) || is(ul + 1, uint16_t(kHCompareBranchThenAddAddGoto + uw)))
+                    fuse(ul, uint16_t(kHAddThenCompareBranch + uw), uint8_t(1 + nextOp.mubQuads));
+                else if (is(ul + 1, uint16_t(kHAddThenCompareBranch + uw)))
+                    fuse(ul, uint16_t(kHAddAddThenCompareBranch + uw), uint8_t(1 + nextOp.mubQuads));
+            }
+            if (is(ul + 1, kHAddGoto))
+                fuse(ul, kHAddThenAddGoto, uint8_t(1 + nextOp.mubQuads));
+        }
+        // A loop whose test leads into its body's last two quads: the test
+        // goes on there without a dispatch.
+        for (uint16_t uw = 0; uw < 12; ++uw)
+            if (is(ul, uint16_t(kHCompareBranch + uw)) && is(ul + 2, kHAddThenAddGoto))
+                fuse(ul, uint16_t(kHCompareBranchThenAddAddGoto + uw), 2);
+    }
+
+    vectorFast.insert(vectorFast.end(), vectorFaults.begin(), vectorFaults.end());
+    vectorChecked.insert(vectorChecked.end(), vectorFaults.begin(), vectorFaults.end());
+    std::vector<VMOp>& vectorStepped = program.mavectorForms[VMProgram::kFastStepped];
+    vectorStepped = vectorFast;
+    for (uint32_t ul = 0; ul < ulCount; ++ul)
+        if (vectorKind[ul] >= kHCompareBranchThenAddAddGoto && vectorKind[ul] < kHCompareBranchThenAddAddGoto + 12)
+            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (vectorKind[ul] - kHCompareBranchThenAddAddGoto)];
+    // Counted forms: every op goes through the step handler first.
+    for (int32_t sl : {VMProgram::kFast, VMProgram::kChecked})
+    {
+        std::vector<VMOp>& vectorCounted = program.mavectorForms[sl + 2];
+        vectorCounted = program.mavectorForms[sl];
+        for (VMOp& op : vectorCounted)
+            op.mpHandler = ppHandlers[kHStep];
+    }
+}
+}  // namespace
+
+const VMProgram& VMCore::ProgramOf(ClassInformations& info, const void* const* ppHandlers)
+{
+    if (!info.mpProgram)
+    {
+        // Translated for this machine's static and member areas; a machine
+        // whose areas differ runs the checked form.
+        auto pProgram = std::make_shared<VMProgram>();
+        pProgram->mslStaticSize = CapArea(mStaticArea.Size());
+        pProgram->mslHeapSize = CapArea(mHeap.Size());
+        Translate(*pProgram, info, ppHandlers);
+        info.mpProgram = std::move(pProgram);
+    }
+    return *info.mpProgram;
+}
+
+void VMCore::CloseRun(int32_t slEntryDepth, int32_t slEntryNativeTop, int32_t slEntryPending)
+{
+    while (mStack.GetDepth() >= slEntryDepth && mStack.GetDepth() > 0)
+        mStack.DeleteActivationRecord();
+    mNativeStack.mslTop = slEntryNativeTop;
+    mNativeStack.mbUnderflow = false;
+    if (mStack.GetPendingParameters().Size() > slEntryPending)
+        mStack.GetPendingParameters().Resize(slEntryPending, true);
+    mulPosition = kReturnToHost;
+}
+
+void VMCore::AbandonSuspendedRun()
+{
+    if (!mbSuspended)
+        return;
+    mbSuspended = false;
+    CloseRun(mslSuspendedDepth, mslSuspendedNativeTop, mslSuspendedPending);
+}
+
 // --- Interpreter ----------------------------------------------------------
+
+#define VM_OPCODES(X)                                                                                                \
+    X(Empty) X(Nop) X(Param) X(BeginFunction) X(EndFunction) X(Call) X(Return) X(ReturnVal) X(GetParam) X(SetParam) \
+    X(GetReturn) X(NativeParam) X(NativeCall) X(NativeGetReturn) X(Goto) X(IfNotZeroGoto) X(IfZeroGoto)              \
+    X(Affect0Integer) X(Affect0Float) X(Affect0ConstantInteger) X(Affect0ConstantFloat) X(Affect1MinusInteger)       \
+    X(Affect1MinusFloat) X(Affect1CastToInteger) X(Affect1CastToFloat) X(Affect2IntegerAdd) X(Affect2IntegerSub)     \
+    X(Affect2IntegerMult) X(Affect2IntegerDiv) X(Affect2IntegerArithmeticOr) X(Affect2IntegerArithmeticAnd)          \
+    X(Affect2IntegerArithmeticXor) X(Affect2FloatAdd) X(Affect2FloatSub) X(Affect2FloatMult) X(Affect2FloatDiv)      \
+    X(Affect2IntegerInfEq) X(Affect2IntegerInf) X(Affect2IntegerSupEq) X(Affect2IntegerSup) X(Affect2IntegerNEq)     \
+    X(Affect2IntegerEq) X(Affect2FloatInfEq) X(Affect2FloatInf) X(Affect2FloatSupEq) X(Affect2FloatSup)             \
+    X(Affect2FloatNEq) X(Affect2FloatEq)
+#define VM_COMPARES(X) X(InfEq, <=) X(Inf, <) X(SupEq, >=) X(Sup, >) X(NEq, !=) X(Eq, ==)
 
 bool VMCore::Run()
 {
-    // Eight unexpected opcodes, for the dispatch table's tail.
-#define VM_UNEXPECTED8 \
-    &&Unexpected, &&Unexpected, &&Unexpected, &&Unexpected, &&Unexpected, &&Unexpected, &&Unexpected, &&Unexpected
-    static const void* const kDispatch[256] = {
-        &&Empty, &&Nop, &&Param, &&BeginFunction, &&EndFunction, &&Call, &&Return, &&ReturnVal,
-        &&GetParam, &&SetParam, &&GetReturn, &&NativeParam, &&NativeCall, &&NativeGetReturn, &&Goto,
-        &&IfNotZeroGoto, &&IfZeroGoto, &&Affect0Integer, &&Affect0Float, &&Affect0ConstantInteger,
-        &&Affect0ConstantFloat, &&Affect1MinusInteger, &&Affect1MinusFloat, &&Affect1CastToInteger,
-        &&Affect1CastToFloat, &&Affect2IntegerAdd, &&Affect2IntegerSub, &&Affect2IntegerMult, &&Affect2IntegerDiv,
-        &&Affect2IntegerArithmeticOr, &&Affect2IntegerArithmeticAnd, &&Affect2IntegerArithmeticXor,
-        &&Affect2FloatAdd, &&Affect2FloatSub, &&Affect2FloatMult, &&Affect2FloatDiv, &&Affect2IntegerInfEq,
-        &&Affect2IntegerInf, &&Affect2IntegerSupEq, &&Affect2IntegerSup, &&Affect2IntegerNEq, &&Affect2IntegerEq,
-        &&Affect2FloatInfEq, &&Affect2FloatInf, &&Affect2FloatSupEq, &&Affect2FloatSup, &&Affect2FloatNEq,
-        &&Affect2FloatEq,
-        VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8,
-        VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8,
-        VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8,
-        VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8, VM_UNEXPECTED8,
-        VM_UNEXPECTED8, VM_UNEXPECTED8};
-#undef VM_UNEXPECTED8
+#define VM_FAST_ADDRESS(name) &&F_##name,
+#define VM_CHECKED_ADDRESS(name) &&C_##name,
+#define VM_COMPARE_ADDRESS(name, op) &&CB_##name##_Z, &&CB_##name##_NZ,
+#define VM_ADD_COMPARE_ADDRESS(name, op) &&ACB_##name##_Z, &&ACB_##name##_NZ,
+#define VM_COMPARE_ADD_ADDRESS(name, op) &&CBA_##name##_Z, &&CBA_##name##_NZ,
+#define VM_ADD_ADD_COMPARE_ADDRESS(name, op) &&AACB_##name##_Z, &&AACB_##name##_NZ,
+    static const void* const kHandlers[kHCount] = {
+        VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
+        VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
+        VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
+        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step};
+#undef VM_COMPARE_ADD_ADDRESS
+#undef VM_ADD_ADD_COMPARE_ADDRESS
+#undef VM_FAST_ADDRESS
+#undef VM_CHECKED_ADDRESS
+#undef VM_COMPARE_ADDRESS
+#undef VM_ADD_COMPARE_ADDRESS
     static_assert(kOpcodeCount == 48);
 
     // What a faulted run gives back, so that the host's next call starts clean.
-    const int32_t slEntryDepth = mStack.GetDepth();
-    const int32_t slEntryNativeTop = mNativeStack.mslTop;
-    const int32_t slEntryPending = mStack.GetPendingParameters().Size();
-    if (!mpClass || slEntryDepth == 0 || mulPosition > mpClass->GetQuadCount())
+    int32_t slEntryDepth = mStack.GetDepth();
+    int32_t slEntryNativeTop = mNativeStack.mslTop;
+    int32_t slEntryPending = mStack.GetPendingParameters().Size();
+    if (mbSuspended)
+    {
+        mbSuspended = false;
+        slEntryDepth = mslSuspendedDepth;
+        slEntryNativeTop = mslSuspendedNativeTop;
+        slEntryPending = mslSuspendedPending;
+    }
+    if (!mpClass || mStack.GetDepth() == 0 || mulPosition > mpClass->GetQuadCount())
     {
         KWError(false, "VMCore", __LINE__, "VMCore::Run: Nothing to run.\n");
         return false;
     }
+    // A budget bounds the outermost run only: a native that runs script code
+    // runs it whole.
+    const bool bCounted = mbBudget && mslRunNesting == 0;
+    ++mslRunNesting;
+    ++mullGeneration;
 
     // The run's state lives in locals so that stores into script memory,
     // which may alias anything, do not force it back to memory.
-    const VMQuad* pCode = mpClass->GetQuads();
-    uint32_t ulCount = mpClass->GetQuadCount();
-    uint32_t ulPos = mulPosition;
-    const VMQuad* pQuad = pCode + ulPos;
+    ClassInformations* pClass = mpClass;
+    const VMProgram* pProgram = &ProgramOf(*pClass, kHandlers);
+    const VMQuad* pCode = pClass->GetQuads();
+    uint32_t ulCount = pClass->GetQuadCount();
+    bool bAreasMatch = false;
+    const VMOp* pOps = nullptr;      // the form being run
+    const VMOp* pRealOps = nullptr;  // under a budget, the form that does the work
+    const VMOp* pOp = nullptr;
     VMActivationRecord* pRecord = nullptr;
+    VMActivationRecord* pNativeCaller = nullptr;  // the record that called a native
     uint8_t* apBase[4];
     int32_t aslLimit[4];  // last offset at which a 4-byte value fits
     uint64_t ullOps = 0;
     uint32_t ulFault = 0;
+    uint32_t ulPos = mulPosition;
     uint8_t *pA, *pB, *pC;
 
-#define VM_AREAS()                                               \
+    // Calls, returns and BeginFunction change the record's areas only; a
+    // native may change any.
+#define VM_RECORD()                                              \
     do                                                           \
     {                                                            \
         pRecord = mStack.GetCurrentActivationRecord();           \
-        apBase[0] = mStaticArea.Data();                          \
-        aslLimit[0] = mStaticArea.Size() - 4;                    \
-        apBase[1] = mHeap.Data();                                \
-        aslLimit[1] = mHeap.Size() - 4;                          \
         apBase[2] = pRecord->mLocals.Data();                     \
         aslLimit[2] = pRecord->mLocals.Size() - 4;               \
         apBase[3] = pRecord->mTemporaries.Data();                \
         aslLimit[3] = pRecord->mTemporaries.Size() - 4;          \
     } while (0)
-#define VM_DISPATCH()                                      \
-    do                                                     \
-    {                                                      \
-        pQuad = pCode + ulPos;                             \
-        std::memcpy(&ullOps, pQuad->mubOperand, 8);        \
-        goto* kDispatch[pQuad->mubOpcode];                 \
+#define VM_AREAS()                                               \
+    do                                                           \
+    {                                                            \
+        apBase[0] = mStaticArea.Data();                          \
+        aslLimit[0] = mStaticArea.Size() - 4;                    \
+        apBase[1] = mHeap.Data();                                \
+        aslLimit[1] = mHeap.Size() - 4;                          \
+        VM_RECORD();                                             \
     } while (0)
+#define VM_SIZES()                                                                            \
+    bAreasMatch = pProgram->mslStaticSize == CapArea(mStaticArea.Size()) &&                  \
+                  pProgram->mslHeapSize == CapArea(mHeap.Size())
+    // Entering code with a record whose sizes the translation did not
+    // assume: that record runs the checked form until it closes.
+#define VM_ENTER(ulAt)                                                                                              \
+    do                                                                                                              \
+    {                                                                                                               \
+        const uint32_t ulShape_ = pProgram->mvectorShape[ulAt];                                                     \
+        const bool bFast_ = bAreasMatch && (ulShape_ == kShapeMixed ||                                              \
+                                            ulShape_ == Shape(pRecord->mLocals.Size(), pRecord->mTemporaries.Size())); \
+        pRealOps = pProgram->mavectorForms[!bFast_ ? VMProgram::kChecked : bCounted ? VMProgram::kFastStepped         \
+                                                                                    : VMProgram::kFast].data();      \
+        pOps = bCounted ? pProgram->mavectorForms[bFast_ ? VMProgram::kFastCounted : VMProgram::kCheckedCounted].data() \
+                        : pRealOps;                                                                                 \
+        pOp = pOps + (ulAt);                                                                                        \
+        goto* pOp->mpHandler;                                                                                       \
+    } while (0)
+#define VM_DISPATCH() goto* pOp->mpHandler
 #define VM_NEXT()      \
     do                 \
     {                  \
-        ++ulPos;       \
+        ++pOp;         \
         VM_DISPATCH(); \
     } while (0)
-    // Two bit tests and an addition, plus the bound test that keeps a bad
-    // offset inside the machine.
-#define VM_SYMBOL(pDest, ubShift)                                      \
+#define VM_JUMP()                          \
+    do                                     \
+    {                                      \
+        pOp = pOps + pOp->mulTarget;       \
+        VM_DISPATCH();                     \
+    } while (0)
+#define VM_FAST(pDest, i) pDest = apBase[pOp->maubArea[i]] + pOp->mauwOffset[i]
+    // The checked form decodes the quad as stored and tests the offset.
+#define VM_CHECK(pDest, ubShift)                                       \
     do                                                                 \
     {                                                                  \
         ulFault = uint32_t(ullOps >> (ubShift)) & 0xFFFFu;             \
@@ -355,131 +695,166 @@ bool VMCore::Run()
             goto SymbolFault;                                          \
         pDest = apBase[ulFault >> 14] + slOffset_;                     \
     } while (0)
-#define VM_ABC()              \
-    VM_SYMBOL(pA, 0);         \
-    VM_SYMBOL(pB, 16);        \
-    VM_SYMBOL(pC, 32)
-#define VM_INTEGER2(expr)                   \
-    do                                      \
-    {                                       \
-        VM_ABC();                           \
-        const uint32_t b = LoadWord(pB);    \
-        const uint32_t c = LoadWord(pC);    \
-        StoreWord(pA, (expr));              \
-        VM_NEXT();                          \
-    } while (0)
-#define VM_SIGNED2(expr)                                 \
-    do                                                   \
-    {                                                    \
-        VM_ABC();                                        \
-        const int32_t b = int32_t(LoadWord(pB));         \
-        const int32_t c = int32_t(LoadWord(pC));         \
-        StoreWord(pA, (expr) ? 1u : 0u);                 \
-        VM_NEXT();                                       \
-    } while (0)
-#define VM_FLOAT2(expr)                    \
-    do                                     \
-    {                                      \
-        VM_ABC();                          \
-        const float b = LoadFloat(pB);     \
-        const float c = LoadFloat(pC);     \
-        StoreFloat(pA, (expr));            \
-        VM_NEXT();                         \
-    } while (0)
-#define VM_FLOATTEST2(expr)                \
-    do                                     \
-    {                                      \
-        VM_ABC();                          \
-        const float b = LoadFloat(pB);     \
-        const float c = LoadFloat(pC);     \
-        StoreWord(pA, FloatFlag(expr));    \
-        VM_NEXT();                         \
-    } while (0)
-#define VM_JUMP(ulTarget)             \
-    do                                \
-    {                                 \
-        ulFault = (ulTarget);         \
-        if (ulFault >= ulCount)       \
-            goto JumpFault;           \
-        ulPos = ulFault;              \
-        VM_DISPATCH();                \
-    } while (0)
+#define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
+    // Each handler with symbols has its checked entry, then its fast entry,
+    // which falls into the shared work.
+#define VM_OP0(name) \
+    C_##name:        \
+    F_##name:
+#define VM_OP1(name)     \
+    C_##name:            \
+    VM_DECODE();         \
+    VM_CHECK(pA, 0);     \
+    goto B_##name;       \
+    F_##name:            \
+    VM_FAST(pA, 0);      \
+    B_##name:
+#define VM_OP2(name)     \
+    C_##name:            \
+    VM_DECODE();         \
+    VM_CHECK(pA, 0);     \
+    VM_CHECK(pB, 16);    \
+    goto B_##name;       \
+    F_##name:            \
+    VM_FAST(pA, 0);      \
+    VM_FAST(pB, 1);      \
+    B_##name:
+#define VM_OP3(name)     \
+    C_##name:            \
+    VM_DECODE();         \
+    VM_CHECK(pA, 0);     \
+    VM_CHECK(pB, 16);    \
+    VM_CHECK(pC, 32);    \
+    goto B_##name;       \
+    F_##name:            \
+    VM_FAST(pA, 0);      \
+    VM_FAST(pB, 1);      \
+    VM_FAST(pC, 2);      \
+    B_##name:
+#define VM_INTEGER2(name, expr)          \
+    VM_OP3(name)                         \
+    {                                    \
+        const uint32_t b = LoadWord(pB); \
+        const uint32_t c = LoadWord(pC); \
+        StoreWord(pA, (expr));           \
+        VM_NEXT();                       \
+    }
+#define VM_SIGNED2(name, expr)                   \
+    VM_OP3(name)                                 \
+    {                                            \
+        const int32_t b = int32_t(LoadWord(pB)); \
+        const int32_t c = int32_t(LoadWord(pC)); \
+        StoreWord(pA, (expr) ? 1u : 0u);         \
+        VM_NEXT();                               \
+    }
+#define VM_FLOAT2(name, expr)          \
+    VM_OP3(name)                       \
+    {                                  \
+        const float b = LoadFloat(pB); \
+        const float c = LoadFloat(pC); \
+        StoreFloat(pA, (expr));        \
+        VM_NEXT();                     \
+    }
+#define VM_FLOATTEST2(name, expr)       \
+    VM_OP3(name)                        \
+    {                                   \
+        const float b = LoadFloat(pB);  \
+        const float c = LoadFloat(pC);  \
+        StoreWord(pA, FloatFlag(expr)); \
+        VM_NEXT();                      \
+    }
 
     VM_AREAS();
-    VM_DISPATCH();
+    VM_SIZES();
+    VM_ENTER(ulPos);
 
-Empty:
+VM_OP0(Empty)
     KWError(false, "VMCore", __LINE__, "VMCore::Empty: Operation not allowed.\n");
-    goto Abort;
-Nop:
+    goto AbortHere;
+VM_OP0(Nop)
     VM_NEXT();
-Param:
-    VM_SYMBOL(pA, 0);
-    if (!mStack.PushParameter(pA, 4))
+VM_OP1(Param)
+{
+    VMArray& pending = mStack.GetPendingParameters();
+    if (pending.Size() > VMStack::kMaxPendingBytes - 4)
         goto PendingFault;
+    pending.Append(pA, 4);
     VM_NEXT();
-BeginFunction:
-    pRecord->mLocals.Resize(int32_t(ullOps & 0xFFFFu), false);
-    pRecord->mTemporaries.Resize(int32_t((ullOps >> 16) & 0xFFFFu), false);
-    VM_AREAS();
+}
+VM_OP0(BeginFunction)
+    pRecord->mLocals.Resize(int32_t(pOp->mauwOffset[0]), false);
+    pRecord->mTemporaries.Resize(int32_t(pOp->mauwOffset[1]), false);
+    VM_RECORD();
     VM_NEXT();
-EndFunction:
+VM_OP0(EndFunction)
     KWError(false, "VMCore", __LINE__, "VMCore::EndFunction: Operation not allowed (add a Return !!!).\n");
     VM_NEXT();
-Call:
-    ulFault = uint32_t(ullOps);
-    if (ulFault >= ulCount)
-        goto JumpFault;
-    if (!mStack.NewActivationRecord(ulPos + 1, 0))
+VM_OP0(Call)
+    // The target was checked at translation; its translation expects the
+    // empty areas of a new record, whichever form runs it.
+    pRecord->mpResumeOps = pOps;
+    pRecord->mpResumeRealOps = pRealOps;
+    pRecord->mullResumeGeneration = mullGeneration;
+    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, 0))
         goto DepthFault;
-    ulPos = ulFault;
-    VM_AREAS();
-    VM_DISPATCH();
-ReturnVal:
-    VM_SYMBOL(pA, 0);
+    VM_RECORD();
+    VM_JUMP();
+VM_OP1(ReturnVal)
     mulReturnValue = LoadWord(pA);
     if (VMActivationRecord* pCaller = mStack.GetPreviousActivationRecord())
         pCaller->mulReturnValue = mulReturnValue;
-Return:
+    goto B_Return;
+VM_OP0(Return)
+B_Return:
     ulPos = mStack.DeleteActivationRecord();
     if (ulPos == kReturnToHost)
         goto Finished;
-    VM_AREAS();
-    VM_DISPATCH();
-GetParam:
-    VM_SYMBOL(pA, 0);
-    ulFault = uint32_t(ullOps >> 32);
+    // A native that rebound the machine may leave a caller whose return
+    // position lies past the new class's code.
+    if (ulPos > ulCount)
+        goto ReturnFault;
+    VM_RECORD();
+    if (pRecord->mullResumeGeneration == mullGeneration && pRecord->mpResumeOps)
+    {
+        pOps = pRecord->mpResumeOps;
+        pRealOps = pRecord->mpResumeRealOps;
+        pOp = pOps + ulPos;
+        VM_DISPATCH();
+    }
+    VM_ENTER(ulPos);
+VM_OP1(GetParam)
+    ulFault = pOp->mulWord;
     if (int64_t(ulFault) > int64_t(pRecord->mParameters.Size()) - 4)
         goto ParameterFault;
     StoreWord(pA, LoadWord(pRecord->mParameters.GetPtr(int32_t(ulFault))));
     VM_NEXT();
-SetParam:
-    VM_SYMBOL(pA, 0);
-    ulFault = uint32_t(ullOps >> 32);
+VM_OP1(SetParam)
+    ulFault = pOp->mulWord;
     if (int64_t(ulFault) > int64_t(pRecord->mParameters.Size()) - 4)
         goto ParameterFault;
     StoreWord(pRecord->mParameters.GetPtr(int32_t(ulFault)), LoadWord(pA));
     VM_NEXT();
-GetReturn:
-    VM_SYMBOL(pA, 0);
+VM_OP1(GetReturn)
     StoreWord(pA, pRecord->mulReturnValue);
     VM_NEXT();
-NativeParam:
-    VM_SYMBOL(pA, 0);
+VM_OP1(NativeParam)
     if (!mNativeStack.Push(LoadWord(pA)))
         goto NativeStackFault;
     VM_NEXT();
-NativeCall:
-    ulFault = uint32_t(ullOps);
+VM_OP0(NativeCall)
+    ulFault = pOp->mulWord;
     if (!mparrayNativeFunctions || ulFault >= uint32_t(std::max(mslNativeFunctionsCount, 0)) ||
         !mparrayNativeFunctions[ulFault])
         goto NativeIndexFault;
     // A native may run script code on this very machine, or rebind it:
     // everything cached is taken afresh when it returns.
+    ulPos = uint32_t(pOp - pOps);
     mulPosition = ulPos;
-    mpCurrentQuad = pQuad;
+    mpCurrentQuad = pCode + ulPos;
     mNativeStack.mbUnderflow = false;
+    pNativeCaller = pRecord;
     mulNativeResult = uint32_t(mparrayNativeFunctions[ulFault](&mNativeStack));
+    ++mullGeneration;
     if (mNativeStack.mbUnderflow)
     {
         mNativeStack.mbUnderflow = false;
@@ -487,71 +862,72 @@ NativeCall:
     }
     if (!mpClass || mStack.GetDepth() < slEntryDepth || ulPos >= mpClass->GetQuadCount())
         goto NativeUnboundFault;
-    pCode = mpClass->GetQuads();
-    ulCount = mpClass->GetQuadCount();
     VM_AREAS();
-    VM_NEXT();
-NativeGetReturn:
-    VM_SYMBOL(pA, 0);
+    if (mpClass == pClass && pRecord == pNativeCaller)
+    {
+        // The record is as it was: while the areas still match as they did,
+        // the form being run stays right.
+        const bool bMatched = bAreasMatch;
+        VM_SIZES();
+        if (bAreasMatch == bMatched)
+            VM_NEXT();
+    }
+    else
+    {
+        pClass = mpClass;
+        pProgram = &ProgramOf(*pClass, kHandlers);
+        pCode = pClass->GetQuads();
+        ulCount = pClass->GetQuadCount();
+        VM_SIZES();
+    }
+    VM_ENTER(ulPos + 1);
+VM_OP1(NativeGetReturn)
     StoreWord(pA, mulNativeResult);
     VM_NEXT();
-Goto:
-    VM_JUMP(uint32_t(ullOps));
-IfNotZeroGoto:
-    VM_SYMBOL(pA, 0);
+VM_OP0(Goto)
+    VM_JUMP();
+VM_OP1(IfNotZeroGoto)
     if (LoadWord(pA) != 0)
-        VM_JUMP(uint32_t(ullOps >> 32));
+        VM_JUMP();
     VM_NEXT();
-IfZeroGoto:
-    VM_SYMBOL(pA, 0);
+VM_OP1(IfZeroGoto)
     if (LoadWord(pA) == 0)
-        VM_JUMP(uint32_t(ullOps >> 32));
+        VM_JUMP();
     VM_NEXT();
-Affect0Integer:
-Affect0Float:
-    VM_SYMBOL(pA, 0);
-    VM_SYMBOL(pB, 16);
+VM_OP2(Affect0Integer)
     StoreWord(pA, LoadWord(pB));
     VM_NEXT();
-Affect0ConstantInteger:
-Affect0ConstantFloat:
-    VM_SYMBOL(pA, 0);
-    StoreWord(pA, uint32_t(ullOps >> 32));
+VM_OP2(Affect0Float)
+    StoreWord(pA, LoadWord(pB));
     VM_NEXT();
-Affect1MinusInteger:
-    VM_SYMBOL(pA, 0);
-    VM_SYMBOL(pB, 16);
+VM_OP1(Affect0ConstantInteger)
+    StoreWord(pA, pOp->mulWord);
+    VM_NEXT();
+VM_OP1(Affect0ConstantFloat)
+    StoreWord(pA, pOp->mulWord);
+    VM_NEXT();
+VM_OP2(Affect1MinusInteger)
     StoreWord(pA, 0u - LoadWord(pB));
     VM_NEXT();
-Affect1MinusFloat:
-    VM_SYMBOL(pA, 0);
-    VM_SYMBOL(pB, 16);
+VM_OP2(Affect1MinusFloat)
     StoreWord(pA, LoadWord(pB) ^ 0x80000000u);
     VM_NEXT();
-Affect1CastToInteger:
+VM_OP2(Affect1CastToInteger)
 {
-    VM_SYMBOL(pA, 0);
-    VM_SYMBOL(pB, 16);
     const float f = LoadFloat(pB);
     // NaN fails both tests and, like anything out of range, gives INT_MIN.
     const int32_t sl = f >= -2147483648.0f && f < 2147483648.0f ? int32_t(f) : INT32_MIN;
     StoreWord(pA, uint32_t(sl));
     VM_NEXT();
 }
-Affect1CastToFloat:
-    VM_SYMBOL(pA, 0);
-    VM_SYMBOL(pB, 16);
+VM_OP2(Affect1CastToFloat)
     StoreFloat(pA, float(int32_t(LoadWord(pB))));
     VM_NEXT();
-Affect2IntegerAdd:
-    VM_INTEGER2(b + c);
-Affect2IntegerSub:
-    VM_INTEGER2(b - c);
-Affect2IntegerMult:
-    VM_INTEGER2(b * c);
-Affect2IntegerDiv:
+VM_INTEGER2(Affect2IntegerAdd, b + c)
+VM_INTEGER2(Affect2IntegerSub, b - c)
+VM_INTEGER2(Affect2IntegerMult, b * c)
+VM_OP3(Affect2IntegerDiv)
 {
-    VM_ABC();
     const int32_t b = int32_t(LoadWord(pB));
     const int32_t c = int32_t(LoadWord(pC));
     if (c == 0)
@@ -561,92 +937,174 @@ Affect2IntegerDiv:
     StoreWord(pA, uint32_t(b / c));
     VM_NEXT();
 }
-Affect2IntegerArithmeticOr:
-    VM_INTEGER2(b | c);
-Affect2IntegerArithmeticAnd:
-    VM_INTEGER2(b & c);
-Affect2IntegerArithmeticXor:
-    VM_INTEGER2(b ^ c);
-Affect2FloatAdd:
-    VM_FLOAT2(b + c);
-Affect2FloatSub:
-    VM_FLOAT2(b - c);
-Affect2FloatMult:
-    VM_FLOAT2(b * c);
-Affect2FloatDiv:
-    VM_FLOAT2(b / c);
-Affect2IntegerInfEq:
-    VM_SIGNED2(b <= c);
-Affect2IntegerInf:
-    VM_SIGNED2(b < c);
-Affect2IntegerSupEq:
-    VM_SIGNED2(b >= c);
-Affect2IntegerSup:
-    VM_SIGNED2(b > c);
-Affect2IntegerNEq:
-    VM_SIGNED2(b != c);
-Affect2IntegerEq:
-    VM_SIGNED2(b == c);
-Affect2FloatInfEq:
-    VM_FLOATTEST2(b <= c);
-Affect2FloatInf:
-    VM_FLOATTEST2(b < c);
-Affect2FloatSupEq:
-    VM_FLOATTEST2(b >= c);
-Affect2FloatSup:
-    VM_FLOATTEST2(b > c);
-Affect2FloatNEq:
-    VM_FLOATTEST2(!(b == c));
-Affect2FloatEq:
-    VM_FLOATTEST2(b == c);
+VM_INTEGER2(Affect2IntegerArithmeticOr, b | c)
+VM_INTEGER2(Affect2IntegerArithmeticAnd, b & c)
+VM_INTEGER2(Affect2IntegerArithmeticXor, b ^ c)
+VM_FLOAT2(Affect2FloatAdd, b + c)
+VM_FLOAT2(Affect2FloatSub, b - c)
+VM_FLOAT2(Affect2FloatMult, b * c)
+VM_FLOAT2(Affect2FloatDiv, b / c)
+VM_SIGNED2(Affect2IntegerInfEq, b <= c)
+VM_SIGNED2(Affect2IntegerInf, b < c)
+VM_SIGNED2(Affect2IntegerSupEq, b >= c)
+VM_SIGNED2(Affect2IntegerSup, b > c)
+VM_SIGNED2(Affect2IntegerNEq, b != c)
+VM_SIGNED2(Affect2IntegerEq, b == c)
+VM_FLOATTEST2(Affect2FloatInfEq, b <= c)
+VM_FLOATTEST2(Affect2FloatInf, b < c)
+VM_FLOATTEST2(Affect2FloatSupEq, b >= c)
+VM_FLOATTEST2(Affect2FloatSup, b > c)
+VM_FLOATTEST2(Affect2FloatNEq, !(b == c))
+VM_FLOATTEST2(Affect2FloatEq, b == c)
+
+    // Fused pairs: an integer comparison and the branch on its result, an
+    // addition and the jump after it, and additions followed by either.
+    // They run only where every quad was translated with resolved operands.
+#define VM_COMPARE_BRANCH_AS(label, name, op, test, fallthrough)   \
+    label:                                                           \
+    {                                                                \
+        VM_FAST(pA, 0);                                              \
+        VM_FAST(pB, 1);                                              \
+        VM_FAST(pC, 2);                                              \
+        const bool b_ = int32_t(LoadWord(pB)) op int32_t(LoadWord(pC)); \
+        StoreWord(pA, b_ ? 1u : 0u);                                 \
+        if (test)                                                    \
+            VM_JUMP();                                               \
+        pOp += 2;                                                    \
+        fallthrough;                                                 \
+    }
+#define VM_COMPARE_BRANCH(name, op)                                                    \
+    VM_COMPARE_BRANCH_AS(CB_##name##_Z, name, op, !b_, VM_DISPATCH())                  \
+    VM_COMPARE_BRANCH_AS(CB_##name##_NZ, name, op, b_, VM_DISPATCH())                  \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_Z, name, op, !b_, goto AddThenAddGoto)           \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_NZ, name, op, b_, goto AddThenAddGoto)
+    VM_COMPARES(VM_COMPARE_BRANCH)
+#undef VM_COMPARE_BRANCH
+#undef VM_COMPARE_BRANCH_AS
+#define VM_ADD()                                          \
+    VM_FAST(pA, 0);                                       \
+    VM_FAST(pB, 1);                                       \
+    VM_FAST(pC, 2);                                       \
+    StoreWord(pA, LoadWord(pB) + LoadWord(pC))
+#define VM_ADD_COMPARE_BRANCH(name, op) \
+    ACB_##name##_Z:                     \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto CB_##name##_Z;                 \
+    ACB_##name##_NZ:                    \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto CB_##name##_NZ;                \
+    AACB_##name##_Z:                    \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto ACB_##name##_Z;                \
+    AACB_##name##_NZ:                   \
+    VM_ADD();                           \
+    ++pOp;                              \
+    goto ACB_##name##_NZ;
+    VM_COMPARES(VM_ADD_COMPARE_BRANCH)
+#undef VM_ADD_COMPARE_BRANCH
+AddThenAddGoto:
+    VM_ADD();
+    ++pOp;
+AddGoto:
+    VM_ADD();
+    VM_JUMP();
+#undef VM_ADD
+
+    // Runs under a budget pass here before each op.
+Step:
+    if (pOp->mubQuads != 0)
+    {
+        if (mullQuadBudget == 0)
+            goto Suspend;
+        mullQuadBudget -= std::min<uint64_t>(mullQuadBudget, pOp->mubQuads);
+        mullQuadsCounted += pOp->mubQuads;
+    }
+    goto* pRealOps[pOp - pOps].mpHandler;
 
 #undef VM_AREAS
+#undef VM_RECORD
+#undef VM_SIZES
+#undef VM_ENTER
 #undef VM_DISPATCH
 #undef VM_NEXT
-#undef VM_SYMBOL
-#undef VM_ABC
+#undef VM_JUMP
+#undef VM_FAST
+#undef VM_CHECK
+#undef VM_DECODE
+#undef VM_OP0
+#undef VM_OP1
+#undef VM_OP2
+#undef VM_OP3
 #undef VM_INTEGER2
 #undef VM_SIGNED2
 #undef VM_FLOAT2
 #undef VM_FLOATTEST2
-#undef VM_JUMP
 
 Finished:
     mulPosition = kReturnToHost;
-    mpCurrentQuad = pQuad;
+    mpCurrentQuad = pCode + (pOp - pOps);
+    --mslRunNesting;
     return true;
+
+Suspend:
+    ulPos = uint32_t(pOp - pOps);
+    mulPosition = ulPos;
+    mpCurrentQuad = pCode + ulPos;
+    mbSuspended = true;
+    mslSuspendedDepth = slEntryDepth;
+    mslSuspendedNativeTop = slEntryNativeTop;
+    mslSuspendedPending = slEntryPending;
+    --mslRunNesting;
+    return false;
 
     // A fault stops this run only: the report names the class and quad, and
     // the game goes on.
-Unexpected:
-    KWError(false, "VMCore", __LINE__, "VMCore::Run: Unexpected quad.\n");
-    goto Abort;
+SymbolFaultOp:
+    ulFault = pOp->mulWord;
 SymbolFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::Run: Symbol 0x%04X outside its area in class %s at quad %u.\n",
             unsigned(ulFault), mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
-JumpFault:
+Unexpected:
+    KWError(false, "VMCore", __LINE__, "VMCore::Run: Unexpected quad.\n");
+    goto AbortHere;
+JumpFaultOp:
+    ulFault = pOp->mulWord;
+    ulPos = pOp->mulTarget;
     KWError(false, "VMCore", __LINE__, "VMCore::Run: Jump to quad %u outside the code of class %s at quad %u.\n",
             unsigned(ulFault), mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
+ReturnFault:
+    KWError(false, "VMCore", __LINE__, "VMCore::Return: Return to quad %u outside the code of class %s.\n",
+            unsigned(ulPos), mpClass->mstrClassName.c_str());
+    goto Abort;
 DepthFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::Call: Too many nested calls in class %s at quad %u.\n",
             mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 PendingFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::Param: Too many parameters pending in class %s at quad %u.\n",
             mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 ParameterFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__,
             "VMCore::GetParam: Parameter offset %u beyond the parameters passed in class %s at quad %u.\n",
             unsigned(ulFault), mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 NativeStackFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::NativeParam: Native stack overflow in class %s at quad %u.\n",
             mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 NativeIndexFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::NativeCall: No native function %u in class %s at quad %u.\n",
             unsigned(ulFault), mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
@@ -660,22 +1118,25 @@ NativeUnboundFault:
             unsigned(ulFault), unsigned(ulPos));
     goto Abort;
 DivisionByZeroFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::Affect2IntegerDiv: Division by zero in class %s at quad %u.\n",
             mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 DivisionOverflowFault:
+    ulPos = uint32_t(pOp - pOps);
     KWError(false, "VMCore", __LINE__, "VMCore::Affect2IntegerDiv: Division overflow in class %s at quad %u.\n",
             mpClass->mstrClassName.c_str(), unsigned(ulPos));
     goto Abort;
 
+AbortHere:
+    ulPos = uint32_t(pOp - pOps);
 Abort:
-    mpCurrentQuad = pQuad;
-    while (mStack.GetDepth() >= slEntryDepth && mStack.GetDepth() > 0)
-        mStack.DeleteActivationRecord();
-    mNativeStack.mslTop = slEntryNativeTop;
-    mNativeStack.mbUnderflow = false;
-    if (mStack.GetPendingParameters().Size() > slEntryPending)
-        mStack.GetPendingParameters().Resize(slEntryPending, true);
-    mulPosition = kReturnToHost;
+    // The quad pointer is for reports; a rebinding native may have left a
+    // position that the code does not hold.
+    mpCurrentQuad = ulPos <= ulCount ? pCode + ulPos : nullptr;
+    --mslRunNesting;
+    CloseRun(slEntryDepth, slEntryNativeTop, slEntryPending);
     return false;
 }
+#undef VM_OPCODES
+#undef VM_COMPARES

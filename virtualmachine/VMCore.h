@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,27 +15,48 @@
 
 class KWFile;
 
-// A zero-filled byte buffer that scripts address by byte offset.
+// A zero-filled byte buffer that scripts address by byte offset. It keeps
+// its storage when it shrinks, so that a record reused for the next call
+// allocates nothing.
 class VMArray
 {
 public:
     explicit VMArray(int32_t slSize = 0) { Resize(slSize, false); }
+    VMArray(const VMArray&) = delete;
+    VMArray& operator=(const VMArray&) = delete;
+    VMArray(VMArray&& other) noexcept { Swap(other); }
+    VMArray& operator=(VMArray&& other) noexcept
+    {
+        Swap(other);
+        return *this;
+    }
 
     // A size below 1 empties the array. New bytes are always zero; bKeep
     // keeps the first min(old, new) bytes, otherwise all bytes become zero.
     void Resize(int32_t slSize, bool bKeep);
     void Release();
-    uint8_t* GetPtr(int32_t slOffset) { return mvectorBytes.data() + slOffset; }
-    uint8_t* Data() { return mvectorBytes.data(); }
-    int32_t Size() const { return static_cast<int32_t>(mvectorBytes.size()); }
+    uint8_t* GetPtr(int32_t slOffset) { return mpBytes.get() + slOffset; }
+    uint8_t* Data() { return mpBytes.get(); }
+    int32_t Size() const { return mslSize; }
     void Set(int32_t slOffset, const uint8_t* pBytes, int32_t slCount);
+    void Append(const uint8_t* pBytes, int32_t slCount);
     uint8_t Get(int32_t slOffset) const;
     void Set(int32_t slOffset, uint8_t ubValue);
     // u32 size, then that many bytes into or out of the existing buffer.
     bool Serialize(KWFile& file);
+    void Swap(VMArray& other) noexcept
+    {
+        std::swap(mpBytes, other.mpBytes);
+        std::swap(mslSize, other.mslSize);
+        std::swap(mslCapacity, other.mslCapacity);
+    }
 
 private:
-    std::vector<uint8_t> mvectorBytes;
+    void Reserve(int32_t slCapacity);
+
+    std::unique_ptr<uint8_t[]> mpBytes;
+    int32_t mslSize = 0;
+    int32_t mslCapacity = 0;
 };
 
 class VMStaticArea : public VMArray
@@ -55,6 +77,8 @@ public:
     using VMArray::VMArray;
 };
 
+struct VMOp;
+
 struct VMActivationRecord
 {
     VMArray mParameters;
@@ -62,6 +86,11 @@ struct VMActivationRecord
     uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
     VMArray mLocals;
     VMTemporary mTemporaries;
+    // The translated forms this record ran when it called, taken up again
+    // on the return unless a native ran in between.
+    const VMOp* mpResumeOps = nullptr;
+    const VMOp* mpResumeRealOps = nullptr;
+    uint64_t mullResumeGeneration = 0;
 };
 
 class VMStack
@@ -112,14 +141,49 @@ public:
 
 // Calls run these on every script call, so they are inline.
 
+inline void VMArray::Reserve(int32_t slCapacity)
+{
+    if (slCapacity <= mslCapacity)
+        return;
+    // Room for a 16-byte store past any size, so that small areas are
+    // zeroed without a call.
+    const int32_t slRounded = slCapacity > 0x7FFFFFDF ? slCapacity : ((slCapacity + 15) & ~15) + 16;
+    std::unique_ptr<uint8_t[]> pBytes(new uint8_t[size_t(slRounded)]);
+    if (mslSize)
+        std::memcpy(pBytes.get(), mpBytes.get(), size_t(mslSize));
+    mpBytes = std::move(pBytes);
+    mslCapacity = slRounded;
+}
+
 inline void VMArray::Resize(int32_t slSize, bool bKeep)
 {
     if (slSize < 1)
-        mvectorBytes.clear();
-    else if (bKeep)
-        mvectorBytes.resize(size_t(slSize), 0);
-    else
-        mvectorBytes.assign(size_t(slSize), 0);
+    {
+        mslSize = 0;
+        return;
+    }
+    if (!bKeep)
+        mslSize = 0;
+    Reserve(slSize);
+    if (slSize > mslSize)
+    {
+        uint8_t* p = mpBytes.get() + mslSize;
+        if (slSize - mslSize <= 16 && mslCapacity - mslSize >= 16)
+            std::memset(p, 0, 16);
+        else
+            std::memset(p, 0, size_t(slSize - mslSize));
+    }
+    mslSize = slSize;
+}
+
+inline void VMArray::Append(const uint8_t* pBytes, int32_t slCount)
+{
+    if (slCount <= 0)
+        return;
+    if (mslSize > mslCapacity - slCount)
+        Reserve(std::max(mslSize + slCount, 2 * mslCapacity));
+    std::memcpy(mpBytes.get() + mslSize, pBytes, size_t(slCount));
+    mslSize += slCount;
 }
 
 inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
@@ -127,9 +191,7 @@ inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
     const int32_t slSize = mPending.Size();
     if (slCount < 0 || slCount > kMaxPendingBytes - slSize)
         return false;
-    mPending.Resize(slSize + slCount, true);
-    if (slCount)
-        std::memcpy(mPending.GetPtr(slSize), pBytes, size_t(slCount));
+    mPending.Append(pBytes, slCount);
     return true;
 }
 
@@ -140,7 +202,7 @@ inline bool VMStack::NewActivationRecord(uint32_t ulReturnPosition, int32_t slLo
     if (size_t(mslDepth) == mlistRecords.size())
         mlistRecords.push_back(std::make_unique<VMActivationRecord>());
     VMActivationRecord& record = *mlistRecords[size_t(mslDepth)];
-    std::swap(record.mParameters, mPending);
+    record.mParameters.Swap(mPending);
     mPending.Resize(0, false);
     record.mulReturnValue = 0;
     record.mulReturnPosition = ulReturnPosition;
@@ -156,6 +218,87 @@ inline uint32_t VMStack::DeleteActivationRecord()
         return 0xFFFFFFFFu;
     --mslDepth;
     return mlistRecords[size_t(mslDepth)]->mulReturnPosition;
+}
+
+// One quad as the interpreter runs it: the address of its handler and each
+// operand's area and offset, already checked against the area's size, so
+// that running it decodes and tests nothing.
+struct VMOp
+{
+    const void* mpHandler = nullptr;
+    uint16_t mauwOffset[3] = {};
+    uint8_t maubArea[3] = {};
+    // Quads this op stands for, counted by a run with a quad budget; 0 for
+    // the fault ops placed after the code.
+    uint8_t mubQuads = 1;
+    // A constant, a parameter offset, a native index or a faulting symbol
+    // or jump target.
+    uint32_t mulWord = 0;
+    // Op index of a jump's target; the quad that faults for a fault op.
+    uint32_t mulTarget = 0;
+};
+
+// The translated form of one class. One op per quad, then the closing Empty
+// quad, then the faults of conditional jumps that leave the code. Each quad
+// is translated for the locals and temporaries sizes that every path into it
+// gives its record; a quad reached with differing sizes keeps its checks.
+struct VMProgram
+{
+    enum : int32_t
+    {
+        kFast = 0,
+        kChecked,  // every operand checked when it runs, for records whose sizes differ
+        kFastCounted,
+        kCheckedCounted,
+        // The fast form without fused ops that run on into the next op's
+        // work: under a budget each op must pass the step handler.
+        kFastStepped,
+        kFormCount
+    };
+    int32_t mslStaticSize = 0;
+    int32_t mslHeapSize = 0;
+    std::vector<uint32_t> mvectorShape;  // per quad: the sizes it was translated for
+    std::vector<VMOp> mavectorForms[kFormCount];
+};
+
+// Every native call and its arguments pass here, so these are inline too.
+
+inline bool VMNativeStack::Push(uint32_t ulWord)
+{
+    if (mslTop < 0 || mslTop > kSize - 4)
+        return false;
+    std::memcpy(mubBuffer + mslTop, &ulWord, 4);
+    mslTop += 4;
+    return true;
+}
+
+inline bool VMNativeStack::Pop(int32_t slCount)
+{
+    if (slCount < 0 || slCount > mslTop / 4)
+    {
+        mbUnderflow = true;
+        return false;
+    }
+    mslTop -= 4 * slCount;
+    return true;
+}
+
+inline uint32_t VMNativeStack::GetWord(int32_t slIndex) const
+{
+    const int32_t slOffset = mslTop + 4 * slIndex;
+    if (mbUnderflow || slIndex < 0 || slOffset < 0 || slOffset > kSize - 4)
+        return 0;
+    uint32_t ulWord;
+    std::memcpy(&ulWord, mubBuffer + slOffset, 4);
+    return ulWord;
+}
+
+inline float VMNativeStack::GetFloat(int32_t slIndex) const
+{
+    const uint32_t ulWord = GetWord(slIndex);
+    float fValue;
+    std::memcpy(&fValue, &ulWord, 4);
+    return fValue;
 }
 
 using VMNativeFunction = int32_t (*)(VMNativeStack*);
@@ -243,7 +386,23 @@ public:
     // Runs from the current position until the record that the call by name
     // opened returns. False when the script faulted: the fault is reported,
     // the run's records are closed and the machine is ready for the next call.
+    // False too when a quad budget ran out: the run is then suspended, and
+    // Run continues it.
     bool Run();
+    // Bounds the outermost run to about ullQuads quads (an op that stands for
+    // several quads runs whole), for fuzzing and for stepping in tests.
+    void SetQuadBudget(uint64_t ullQuads)
+    {
+        mbBudget = true;
+        mullQuadBudget = ullQuads;
+    }
+    void ClearQuadBudget() { mbBudget = false; }
+    bool IsSuspended() const { return mbSuspended; }
+    // Quads run under a budget so far.
+    uint64_t GetQuadsCounted() const { return mullQuadsCounted; }
+    // Closes what a suspended run left open, as a fault would, parameters
+    // pushed since included; a call by name does it first.
+    void AbandonSuspendedRun();
     // Null when the reference points outside its area.
     uint8_t* GetSymbolValuePtr(uint16_t& uwReference);
 
@@ -288,6 +447,21 @@ protected:
 
 private:
     void DropPendingParameters() { mStack.GetPendingParameters().Resize(0, false); }
+    const VMProgram& ProgramOf(ClassInformations& info, const void* const* ppHandlers);
+    void CloseRun(int32_t slEntryDepth, int32_t slEntryNativeTop, int32_t slEntryPending);
+
+    bool mbBudget = false;
+    bool mbSuspended = false;
+    // Counts runs and native calls: what a record noted when it called
+    // holds while the count stays.
+    uint64_t mullGeneration = 0;
+    uint64_t mullQuadBudget = 0;
+    uint64_t mullQuadsCounted = 0;
+    int32_t mslRunNesting = 0;
+    // What the suspended run must give back when it ends.
+    int32_t mslSuspendedDepth = 0;
+    int32_t mslSuspendedNativeTop = 0;
+    int32_t mslSuspendedPending = 0;
     // True once this machine counted itself in mslVMCount, so that only
     // counted machines take themselves off again.
     bool mbCounted = false;
