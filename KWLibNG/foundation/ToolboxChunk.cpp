@@ -134,10 +134,13 @@ bool Toolbox::ValidateStream(KWFile& file, const char* pszSectionName)
     {
         std::memset(ubStored, 0, sizeof(ubStored));
         const bool bRead = file.Serialize(ubStored, 16) == 0;
+        // A damaged save must not end the game: the reader stops at the
+        // section, names it and hands the failure up.
         if (!bRead || std::memcmp(ubStored, pubExpected, 16) != 0)
         {
-            delete[] pubExpected;
-            KWError(true, __FILE__, __LINE__, "Digital signature of readed stream is not valid");
+            KWError(false, __FILE__, __LINE__, "Digital signature of readed stream is not valid (expected %s)",
+                    pszSectionName);
+            bResult = false;
         }
     }
     else if (file.Serialize(ubStored, 16) != 0)
