@@ -72,8 +72,9 @@ RZElement::RZElement(uint32_t ulType, bool bDisplayed)
       muwShadowColour(RZSpriteEngine::mpEngine != nullptr ? RZSpriteEngine::mpEngine->GetShadowColor() : 0)
 {
     SetDisplayed(bDisplayed, true);
+    // Even an element built shown has not yet been shown to the player.
     mbAlwaysVisible = false;
-    mbEverDisplayed = bDisplayed;
+    mbEverDisplayed = false;
     // Script zones hand scripts the element's level address as a handle.
     VMCore::mHandleRegistry.Register(static_cast<RZLevelElement*>(this), kulHandleKind);
 }

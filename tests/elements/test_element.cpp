@@ -1,5 +1,6 @@
 #include "ElementTestSupport.h"
 
+#include "KWDrawManager.h"
 #include "RZGraphicConfig.h"
 #include "RZSectorMaterial.h"
 #include "VMCore.h"
@@ -32,7 +33,8 @@ TEST(Element, ConstructionIdsShadowAndHandles)
     EXPECT_FALSE(hidden.mbDisplayed);
     EXPECT_FALSE(hidden.mbEverDisplayed);
     EXPECT_EQ(hidden.mubAlpha, 128);
-    EXPECT_TRUE(shown.mbDisplayed && shown.mbEverDisplayed);
+    EXPECT_TRUE(shown.mbDisplayed);
+    EXPECT_FALSE(shown.mbEverDisplayed);
     EXPECT_EQ(shown.GetFadeAlpha(), 100);
     EXPECT_EQ(shown.mulFadeTick, 77u);
     EXPECT_TRUE(hidden.mbActive && hidden.mbShadow && hidden.mbKeep);
@@ -307,4 +309,26 @@ TEST(Element, TrajectoryDotsSevenUnitsApartAcrossBends)
         const uint32_t g = uwIntensity * 231u / 100u >> 2, b = uwIntensity * 191u / 100u >> 3;
         EXPECT_EQ(e.mvecDots[0].muwColour, static_cast<uint16_t>(g << 5 | b)) << uwIntensity;
     }
+}
+
+TEST(Element, TrajectoryShadeOnA15BitScreen)
+{
+    auto pDraw = std::make_unique<KWDrawManager>(false);
+    ASSERT_TRUE(pDraw->OpenScreen(64, 48, 0));
+    ASSERT_TRUE(pDraw->ForceBitDepth(15));
+    KWDrawManager::mpDrawManager = pDraw.get();
+    {
+        FakeElement e;
+        RZSprite& s = *e.GetSprite();
+        s.SetPosition3D(KWGeoVector3D(0.0f, 0.0f, 0.0f));
+        s.ComputePositionAll();
+        RZPointTrajectory p;
+        p.mPosition = KWGeoVector3D(20.0f, 0.0f, 0.0f);
+        s.mlistTrajectory.InsertLast(p);
+        e.RenderTrajectory(0, KWGeoBoundingBox2D(-50.0f, -50.0f, 50.0f, 50.0f), KWGeoVector2D(0.0f, 0.0f), 0, 100);
+        ASSERT_EQ(e.mvecDots.size(), 2u);
+        // G = 231 >> 3 on a 15-bit screen, B = 191 >> 3.
+        EXPECT_EQ(e.mvecDots[1].muwColour, static_cast<uint16_t>((231u >> 3) << 5 | (191u >> 3)));
+    }
+    KWDrawManager::mpDrawManager = nullptr;
 }
