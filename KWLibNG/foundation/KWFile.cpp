@@ -258,6 +258,9 @@ void KWFile::Close()
     mbExternal = false;
 }
 
+// Fields up to this size go through the stream byte by byte.
+static constexpr size_t kSmallField = 16;
+
 int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
 {
     if (mpStream == nullptr)
@@ -278,8 +281,25 @@ int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
             std::fseek(mpStream, target, SEEK_SET);
     }
     const size_t count = static_cast<size_t>(slCount);
-    size_t done;
-    if (mbReading)
+    size_t done = 0;
+    if (count <= kSmallField)
+    {
+        // Saves are thousands of 1- to 16-byte fields: byte by byte through
+        // the stream's buffer costs a fraction of a library call per field.
+        if (mbReading)
+        {
+            uint8_t* pub = static_cast<uint8_t*>(const_cast<void*>(pBuffer));
+            for (int slByte; done < count && (slByte = getc_unlocked(mpStream)) != EOF; ++done)
+                pub[done] = static_cast<uint8_t>(slByte);
+        }
+        else
+        {
+            const uint8_t* pub = static_cast<const uint8_t*>(pBuffer);
+            while (done < count && putc_unlocked(pub[done], mpStream) != EOF)
+                ++done;
+        }
+    }
+    else if (mbReading)
         done = ::fread_unlocked(const_cast<void*>(pBuffer), 1, count, mpStream);
     else
         done = ::fwrite_unlocked(pBuffer, 1, count, mpStream);

@@ -66,7 +66,10 @@ void RZMessenger::Unsubscribe(RZReceiverInterface* pReceiver)
 {
     const auto it = std::find(mvecReceivers.begin(), mvecReceivers.end(), pReceiver);
     if (it != mvecReceivers.end())
+    {
         mvecReceivers.erase(it);
+        ++mulUnsubscriptions;
+    }
 }
 
 void RZMessenger::ForwardMessagePC(uint32_t ulSubtype, RZLevelElement* pPC)
@@ -222,11 +225,29 @@ bool RZMessenger::Filter(const RZMessage& message)
 void RZMessenger::Deliver(const RZMessage& message)
 {
     // A receiver may unsubscribe others (a load destroys the world engine):
-    // deliver to a copy, skipping whoever left meanwhile.
-    const std::vector<RZReceiverInterface*> vecReceivers = mvecReceivers;
-    for (RZReceiverInterface* pReceiver : vecReceivers)
-        if (std::find(mvecReceivers.begin(), mvecReceivers.end(), pReceiver) != mvecReceivers.end())
-            pReceiver->ReceiveMessage(message);
+    // deliver to a copy, skipping whoever left meanwhile. The bus has a
+    // handful of receivers, so the copy lives on the stack.
+    constexpr size_t kOnStack = 16;
+    RZReceiverInterface* apStack[kOnStack];
+    std::vector<RZReceiverInterface*> vecHeap;
+    const size_t count = mvecReceivers.size();
+    RZReceiverInterface** ppCopy = apStack;
+    if (count > kOnStack)
+    {
+        vecHeap = mvecReceivers;
+        ppCopy = vecHeap.data();
+    }
+    else
+        std::copy(mvecReceivers.begin(), mvecReceivers.end(), apStack);
+    const uint32_t ulLeftBefore = mulUnsubscriptions;
+    for (size_t i = 0; i < count; ++i)
+    {
+        RZReceiverInterface* pReceiver = ppCopy[i];
+        if (mulUnsubscriptions != ulLeftBefore &&
+            std::find(mvecReceivers.begin(), mvecReceivers.end(), pReceiver) == mvecReceivers.end())
+            continue;
+        pReceiver->ReceiveMessage(message);
+    }
 }
 
 void RZMessenger::FollowUp(const RZMessage& message)

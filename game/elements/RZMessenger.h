@@ -66,6 +66,8 @@ public:
     static RZMessenger* mpInstance;
 
 private:
+    // Counts departures, so that a delivery looks for leavers only when some left.
+    uint32_t mulUnsubscriptions = 0;
     RZMessenger();
     // False when the message is dropped before delivery.
     bool Filter(const RZMessage& message);

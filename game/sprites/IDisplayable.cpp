@@ -37,20 +37,50 @@ void IDisplayable::SetDisplayed(bool bShow, bool bImmediate)
     mbEverDisplayed = mbEverDisplayed || bShow;
 }
 
-void IDisplayable::UpdateAlpha(bool bUp)
+namespace
 {
-    const uint8_t ubHidden = mubAlpha & kubHiddenBit;
-    uint8_t ubAlpha = mubAlpha & kubAlphaMask;
+// One fade step at a tick.
+uint8_t Step(uint8_t ubAlpha, bool bUp, uint32_t ulTick)
+{
+    if (bUp)
+        return ubAlpha <= 99 ? static_cast<uint8_t>(ubAlpha + 20 > kubOpaque ? kubOpaque : ubAlpha + 20) : ubAlpha;
+    if (ubAlpha > 60)
+        return static_cast<uint8_t>(ubAlpha - 5);
+    return ubAlpha > 0 && ulTick % 5 == 0 ? static_cast<uint8_t>(ubAlpha - 1) : ubAlpha;
+}
+
+// k steps in one direction at one tick, at once: the catch-up replays
+// every elapsed tick with the current tick, so the steps repeat the same
+// rule and only their count matters.
+uint8_t Steps(uint8_t ubAlpha, bool bUp, uint32_t ulSteps, uint32_t ulTick)
+{
+    if (ulSteps == 0)
+        return ubAlpha;
     if (bUp)
     {
-        if (ubAlpha <= 99)
-            ubAlpha = ubAlpha + 20 > kubOpaque ? kubOpaque : static_cast<uint8_t>(ubAlpha + 20);
+        const uint32_t ul = ubAlpha + 20u * (ulSteps > 5 ? 5u : ulSteps);
+        return ubAlpha > 99 ? ubAlpha : static_cast<uint8_t>(ul > kubOpaque ? kubOpaque : ul);
     }
-    else if (ubAlpha > 60)
-        ubAlpha = static_cast<uint8_t>(ubAlpha - 5);
-    else if (ubAlpha > 0 && RZSpriteEngine::Tick() % 5 == 0)
-        --ubAlpha;
-    mubAlpha = static_cast<uint8_t>(ubHidden | ubAlpha);
+    uint32_t ul = ubAlpha;
+    if (ul > 60)
+    {
+        // Steps of 5 until at or below 60.
+        const uint32_t ulFast = (ul - 60 + 4) / 5;
+        if (ulSteps <= ulFast)
+            return static_cast<uint8_t>(ul - 5 * ulSteps);
+        ul -= 5 * ulFast;
+        ulSteps -= ulFast;
+    }
+    if (ulTick % 5 != 0)
+        return static_cast<uint8_t>(ul);
+    return static_cast<uint8_t>(ulSteps >= ul ? 0 : ul - ulSteps);
+}
+}  // namespace
+
+void IDisplayable::UpdateAlpha(bool bUp)
+{
+    mubAlpha = static_cast<uint8_t>((mubAlpha & kubHiddenBit) |
+                                    Step(mubAlpha & kubAlphaMask, bUp, RZSpriteEngine::Tick()));
 }
 
 uint8_t IDisplayable::GetFadeAlpha()
@@ -62,33 +92,17 @@ uint8_t IDisplayable::GetFadeAlpha()
     if (ulTick == mulFadeTick)
         return mbAlwaysVisible ? kubOpaque : static_cast<uint8_t>(mubAlpha & kubAlphaMask);
 
+    // Every elapsed tick but the last steps on in the previous direction;
+    // the last one turns to the shown state, a fade-in after a fade-out
+    // restarting from at least 20.
     const bool bWasUp = (mubAlpha & kubHiddenBit) == 0;
-    mubAlpha &= kubAlphaMask;
-    bool bUp = bWasUp;
-    uint32_t n = ulTick - mulFadeTick;
-    while (n != 0)
-    {
-        const uint8_t ubBefore = mubAlpha;
-        if (n == 1)
-        {
-            if (bWasUp != bShown && bShown && mubAlpha < 20)
-                mubAlpha = 20;  // shown again while fading out: the fade-in restarts from 20
-            bUp = bShown;
-        }
-        UpdateAlpha(bUp);
-        // Once the fade is at its end, or a step changes nothing (the faint
-        // tail off a multiple of 5), the steps left until the last one change
-        // nothing either: a long absence costs no more than a finished fade.
-        const bool bAtEnd = bUp ? mubAlpha == kubOpaque : mubAlpha == 0;
-        if (n > 2 && (bAtEnd || mubAlpha == ubBefore))
-            n = 1;
-        else
-            --n;
-    }
-    if (!bShown)
-        mubAlpha |= kubHiddenBit;
+    uint8_t ubAlpha = Steps(mubAlpha & kubAlphaMask, bWasUp, ulTick - mulFadeTick - 1, ulTick);
+    if (bShown && !bWasUp && ubAlpha < 20)
+        ubAlpha = 20;
+    ubAlpha = Step(ubAlpha, bShown, ulTick);
+    mubAlpha = static_cast<uint8_t>(bShown ? ubAlpha : ubAlpha | kubHiddenBit);
     mulFadeTick = ulTick;
-    return mbAlwaysVisible ? kubOpaque : static_cast<uint8_t>(mubAlpha & kubAlphaMask);
+    return mbAlwaysVisible ? kubOpaque : ubAlpha;
 }
 
 bool IDisplayable::Serialize(KWFile& file)
