@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -202,8 +203,14 @@ public:
 };
 
 constexpr int kElements = 1000;
-const std::string gstrSave = "/tmp/tw_bench_elements.sav";
-const std::string gstrBlock = "/tmp/tw_bench_elements.blk";
+// TW_BENCH_DIR=/dev/shm leaves the file system out of both sides.
+std::string BenchDir()
+{
+    const char* psz = std::getenv("TW_BENCH_DIR");
+    return psz != nullptr ? psz : "/tmp";
+}
+const std::string gstrSave = BenchDir() + "/tw_bench_elements.sav";
+const std::string gstrBlock = BenchDir() + "/tw_bench_elements.blk";
 
 struct World
 {

@@ -3,6 +3,7 @@
 #include "KWError.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -258,8 +259,21 @@ void KWFile::Close()
     mbExternal = false;
 }
 
-// Fields up to this size go through the stream byte by byte.
-static constexpr size_t kSmallField = 16;
+namespace
+{
+// The widths of fields, copied without a library call.
+inline void CopyField(void* pTo, const void* pFrom, size_t count)
+{
+    switch (count)
+    {
+    case 1: std::memcpy(pTo, pFrom, 1); break;
+    case 2: std::memcpy(pTo, pFrom, 2); break;
+    case 4: std::memcpy(pTo, pFrom, 4); break;
+    case 8: std::memcpy(pTo, pFrom, 8); break;
+    default: std::memcpy(pTo, pFrom, count); break;
+    }
+}
+}  // namespace
 
 int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
 {
@@ -282,22 +296,20 @@ int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
     }
     const size_t count = static_cast<size_t>(slCount);
     size_t done = 0;
-    if (count <= kSmallField)
+    // Saves are thousands of 1- to 16-byte fields: one that fits in the
+    // stream's buffer is copied there directly, as getc_unlocked and
+    // putc_unlocked do byte by byte, instead of a library call per field.
+    if (mbReading && mpStream->_IO_read_end - mpStream->_IO_read_ptr >= static_cast<std::ptrdiff_t>(count))
     {
-        // Saves are thousands of 1- to 16-byte fields: byte by byte through
-        // the stream's buffer costs a fraction of a library call per field.
-        if (mbReading)
-        {
-            uint8_t* pub = static_cast<uint8_t*>(const_cast<void*>(pBuffer));
-            for (int slByte; done < count && (slByte = getc_unlocked(mpStream)) != EOF; ++done)
-                pub[done] = static_cast<uint8_t>(slByte);
-        }
-        else
-        {
-            const uint8_t* pub = static_cast<const uint8_t*>(pBuffer);
-            while (done < count && putc_unlocked(pub[done], mpStream) != EOF)
-                ++done;
-        }
+        CopyField(const_cast<void*>(pBuffer), mpStream->_IO_read_ptr, count);
+        mpStream->_IO_read_ptr += count;
+        done = count;
+    }
+    else if (!mbReading && mpStream->_IO_write_end - mpStream->_IO_write_ptr >= static_cast<std::ptrdiff_t>(count))
+    {
+        CopyField(mpStream->_IO_write_ptr, pBuffer, count);
+        mpStream->_IO_write_ptr += count;
+        done = count;
     }
     else if (mbReading)
         done = ::fread_unlocked(const_cast<void*>(pBuffer), 1, count, mpStream);
