@@ -299,7 +299,9 @@ int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
     // Saves are thousands of 1- to 16-byte fields: one that fits in the
     // stream's buffer is copied there directly, as getc_unlocked and
     // putc_unlocked do byte by byte, instead of a library call per field.
-    if (mbReading && mpStream->_IO_read_end - mpStream->_IO_read_ptr >= static_cast<std::ptrdiff_t>(count))
+    if (count == 0)
+        done = 0;
+    else if (mbReading && mpStream->_IO_read_end - mpStream->_IO_read_ptr >= static_cast<std::ptrdiff_t>(count))
     {
         CopyField(const_cast<void*>(pBuffer), mpStream->_IO_read_ptr, count);
         mpStream->_IO_read_ptr += count;
