@@ -245,6 +245,20 @@ def main(out, support):
     sound_seeds(out, support)
     film_seeds(out, support)
     mendrel_seeds(out, support)
+    element_seeds(out, support)
+
+
+def element_seeds(out, support):
+    # The first byte picks the section: 0 element (0x80 for version 14),
+    # 1 order, 2 order counter, 3 message bus, 4 lock byte.
+    elements = load(support, 'element_fixtures')
+    put(out, 'elements', 'element', b'\x00' + elements.element(18))
+    put(out, 'elements', 'element14', b'\x80' + elements.element(14))
+    put(out, 'elements', 'order', b'\x01' + elements.order(7))
+    put(out, 'elements', 'order_none', b'\x01' + elements.order(0xFFFFFFFF))
+    put(out, 'elements', 'counter', b'\x02' + elements.tag('RZOrder::SerializeStaticStuff') + struct.pack('<I', 9))
+    put(out, 'elements', 'bus', b'\x03' + elements.tag('RZMessenger') + struct.pack('<BIB', 1, 1984, 1))
+    put(out, 'elements', 'lock', b'\x04\x01')
 
 
 if __name__ == '__main__':

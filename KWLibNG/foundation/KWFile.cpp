@@ -3,6 +3,7 @@
 #include "KWError.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -258,6 +259,22 @@ void KWFile::Close()
     mbExternal = false;
 }
 
+namespace
+{
+// The widths of fields, copied without a library call.
+inline void CopyField(void* pTo, const void* pFrom, size_t count)
+{
+    switch (count)
+    {
+    case 1: std::memcpy(pTo, pFrom, 1); break;
+    case 2: std::memcpy(pTo, pFrom, 2); break;
+    case 4: std::memcpy(pTo, pFrom, 4); break;
+    case 8: std::memcpy(pTo, pFrom, 8); break;
+    default: std::memcpy(pTo, pFrom, count); break;
+    }
+}
+}  // namespace
+
 int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
 {
     if (mpStream == nullptr)
@@ -278,8 +295,25 @@ int32_t KWFile::Serialize(const void* pBuffer, int32_t slCount)
             std::fseek(mpStream, target, SEEK_SET);
     }
     const size_t count = static_cast<size_t>(slCount);
-    size_t done;
-    if (mbReading)
+    size_t done = 0;
+    // Saves are thousands of 1- to 16-byte fields: one that fits in the
+    // stream's buffer is copied there directly, as getc_unlocked and
+    // putc_unlocked do byte by byte, instead of a library call per field.
+    if (count == 0)
+        done = 0;
+    else if (mbReading && mpStream->_IO_read_end - mpStream->_IO_read_ptr >= static_cast<std::ptrdiff_t>(count))
+    {
+        CopyField(const_cast<void*>(pBuffer), mpStream->_IO_read_ptr, count);
+        mpStream->_IO_read_ptr += count;
+        done = count;
+    }
+    else if (!mbReading && mpStream->_IO_write_end - mpStream->_IO_write_ptr >= static_cast<std::ptrdiff_t>(count))
+    {
+        CopyField(mpStream->_IO_write_ptr, pBuffer, count);
+        mpStream->_IO_write_ptr += count;
+        done = count;
+    }
+    else if (mbReading)
         done = ::fread_unlocked(const_cast<void*>(pBuffer), 1, count, mpStream);
     else
         done = ::fwrite_unlocked(pBuffer, 1, count, mpStream);

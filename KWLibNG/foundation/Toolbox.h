@@ -54,7 +54,8 @@ public:
 
     // ---- Section tags --------------------------------------------------
     // Writes, or reads and checks, the 16-byte MD5 digest of a section's
-    // name; a tag that differs ends the process. False when a write fails.
+    // name. False when the write fails, or when the tag read is missing or
+    // differs (reported with the expected section's name, not fatal).
     static bool ValidateStream(KWFile& file, const char* pszSectionName);
 
     // ---- MD5 of a text -------------------------------------------------

@@ -122,31 +122,67 @@ int32_t Toolbox::SkipChunk(KWFile& file)
     return file.Skip(static_cast<int32_t>(ulSize), 1);
 }
 
+namespace
+{
+// Saving a world opens thousands of sections under a few dozen names: the
+// digest of each name is computed once per thread and kept.
+struct SectionTag
+{
+    std::string mstrName;
+    unsigned char maubDigest[16];
+};
+
+const unsigned char* DigestOf(const char* pszSectionName)
+{
+    constexpr size_t kKept = 64;
+    thread_local std::vector<SectionTag> vecTags;
+    thread_local size_t next = 0;
+    for (const SectionTag& tag : vecTags)
+        if (tag.mstrName == pszSectionName)
+            return tag.maubDigest;
+    MD5 digest = Toolbox::MD5_string(reinterpret_cast<const unsigned char*>(pszSectionName));
+    unsigned char* pubDigest = digest.raw_digest();
+    SectionTag* pSlot;
+    if (vecTags.size() < kKept)
+        pSlot = &vecTags.emplace_back();
+    else
+    {
+        pSlot = &vecTags[next];
+        next = (next + 1) % kKept;
+    }
+    pSlot->mstrName = pszSectionName;
+    std::memcpy(pSlot->maubDigest, pubDigest, 16);
+    delete[] pubDigest;
+    return pSlot->maubDigest;
+}
+}  // namespace
+
 bool Toolbox::ValidateStream(KWFile& file, const char* pszSectionName)
 {
-    MD5 digest = MD5_string(reinterpret_cast<const unsigned char*>(pszSectionName));
-    unsigned char* pubExpected = digest.raw_digest();
+    const unsigned char* pubExpected = DigestOf(pszSectionName);
     unsigned char ubStored[16];
     std::memcpy(ubStored, pubExpected, 16);
 
-    bool bResult = true;
     if (file.IsReading())
     {
         std::memset(ubStored, 0, sizeof(ubStored));
         const bool bRead = file.Serialize(ubStored, 16) == 0;
+        // A damaged save must not end the game: the reader stops at the
+        // section, names it and hands the failure up.
         if (!bRead || std::memcmp(ubStored, pubExpected, 16) != 0)
         {
-            delete[] pubExpected;
-            KWError(true, __FILE__, __LINE__, "Digital signature of readed stream is not valid");
+            KWError(false, __FILE__, __LINE__, "Digital signature of readed stream is not valid (expected %s)",
+                    pszSectionName);
+            return false;
         }
+        return true;
     }
-    else if (file.Serialize(ubStored, 16) != 0)
+    if (file.Serialize(ubStored, 16) != 0)
     {
         ReportSerializeFailure(file);
-        bResult = false;
+        return false;
     }
-    delete[] pubExpected;
-    return bResult;
+    return true;
 }
 
 void Toolbox::ReportSerializeFailure(KWFile& file)

@@ -55,7 +55,7 @@ public:
 
 // Port: what the level asks of a world object (RZElementObject): the
 // location stored with it, where it was last put down.
-class RZLevelObject : public RZLevelElement
+class RZLevelObject : public virtual RZLevelElement
 {
 public:
     virtual const RZLocation& GetStoredLocation() const = 0;

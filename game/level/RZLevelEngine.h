@@ -38,7 +38,8 @@ public:
     // The mission's 16-bit tint of rooms already seen (true) or not yet seen.
     virtual uint16_t GetPinkColor(bool) const { return 0; }
     // An element reference as its 32-bit creation id (all ones for none).
-    // The empty world knows no element: it writes none and reads none.
+    // The empty world knows no element: it writes none, reads none as none
+    // and refuses, with a report, any other id.
     virtual bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement);
 
     // (layer, motion-area index, obstacle index, re-plan flag): opens or

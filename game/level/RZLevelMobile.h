@@ -13,7 +13,7 @@ class RZRepulsiveLine;
 class RZRepulsivePoint;
 class RZSightObstacle;
 
-class RZLevelMobile : public RZLevelElement
+class RZLevelMobile : public virtual RZLevelElement
 {
 public:
     // Its sprite's layer.

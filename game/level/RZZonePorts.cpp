@@ -20,7 +20,14 @@ bool RZLevelEngine::SerializeElementPointer(KWFile& file, RZLevelElement*& pElem
     uint32_t ulId = kulNoIndex;
     if (!RZSerializeField(file, ulId, "RZengine"))
         return false;
-    if (file.IsReading())
-        pElement = nullptr;
+    if (file.IsWriting())
+        return true;
+    pElement = nullptr;
+    // Without a world no element exists: any id but none is a damaged save.
+    if (ulId != kulNoIndex)
+    {
+        KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
+        return false;
+    }
     return true;
 }

@@ -88,7 +88,8 @@ uint32_t RZGroundMark::RefreshMark(uint32_t ulTarget, const KWGeoBoundingBox2D& 
 
 bool RZGroundMark::Serialize(KWFile& file)
 {
-    Toolbox::ValidateStream(file, "RZGroundMark");
+    if (!Toolbox::ValidateStream(file, "RZGroundMark"))
+        return false;
     auto failed = [&file]() {
         KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
         return false;

@@ -73,24 +73,34 @@ const RZpostureInfo* RZGetPostureInfo(RZposture posture)
 
 const KWList<RZSpriteElement*> RZSpriteEngine::mlistNoElements;
 
+// With no world every reference is none: all ones read as none, any other
+// id is a damaged save and refused with a report.
+static bool SerializeNoElement(KWFile& file, RZSpriteElement*& pElement)
+{
+    uint32_t ulId = 0xFFFFFFFF;
+    if (!Field(file, ulId))
+        return false;
+    if (file.IsWriting())
+        return true;
+    pElement = nullptr;
+    if (ulId != 0xFFFFFFFF)
+    {
+        KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
+        return false;
+    }
+    return true;
+}
+
 bool RZSpriteEngine::SerializeElementPointer(KWFile& file, RZSpriteElement*& pElement)
 {
-    uint32_t ulNone = 0xFFFFFFFF;
-    if (!Field(file, ulNone))
-        return false;
-    pElement = nullptr;
-    return true;
+    return SerializeNoElement(file, pElement);
 }
 
 bool RZSpriteEngine::SerializeElement(KWFile& file, RZSpriteElement*& pElement)
 {
     if (mpEngine != nullptr)
         return mpEngine->SerializeElementPointer(file, pElement);
-    uint32_t ulNone = 0xFFFFFFFF;
-    if (!Field(file, ulNone))
-        return false;
-    pElement = nullptr;
-    return true;
+    return SerializeNoElement(file, pElement);
 }
 
 // ---- Construction ---------------------------------------------------------

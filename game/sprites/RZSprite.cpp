@@ -647,7 +647,8 @@ void RZSprite::PrepareSlowMotionUse(uint32_t ulGhost)
 
 bool RZSprite::Serialize(KWFile& file)
 {
-    Toolbox::ValidateStream(file, "RZSprite");
+    if (!Toolbox::ValidateStream(file, "RZSprite"))
+        return false;
     auto failed = [&file]() {
         KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
         return false;

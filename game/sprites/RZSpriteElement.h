@@ -14,7 +14,7 @@
 class RZRepulsiveLine;
 class RZRepulsivePoint;
 
-class RZSpriteElement : public RZLevelElement
+class RZSpriteElement : public virtual RZLevelElement
 {
 public:
     RZPositionInterface* GetPositionInterface() override = 0;

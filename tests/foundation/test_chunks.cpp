@@ -168,13 +168,34 @@ TEST_F(ChunkTest, SectionTagIsTheDigestOfTheName)
     Toolbox::ValidateStream(file, "RZSprite");
     EXPECT_EQ(file.Tell(), 16);
 
-    EXPECT_EXIT(
-        {
-            KWFile other;
-            other.Open("tag.bin", KWFile::kModeRead);
-            Toolbox::ValidateStream(other, "RZSound");
-        },
-        ::testing::ExitedWithCode(255), "Digital signature of readed stream is not valid");
+}
+
+TEST_F(ChunkTest, ForeignOrMissingSectionTagIsReportedAndRefused)
+{
+    // A damaged save must end in a report naming the section and a false
+    // answer, never in the end of the process.
+    struct Case
+    {
+        const char* pszFile;
+        const char* pszSection;
+    } const cases[] = {{"tag.bin", "RZSound"}, {"empty.bin", "RZSprite"}};
+    tw_test::WriteFile("empty.bin", "");
+    tw_test::WriteFile("short_tag.bin", tw_test::ReadFile("tag.bin").substr(0, 9));
+    for (const Case& c : cases)
+    {
+        KWFile file;
+        Open(file, c.pszFile);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Toolbox::ValidateStream(file, c.pszSection)) << c.pszFile;
+        const std::string strReport = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(strReport.find("Digital signature of readed stream is not valid"), std::string::npos) << strReport;
+        EXPECT_NE(strReport.find(c.pszSection), std::string::npos) << strReport;
+    }
+    KWFile cut;
+    Open(cut, "short_tag.bin");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Toolbox::ValidateStream(cut, "RZSprite"));
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(ChunkTest, StringWideStringAndArrayEncodingsRead)

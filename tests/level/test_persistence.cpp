@@ -181,9 +181,13 @@ TEST_F(PersistenceTest, StaticRepulsivePointsAreReplacedWholesale)
     // A truncated section fails and says so.
     tw_test::WriteFile("short.sav", strThree.substr(0, 40));
     EXPECT_FALSE(Restore(grid, "short.sav"));
-    // Another section's tag stops the program, as every section's tag does.
+    // Another section's tag is reported with the section's name and refused.
     tw_test::WriteFile("tag.sav", std::string(16, 'x'));
-    EXPECT_EXIT(Restore(grid, "tag.sav"), ::testing::ExitedWithCode(255), "Digital signature of readed stream is not valid");
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(Restore(grid, "tag.sav"));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "Digital signature of readed stream is not valid (expected RZFastFindGrid)"),
+              std::string::npos);
 }
 
 TEST_F(PersistenceTest, ReferencesAreTablePositions)

@@ -69,15 +69,15 @@ TEST_F(SoundConfigFile, CutRecordIsReportedAndRefused)
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("Serialize failed reason is"), std::string::npos);
 }
 
-TEST_F(SoundConfigFile, WrongTagIsFatal)
+TEST_F(SoundConfigFile, WrongTagIsReportedAndRefused)
 {
     ASSERT_TRUE(WriteFixture("tag.cfg", "b'\\0' * 16 + s.sound_config(1, 1, 2, 3, 4, 5, 6)[16:]"));
-    EXPECT_EXIT(
-        {
-            RZSoundConfig config;
-            KWFile file("tag.cfg", KWFile::kModeRead);
-            config.Serialize(file);
-        },
-        ::testing::ExitedWithCode(255), "Digital signature of readed stream is not valid");
+    RZSoundConfig config;
+    KWFile file("tag.cfg", KWFile::kModeRead);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(config.Serialize(file));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "Digital signature of readed stream is not valid (expected RZSoundConfig)"),
+              std::string::npos);
 }
 }  // namespace

@@ -1,0 +1,91 @@
+// The saved sections of the element base, orders and the message bus: the
+// first byte chooses the section (and the element's format version), the
+// rest is the stream. References resolve by creation id among a few
+// elements of a small world; any other id is a damaged save.
+#include "FuzzSupport.h"
+#include "RZElement.h"
+#include "RZLevelEngine.h"
+#include "RZMessenger.h"
+#include "RZOrder.h"
+#include "RZSequenceManager.h"
+
+#include <memory>
+#include <vector>
+
+namespace
+{
+class Element : public RZElement
+{
+public:
+    Element() : RZElement(RZElementType::kObject, false) {}
+    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
+    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
+    void MouseFocus(RZfocus, RZElementActorPC*) override {}
+    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool Hourglass() override { return true; }
+    void InitializeFromProtoStream(KWFile&) override {}
+};
+
+class World : public RZLevelEngine
+{
+public:
+    World()
+    {
+        for (int i = 0; i < 8; ++i)
+            mvecElements.push_back(std::make_unique<Element>());
+        mpEngine = this;
+    }
+    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
+    {
+        uint32_t ulId = 0xFFFFFFFF;
+        if (!file.SerializeValue(ulId))
+            return false;
+        if (file.IsWriting())
+            return true;
+        pElement = nullptr;
+        if (ulId == 0xFFFFFFFF)
+            return true;
+        for (const auto& p : mvecElements)
+            if (p->mulCreationID == ulId)
+            {
+                pElement = p.get();
+                return true;
+            }
+        return false;
+    }
+    std::vector<std::unique_ptr<Element>> mvecElements;
+};
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    tw_fuzz::Initialize();
+    static World world;
+    if (size < 1)
+        return 0;
+    const uint8_t ubOp = pData[0];
+    tw_fuzz::RunOnStream(pData + 1, size - 1, [&](KWFile& file) {
+        switch (ubOp % 5)
+        {
+        case 0:
+        {
+            file.SetVersion((ubOp & 0x80) != 0 ? 14 : 18);
+            gulCreationCounter = 7;
+            Element element;
+            element.Serialize(file);
+            break;
+        }
+        case 1:
+        {
+            RZSequenceManager manager;
+            RZOrder order;
+            order.Serialize(file, nullptr);
+            break;
+        }
+        case 2: RZOrder::SerializeStaticStuff(file); break;
+        case 3: RZMessenger::GetInstance()->Serialize(file); break;
+        default: RZMessenger::GetInstance()->SerializeLockUser(file); break;
+        }
+    });
+    return 0;
+}

@@ -1,0 +1,39 @@
+// Port: what the elements ask of the world engine (RZEngine) beyond what
+// the level and sprite ports already answer (tick, player characters,
+// shadow colour, element references). The world engine installs itself in
+// mpEngine; until then there is no world: every character is selectable
+// and none is selected.
+#pragma once
+
+class RZElementActorPC;
+
+class RZElementsEngine
+{
+public:
+    virtual ~RZElementsEngine() = default;
+    virtual bool IsSelectable(RZElementActorPC* /*pPC*/) { return true; }
+    virtual bool IsSelected(RZElementActorPC* /*pPC*/) { return false; }
+
+    static bool Exists() { return mpEngine != nullptr; }
+    static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
+    static RZElementsEngine* mpEngine;
+
+private:
+    static RZElementsEngine mNone;
+};
+
+// Port: what the elements ask of the drag manager (RZDragManager). It
+// installs itself when it is made; until then no drag is in progress.
+class RZElementsDragManager
+{
+public:
+    virtual ~RZElementsDragManager() = default;
+    // Either of its two drag references is set.
+    virtual bool IsDragInProgress() const { return false; }
+
+    static RZElementsDragManager& GetInstance() { return mpDragManager != nullptr ? *mpDragManager : mNone; }
+    static RZElementsDragManager* mpDragManager;
+
+private:
+    static RZElementsDragManager mNone;
+};

@@ -1,0 +1,58 @@
+#include "RZOrder.h"
+
+#include "KWError.h"
+#include "KWFile.h"
+#include "RZElement.h"
+#include "RZSequenceManager.h"
+#include "Toolbox.h"
+
+uint32_t RZOrder::mulNextID = 0;
+RZSequenceManager* RZSequenceManager::mpInstance = nullptr;
+
+namespace
+{
+template <typename T>
+bool Value(KWFile& file, T& value)
+{
+    if (file.SerializeValue(value))
+        return true;
+    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
+    return false;
+}
+}  // namespace
+
+RZOrder::RZOrder() : mulID(mulNextID++) {}
+
+RZOrder::RZOrder(const RZOrder& other)
+    : mulAnimation(other.mulAnimation),
+      mPoint(other.mPoint),
+      mulParameterA(other.mulParameterA),
+      mulParameterB(other.mulParameterB),
+      mpElement(other.mpElement),
+      mbActionDone(other.mbActionDone),
+      mulID(mulNextID++),
+      mpSequenceElement(other.mpSequenceElement)
+{
+}
+
+bool RZOrder::Serialize(KWFile& file, RZSequenceElement* pOwner)
+{
+    if (!Toolbox::ValidateStream(file, "RZOrder"))
+        return false;
+    if (file.IsReading() && RZSequenceManager::mpInstance != nullptr)
+        RZSequenceManager::mpInstance->RegisterLoadedOrder(this);
+    uint8_t ubActionDone = mbActionDone ? 1 : 0;
+    if (!Value(file, mulAnimation) || !Value(file, mulParameterB) || !Value(file, mulParameterA) ||
+        !Value(file, ubActionDone))
+        return false;
+    mbActionDone = ubActionDone != 0;
+    if (!Value(file, mulID) || !mPoint.Serialize(file) || !RZSerializeElementPointer(file, mpElement))
+        return false;
+    mpSequenceElement = pOwner;
+    return true;
+}
+
+bool RZOrder::SerializeStaticStuff(KWFile& file)
+{
+    return Toolbox::ValidateStream(file, "RZOrder::SerializeStaticStuff") && Value(file, mulNextID);
+}

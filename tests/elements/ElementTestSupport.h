@@ -1,0 +1,153 @@
+// Shared pieces of the element tests: a world that answers the level's, the
+// sprites' and the elements' ports (tick, shadow colour, player characters,
+// selection, element references by creation id), concrete elements and a
+// player character that record the dots of their throw preview, and the
+// fixtures of the element fixture writer.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KWError.h"
+#include "KWFile.h"
+#include "RZElement.h"
+#include "RZElementActorPC.h"
+#include "RZElementsEngine.h"
+#include "RZLevelEngine.h"
+#include "RZSpriteEngine.h"
+#include "TwTestSupport.h"
+
+namespace element_test
+{
+class FakeElement : public RZElement
+{
+public:
+    explicit FakeElement(uint32_t ulType = RZElementType::kObject, bool bDisplayed = false)
+        : RZElement(ulType, bDisplayed)
+    {
+    }
+    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
+    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
+    void MouseFocus(RZfocus, RZElementActorPC*) override {}
+    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool Hourglass() override { return true; }
+    void InitializeFromProtoStream(KWFile&) override {}
+
+    struct Dot
+    {
+        uint32_t mulSurface;
+        KWGeoBoundingBox2D mBox;
+        uint16_t muwColour;
+    };
+    std::vector<Dot> mvecDots;
+
+protected:
+    void FillTrajectoryDot(uint32_t ulSurface, const KWGeoBoundingBox2D& box, uint16_t uwColour) override
+    {
+        mvecDots.push_back(Dot{ulSurface, box, uwColour});
+    }
+};
+
+class FakePC : public RZElementActorPC
+{
+public:
+    explicit FakePC(uint32_t ulType = RZElementType::kPC) : RZElementActorPC(ulType) {}
+    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
+    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
+    void MouseFocus(RZfocus, RZElementActorPC*) override {}
+    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool Hourglass() override { return true; }
+    void InitializeFromProtoStream(KWFile&) override {}
+};
+
+// The world of the ports, installed for the test's life.
+class FakeWorld : public RZLevelEngine, public RZSpriteEngine, public RZElementsEngine
+{
+public:
+    FakeWorld()
+    {
+        RZLevelEngine::mpEngine = this;
+        RZSpriteEngine::mpEngine = this;
+        RZElementsEngine::mpEngine = this;
+    }
+    ~FakeWorld() override
+    {
+        RZLevelEngine::mpEngine = nullptr;
+        RZSpriteEngine::mpEngine = nullptr;
+        RZElementsEngine::mpEngine = nullptr;
+    }
+
+    // Both ports read one tick.
+    uint32_t GetTickCounter() const override { return mulTick; }
+    uint32_t GetTick() const override { return mulTick; }
+    uint16_t GetShadowColor() const override { return 0x1234; }
+    const KWList<RZLevelElement*>& GetPlayerCharacters() const override { return mlistPCs; }
+
+    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
+    {
+        uint32_t ulId = 0xFFFFFFFF;
+        if (file.IsWriting())
+            if (const RZElement* p = dynamic_cast<const RZElement*>(pElement))
+                ulId = p->mulCreationID;
+        if (!file.SerializeValue(ulId))
+        {
+            KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
+            return false;
+        }
+        if (file.IsWriting())
+            return true;
+        pElement = nullptr;
+        if (ulId == 0xFFFFFFFF)
+            return true;
+        for (RZLevelElement* p : mvecKnown)
+            if (const RZElement* pe = dynamic_cast<const RZElement*>(p); pe != nullptr && pe->mulCreationID == ulId)
+            {
+                pElement = p;
+                return true;
+            }
+        KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
+        return false;
+    }
+
+    bool IsSelectable(RZElementActorPC* pPC) override
+    {
+        return std::find(mvecUnselectable.begin(), mvecUnselectable.end(), pPC) == mvecUnselectable.end();
+    }
+    bool IsSelected(RZElementActorPC* pPC) override
+    {
+        return std::find(mvecSelected.begin(), mvecSelected.end(), pPC) != mvecSelected.end();
+    }
+
+    uint32_t mulTick = 0;
+    KWList<RZLevelElement*> mlistPCs;
+    // What the references of a save resolve to (by creation id).
+    std::vector<RZLevelElement*> mvecKnown;
+    std::vector<RZElementActorPC*> mvecUnselectable;
+    std::vector<RZElementActorPC*> mvecSelected;
+};
+
+// Runs the fixture writer into the working (scratch) folder.
+inline void WriteFixtures()
+{
+    const std::string strCommand = std::string("python3 '") + tw_test::SupportDir() + "/element_fixtures.py' .";
+    if (std::system(strCommand.c_str()) != 0)
+        throw std::runtime_error("the element fixture writer failed");
+}
+
+// The bytes a section writes, through a real file.
+template <typename Write>
+std::string Written(const char* pszName, Write write, uint32_t ulVersion = 18)
+{
+    {
+        KWFile file;
+        if (file.Open(pszName, KWFile::kModeWrite) != 0)
+            throw std::runtime_error("cannot write");
+        file.SetVersion(ulVersion);
+        write(file);
+    }
+    return tw_test::ReadFile(pszName);
+}
+}  // namespace element_test
