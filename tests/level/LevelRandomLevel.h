@@ -39,6 +39,14 @@ struct RandomLevel
     bool Chance(float f) { return std::uniform_real_distribution<float>(0.0f, 1.0f)(mRng) < f; }
 
     // Builds and registers the level into a grid already started with kLayers layers.
+    // A grid of the random level's size, filled and finalized.
+    void Make(RZFastFindGrid& grid)
+    {
+        StartLevel(grid, kColumns, kRows, kLayers);
+        Build(grid);
+        grid.Finalize();
+    }
+
     void Build(RZFastFindGrid& grid)
     {
         for (uint16_t uwLayer = 0; uwLayer < kLayers; ++uwLayer)

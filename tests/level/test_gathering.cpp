@@ -281,10 +281,8 @@ TEST_F(GatheringTest, PositionTo3DFollowsTheProjectionArea)
 TEST_F(GatheringTest, QueriesAllocateOnlyTheirResults)
 {
     RZFastFindGrid grid;
-    StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
     RandomLevel level(5);
-    level.Build(grid);
-    grid.Finalize();
+    level.Make(grid);
     KWListUnique<RZLine*> lines;
     KWListUnique<RZSector*> sectors;
     KWListUnique<RZSightObstacle*> obstacles;
@@ -322,10 +320,8 @@ TEST_F(GatheringTest, RandomLevelsAnswerLikeTheOracle)
         SCOPED_TRACE(ulSeed);
         RZResetLevelCounters();
         RZFastFindGrid grid;
-        StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
         RandomLevel level(ulSeed);
-        level.Build(grid);
-        grid.Finalize();
+        level.Make(grid);
         const uint32_t ulColumns = grid.GetColumns(), ulRows = grid.GetRows();
         auto inRange = [&](const KWGeoBoundingBox2D& q, const KWGeoPoint2D& p) {
             const uint32_t c = OracleCell(p.x, ulColumns), r = OracleCell(p.y, ulRows);

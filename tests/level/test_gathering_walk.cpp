@@ -98,10 +98,8 @@ TEST_F(GatheringWalkTest, ResultsComeInThePlainWalksOrderWithOneAllocationEach)
         SCOPED_TRACE(ulSeed);
         RZResetLevelCounters();
         RZFastFindGrid grid;
-        StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
         RandomLevel level(ulSeed);
-        level.Build(grid);
-        grid.Finalize();
+        level.Make(grid);
         std::mt19937 rng(ulSeed);
         std::uniform_real_distribution<float> x(0.0f, fWidth - 1.0f), y(0.0f, fHeight - 1.0f), reach(-150.0f, 150.0f);
         const RZtypeLine lineFilters[] = {0, 0x2, 0x82, 0xA};

@@ -247,10 +247,8 @@ TEST_F(MovementTest, RandomLevelsAnswerLikeTheOracle)
     {
         SCOPED_TRACE(ulSeed);
         RZFastFindGrid grid;
-        StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
         RandomLevel level(ulSeed);
-        level.Build(grid);
-        grid.Finalize();
+        level.Make(grid);
         for (int i = 0; i < 500; ++i)
         {
             const uint16_t uwLayer = static_cast<uint16_t>(i % RandomLevel::kLayers);
@@ -294,10 +292,8 @@ TEST_F(MovementTest, RandomLevelsAnswerLikeTheOracle)
 TEST_F(MovementTest, QueriesAllocateOnlyTheirGatheringLists)
 {
     RZFastFindGrid grid;
-    StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
     RandomLevel level(3);
-    level.Build(grid);
-    grid.Finalize();
+    level.Make(grid);
     // The candidates a box gathers: the walls of its cells, with repeats.
     auto candidates = [&](const KWGeoBoundingBox2D& box, uint16_t uwLayer) {
         uint64_t ull = 0;

@@ -109,10 +109,8 @@ TEST_F(QueryOracleTest, CellFormsKeepRegistrationOrder)
         SCOPED_TRACE(ulSeed);
         RZResetLevelCounters();
         RZFastFindGrid grid;
-        StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
         RandomLevel level(ulSeed);
-        level.Build(grid);
-        grid.Finalize();
+        level.Make(grid);
         const Registration in{grid.GetColumns(), grid.GetRows()};
         const RZtypeLine lineFilters[] = {0, 0x82, 0xA};
         const RZtypeSector sectorFilters[] = {0, 0x43};
@@ -174,10 +172,8 @@ TEST_F(QueryOracleTest, SegmentSectorsMasksAndMovingWalls)
         SCOPED_TRACE(ulSeed);
         RZResetLevelCounters();
         RZFastFindGrid grid;
-        StartLevel(grid, RandomLevel::kColumns, RandomLevel::kRows, RandomLevel::kLayers);
         RandomLevel level(ulSeed);
-        level.Build(grid);
-        grid.Finalize();
+        level.Make(grid);
         const Registration in{grid.GetColumns(), grid.GetRows()};
 
         // Masks that stand for obstacles: a prism over the lower half of the

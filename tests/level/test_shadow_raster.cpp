@@ -18,6 +18,14 @@ namespace
 {
 constexpr int32_t kWidth = 160, kHeight = 120;
 
+bool MakeScene(std::mt19937& rng, shadow_test::Scene& s);
+
+struct RasterCase
+{
+    bool b15;
+    bool bPattern;
+};
+
 class ShadowRaster : public ::testing::Test
 {
 protected:
@@ -51,6 +59,71 @@ protected:
                 image.pixels.push_back(v.mpuwPixels[y * (v.mulPitch / 2) + x]);
         mpManager->ReleaseSurfaceViewport(v);
         return image;
+    }
+
+    // One random scene set up for a sweep into ulDestination. The shadow points
+    // at the area and obstacle beside it, so the whole stays where it is made.
+    struct Sweep
+    {
+        shadow_test::Scene s;
+        RZShadowPolygon shadow;
+        RZSightObstacle obstacle;
+        RZprojectionArea area;
+        std::vector<int8_t> stencil;
+    };
+    // Null when the random scene is refused.
+    std::unique_ptr<Sweep> MakeSweep(std::mt19937& rng, const RasterCase& c, uint32_t ulOriginRange,
+                                     uint32_t ulDestination)
+    {
+        auto p = std::make_unique<Sweep>();
+        shadow_test::Scene& s = p->s;
+        if (!MakeScene(rng, s))
+            return nullptr;
+        s.b16 = !c.b15;
+        s.bPattern = c.bPattern;
+        s.originX = rng() % ulOriginRange;
+        s.originY = rng() % ulOriginRange;
+        RZShadowPolygon& shadow = p->shadow;
+        shadow.mpGrid = nullptr;
+        shadow.mpDrawManager = mpManager;
+        shadow.ChangeAspect(c.bPattern);
+        shadow.Resize(kWidth, kHeight);
+        shadow.SetSurfaces(ulDestination, mulBackground);
+        shadow.mulOriginX = s.originX;
+        shadow.mulOriginY = s.originY;
+        shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
+        shadow.mfRadius = 100.0f;
+        shadow.SetColor(s.red, s.green, s.blue);
+        shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
+        p->stencil.resize(static_cast<size_t>(kWidth) * kHeight);
+        for (size_t i = 0; i < p->stencil.size(); ++i)
+        {
+            p->stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
+            shadow.mpStencil[i] = static_cast<uint8_t>(p->stencil[i]);
+        }
+        p->obstacle.muwLayer = s.layer;
+        RZprojectionArea& area = p->area;
+        area.mpObstacle = s.layer != 0 ? &p->obstacle : nullptr;
+        area.mfFullRadius = 100.0f;
+        for (const KWGeoPoint2D& pt : s.outline)
+        {
+            area.mPolygon.AddLast(pt);
+            area.mClippedPolygon.AddLast(pt);
+        }
+        shadow.mpCurrentArea = &area;
+        shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
+        shadow.SetEyeHeight(100.0f);
+        for (const auto& g : s.shadows)
+            shadow.CreateIterator(g.a, g.b, g.bSecondary);
+        shadow.PrepareSlice(&area);
+        return p;
+    }
+    static int32_t Mismatches(const shadow_test::Image& got, const shadow_test::Image& expected)
+    {
+        int32_t slMismatches = 0;
+        for (size_t i = 0; i < got.pixels.size(); ++i)
+            slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
+        return slMismatches;
     }
 
     KWDrawManager* mpManager = nullptr;
@@ -118,12 +191,6 @@ bool MakeScene(std::mt19937& rng, shadow_test::Scene& s)
     return true;
 }
 
-struct RasterCase
-{
-    bool b15;
-    bool bPattern;
-};
-
 class ShadowRasterRandom : public ShadowRaster, public ::testing::WithParamInterface<RasterCase>
 {
 };
@@ -139,49 +206,14 @@ TEST_P(ShadowRasterRandom, SweepMatchesTheReferenceOnRandomAreas)
     int32_t slScenes = 0, slDrawn = 0;
     for (int iteration = 0; iteration < 120; ++iteration)
     {
-        shadow_test::Scene s;
-        if (!MakeScene(rng, s))
+        const std::unique_ptr<Sweep> p = MakeSweep(rng, c, 8u, 0);
+        if (!p)
             continue;
         ++slScenes;
-        s.b16 = !c.b15;
-        s.bPattern = c.bPattern;
-        s.originX = rng() % 8;
-        s.originY = rng() % 8;
-
-        RZShadowPolygon shadow;
-        shadow.mpGrid = nullptr;
-        shadow.mpDrawManager = mpManager;
-        shadow.ChangeAspect(c.bPattern);
-        shadow.Resize(kWidth, kHeight);
-        shadow.SetSurfaces(0, mulBackground);
-        shadow.mulOriginX = s.originX;
-        shadow.mulOriginY = s.originY;
-        shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
-        shadow.mfRadius = 100.0f;
-        shadow.SetColor(s.red, s.green, s.blue);
-        shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
-        std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
-        for (size_t i = 0; i < stencil.size(); ++i)
-        {
-            stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
-            shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
-        }
-        RZSightObstacle obstacle;
-        obstacle.muwLayer = s.layer;
-        RZprojectionArea area;
-        area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
-        area.mfFullRadius = 100.0f;
-        for (const KWGeoPoint2D& p : s.outline)
-        {
-            area.mPolygon.AddLast(p);
-            area.mClippedPolygon.AddLast(p);
-        }
-        shadow.mpCurrentArea = &area;
-        shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
-        shadow.SetEyeHeight(100.0f);
-        for (const auto& g : s.shadows)
-            shadow.CreateIterator(g.a, g.b, g.bSecondary);
-        shadow.PrepareSlice(&area);
+        const shadow_test::Scene& s = p->s;
+        RZShadowPolygon& shadow = p->shadow;
+        RZprojectionArea& area = p->area;
+        const std::vector<int8_t>& stencil = p->stencil;
 
         Fill(0, rng);
         Fill(mulBackground, rng);
@@ -190,10 +222,7 @@ TEST_P(ShadowRasterRandom, SweepMatchesTheReferenceOnRandomAreas)
         shadow_test::Rasterise(s, stencil, kWidth, Read(mulBackground), expected);
         shadow.DisplaySlice(&area);
         const shadow_test::Image got = Read(0);
-        int32_t slMismatches = 0;
-        for (size_t i = 0; i < got.pixels.size(); ++i)
-            slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
-        EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+        EXPECT_EQ(Mismatches(got, expected), 0) << "scene " << iteration;
         slDrawn += expected.pixels != before.pixels ? 1 : 0;
     }
     EXPECT_GT(slScenes, 60);
@@ -218,48 +247,14 @@ TEST_F(ShadowRaster, DoubleWritersDrawTheReferenceInBlocks)
         int32_t slScenes = 0, slDrawn = 0;
         for (int iteration = 0; iteration < 40; ++iteration)
         {
-            shadow_test::Scene s;
-            if (!MakeScene(rng, s))
+            const std::unique_ptr<Sweep> p = MakeSweep(rng, c, 8u, ulDouble);
+            if (!p)
                 continue;
             ++slScenes;
-            s.b16 = !c.b15;
-            s.bPattern = c.bPattern;
-            s.originX = rng() % 8;
-            s.originY = rng() % 8;
-            RZShadowPolygon shadow;
-            shadow.mpGrid = nullptr;
-            shadow.mpDrawManager = mpManager;
-            shadow.ChangeAspect(c.bPattern);
-            shadow.Resize(kWidth, kHeight);
-            shadow.SetSurfaces(ulDouble, mulBackground);
-            shadow.mulOriginX = s.originX;
-            shadow.mulOriginY = s.originY;
-            shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
-            shadow.mfRadius = 100.0f;
-            shadow.SetColor(s.red, s.green, s.blue);
-            shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
-            std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
-            for (size_t i = 0; i < stencil.size(); ++i)
-            {
-                stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
-                shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
-            }
-            RZSightObstacle obstacle;
-            obstacle.muwLayer = s.layer;
-            RZprojectionArea area;
-            area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
-            area.mfFullRadius = 100.0f;
-            for (const KWGeoPoint2D& p : s.outline)
-            {
-                area.mPolygon.AddLast(p);
-                area.mClippedPolygon.AddLast(p);
-            }
-            shadow.mpCurrentArea = &area;
-            shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
-            shadow.SetEyeHeight(100.0f);
-            for (const auto& g : s.shadows)
-                shadow.CreateIterator(g.a, g.b, g.bSecondary);
-            shadow.PrepareSlice(&area);
+            const shadow_test::Scene& s = p->s;
+            RZShadowPolygon& shadow = p->shadow;
+            RZprojectionArea& area = p->area;
+            const std::vector<int8_t>& stencil = p->stencil;
 
             Fill(ulDouble, rng);
             Fill(mulBackground, rng);
@@ -281,10 +276,7 @@ TEST_F(ShadowRaster, DoubleWritersDrawTheReferenceInBlocks)
                             expected.At(2 * x + k % 2, 2 * y + k / 2) = dark.At(x, y);
             shadow.DisplaySliceDouble(&area);
             const shadow_test::Image got = Read(ulDouble);
-            int32_t slMismatches = 0;
-            for (size_t i = 0; i < got.pixels.size(); ++i)
-                slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
-            EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+            EXPECT_EQ(Mismatches(got, expected), 0) << "scene " << iteration;
             slDrawn += expected.pixels != before.pixels ? 1 : 0;
         }
         EXPECT_GT(slScenes, 20);
@@ -304,48 +296,14 @@ TEST_F(ShadowRaster, HalfSweepMatchesTheReferenceAtHalfSize)
         int32_t slScenes = 0, slDrawn = 0;
         for (int iteration = 0; iteration < 60; ++iteration)
         {
-            shadow_test::Scene s;
-            if (!MakeScene(rng, s))
+            const std::unique_ptr<Sweep> p = MakeSweep(rng, c, 6u, 0);
+            if (!p)
                 continue;
             ++slScenes;
-            s.b16 = !c.b15;
-            s.bPattern = c.bPattern;
-            s.originX = rng() % 6;
-            s.originY = rng() % 6;
-            RZShadowPolygon shadow;
-            shadow.mpGrid = nullptr;
-            shadow.mpDrawManager = mpManager;
-            shadow.ChangeAspect(c.bPattern);
-            shadow.Resize(kWidth, kHeight);
-            shadow.SetSurfaces(0, mulBackground);
-            shadow.mulOriginX = s.originX;
-            shadow.mulOriginY = s.originY;
-            shadow.mScreenBox = KWGeoBoundingBox2D(0.0f, 0.0f, kWidth - 1.0f, kHeight - 1.0f);
-            shadow.mfRadius = 100.0f;
-            shadow.SetColor(s.red, s.green, s.blue);
-            shadow.SetOpacity(static_cast<uint16_t>(s.alphas[0].slAlphaB));
-            std::vector<int8_t> stencil(static_cast<size_t>(kWidth) * kHeight);
-            for (size_t i = 0; i < stencil.size(); ++i)
-            {
-                stencil[i] = rng() % 3 == 0 ? static_cast<int8_t>(rng() % 5) : -1;
-                shadow.mpStencil[i] = static_cast<uint8_t>(stencil[i]);
-            }
-            RZSightObstacle obstacle;
-            obstacle.muwLayer = s.layer;
-            RZprojectionArea area;
-            area.mpObstacle = s.layer != 0 ? &obstacle : nullptr;
-            area.mfFullRadius = 100.0f;
-            for (const KWGeoPoint2D& p : s.outline)
-            {
-                area.mPolygon.AddLast(p);
-                area.mClippedPolygon.AddLast(p);
-            }
-            shadow.mpCurrentArea = &area;
-            shadow.SetSliceBounds(s.first, s.last, s.top, s.bottom, 1);
-            shadow.SetEyeHeight(100.0f);
-            for (const auto& g : s.shadows)
-                shadow.CreateIterator(g.a, g.b, g.bSecondary);
-            shadow.PrepareSlice(&area);
+            const shadow_test::Scene& s = p->s;
+            RZShadowPolygon& shadow = p->shadow;
+            RZprojectionArea& area = p->area;
+            const std::vector<int8_t>& stencil = p->stencil;
 
             Fill(0, rng);
             Fill(mulBackground, rng);
@@ -362,10 +320,7 @@ TEST_F(ShadowRaster, HalfSweepMatchesTheReferenceAtHalfSize)
                     expected.pixels[i] = dark.pixels[i];
             shadow.DisplaySliceHalf(&area);
             const shadow_test::Image got = Read(0);
-            int32_t slMismatches = 0;
-            for (size_t i = 0; i < got.pixels.size(); ++i)
-                slMismatches += got.pixels[i] != expected.pixels[i] ? 1 : 0;
-            EXPECT_EQ(slMismatches, 0) << "scene " << iteration;
+            EXPECT_EQ(Mismatches(got, expected), 0) << "scene " << iteration;
             slDrawn += expected.pixels != before.pixels ? 1 : 0;
         }
         EXPECT_GT(slScenes, 30);
