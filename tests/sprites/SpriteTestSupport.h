@@ -51,6 +51,19 @@ inline uint16_t Initial(uint32_t i)
     return static_cast<uint16_t>((i * 40503u + 12345u) & 0xFFFFu);
 }
 
+// The 8 x 4 pixels of a small test surface, row by row.
+inline std::vector<uint16_t> SurfacePixels(KWDrawManager* pDraw, uint32_t ulSurface)
+{
+    KWDrawViewport viewport;
+    EXPECT_TRUE(pDraw->GetSurfaceViewport(ulSurface, viewport, 0));
+    std::vector<uint16_t> v;
+    for (uint16_t y = 0; y < 4; ++y)
+        for (uint16_t x = 0; x < 8; ++x)
+            v.push_back(viewport.GetPixel(x, y));
+    pDraw->ReleaseSurfaceViewport(viewport);
+    return v;
+}
+
 // A viewport over a plain buffer, so pitch and size can be anything.
 struct Buffer
 {

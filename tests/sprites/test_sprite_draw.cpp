@@ -97,17 +97,7 @@ protected:
         mpSprite->SetPositionMap(KWGeoPoint2D(x, y));
         mpSprite->ComputePositionAll();
     }
-    std::vector<uint16_t> Pixels()
-    {
-        KWDrawViewport viewport;
-        EXPECT_TRUE(mpDraw->GetSurfaceViewport(mulSurface, viewport, 0));
-        std::vector<uint16_t> v;
-        for (uint16_t y = 0; y < 4; ++y)
-            for (uint16_t x = 0; x < 8; ++x)
-                v.push_back(viewport.GetPixel(x, y));
-        mpDraw->ReleaseSurfaceViewport(viewport);
-        return v;
-    }
+    std::vector<uint16_t> Pixels() { return sprite_test::SurfacePixels(mpDraw.get(), mulSurface); }
     Cut RunCut(float fX, float fY, const std::string& strMode, const std::string& strMasks)
     {
         const std::string strJson = R"({"bank": ".", "depth": 16, "shadow": )" + std::to_string(mEngine.muwShadow) +

@@ -115,17 +115,7 @@ protected:
             viewport.mpuwPixels[i] = sprite_test::Initial(i);
         mpDraw->ReleaseSurfaceViewport(viewport);
     }
-    std::vector<uint16_t> Pixels()
-    {
-        KWDrawViewport viewport;
-        EXPECT_TRUE(mpDraw->GetSurfaceViewport(mulSurface, viewport, 0));
-        std::vector<uint16_t> v;
-        for (uint16_t y = 0; y < 4; ++y)
-            for (uint16_t x = 0; x < 8; ++x)
-                v.push_back(viewport.GetPixel(x, y));
-        mpDraw->ReleaseSurfaceViewport(viewport);
-        return v;
-    }
+    std::vector<uint16_t> Pixels() { return sprite_test::SurfacePixels(mpDraw.get(), mulSurface); }
 
     FakeWorld mWorld;
     std::unique_ptr<RZSprite> mpSprite;
