@@ -27,6 +27,7 @@
 #include "RZElementActorPC.h"
 #include "RZMessenger.h"
 #include "RZSpriteEngine.h"
+#include "TwInertElement.h"
 
 namespace
 {
@@ -127,16 +128,7 @@ public:
     uint32_t mulSum = 0;
 };
 
-class PC : public RZElementActorPC
-{
-public:
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
-};
+using PC = tw_test::InertElement<RZElementActorPC>;
 
 void BM_ForwardMessage4(benchmark::State& state)
 {
@@ -190,16 +182,10 @@ BENCHMARK(BM_DirectCalls4);
 
 // ---- Saves -------------------------------------------------------------------------
 
-class Element : public RZElement
+class Element : public tw_test::InertElement<RZElement>
 {
 public:
-    Element() : RZElement(RZElementType::kObject, false) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    Element() : InertElement(RZElementType::kObject, false) {}
 };
 
 constexpr int kElements = 1000;

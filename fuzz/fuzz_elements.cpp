@@ -3,6 +3,7 @@
 // rest is the stream. References resolve by creation id among a few
 // elements of a small world; any other id is a damaged save.
 #include "FuzzSupport.h"
+#include "TwInertElement.h"
 #include "RZElement.h"
 #include "RZLevelEngine.h"
 #include "RZMessenger.h"
@@ -14,16 +15,10 @@
 
 namespace
 {
-class Element : public RZElement
+class Element : public tw_test::InertElement<RZElement>
 {
 public:
-    Element() : RZElement(RZElementType::kObject, false) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    Element() : InertElement(RZElementType::kObject, false) {}
 };
 
 class World : public RZLevelEngine

@@ -10,6 +10,7 @@
 #include "RZFrameHolder.h"
 #include "RZGraphicConfig.h"
 #include "RZLevelEngine.h"
+#include "RZSaveField.h"
 #include "RZSector.h"
 #include "RZSectorMaterial.h"
 #include "RZSequenceManager.h"
@@ -22,33 +23,14 @@ uint32_t RZElement::maStatusIcons[8][3] = {};
 
 namespace
 {
+using rz_save::Field;
+using rz_save::Flag;
+using rz_save::Value;
 // The cosine of 35 degrees: the level is drawn with this vertical ratio.
 constexpr float kfViewRatio = 0.81915206f;
 constexpr float kfDotSpacing = 7.0f;
 constexpr uint32_t kulOutlineColours = 5;
 
-bool Field(KWFile& file, void* pField, int32_t slSize)
-{
-    if (file.Serialize(pField, slSize) == 0)
-        return true;
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-    return false;
-}
-
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    return Field(file, &value, static_cast<int32_t>(sizeof(T)));
-}
-
-bool Flag(KWFile& file, bool& b)
-{
-    uint8_t ub = b ? 1 : 0;
-    if (!Value(file, ub))
-        return false;
-    b = ub != 0;
-    return true;
-}
 
 bool Refuse(const char* pszReason)
 {

@@ -8,6 +8,7 @@
 #include "RZElementActorPC.h"
 #include "RZElementsEngine.h"
 #include "RZLevelEngine.h"
+#include "RZSaveField.h"
 #include "Toolbox.h"
 
 RZMessenger* RZMessenger::mpInstance = nullptr;
@@ -18,25 +19,9 @@ RZElementsDragManager RZElementsDragManager::mNone;
 
 namespace
 {
+using rz_save::Flag;
+using rz_save::Value;
 constexpr uint32_t kulSavedMarker = 1984;
-
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    if (file.SerializeValue(value))
-        return true;
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-    return false;
-}
-
-bool Flag(KWFile& file, bool& b)
-{
-    uint8_t ub = b ? 1 : 0;
-    if (!Value(file, ub))
-        return false;
-    b = ub != 0;
-    return true;
-}
 
 bool IsSelection(uint32_t ulSubType)
 {

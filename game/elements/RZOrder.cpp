@@ -3,23 +3,14 @@
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZElement.h"
+#include "RZSaveField.h"
 #include "RZSequenceManager.h"
 #include "Toolbox.h"
 
 uint32_t RZOrder::mulNextID = 0;
 RZSequenceManager* RZSequenceManager::mpInstance = nullptr;
 
-namespace
-{
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    if (file.SerializeValue(value))
-        return true;
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-    return false;
-}
-}  // namespace
+using rz_save::Value;
 
 RZOrder::RZOrder() : mulID(mulNextID++) {}
 

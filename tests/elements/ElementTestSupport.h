@@ -18,23 +18,18 @@
 #include "RZElementsEngine.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
+#include "TwInertElement.h"
 #include "TwTestSupport.h"
 
 namespace element_test
 {
-class FakeElement : public RZElement
+class FakeElement : public tw_test::InertElement<RZElement>
 {
 public:
     explicit FakeElement(uint32_t ulType = RZElementType::kObject, bool bDisplayed = false)
-        : RZElement(ulType, bDisplayed)
+        : InertElement(ulType, bDisplayed)
     {
     }
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
 
     struct Dot
     {
@@ -51,16 +46,10 @@ protected:
     }
 };
 
-class FakePC : public RZElementActorPC
+class FakePC : public tw_test::InertElement<RZElementActorPC>
 {
 public:
-    explicit FakePC(uint32_t ulType = RZElementType::kPC) : RZElementActorPC(ulType) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    explicit FakePC(uint32_t ulType = RZElementType::kPC) : InertElement(ulType) {}
 };
 
 // The world of the ports, installed for the test's life.
