@@ -837,10 +837,29 @@ bool RZShadowPolygon::ProjectRing(const RZprojectedRing& ring, const KWGeoPlane3
     const size_t n = ring.size();
     if (n == 0)
         return true;
+    // Closing a shadow that runs off the area goes clockwise round the box,
+    // which is right only for a ring that winds clockwise on the screen. Rings
+    // wind either way (their bottoms or their tops may be the part that runs
+    // off), so the closures wait until the ring's winding is known: the twice
+    // signed area of the shadow, its ends joined straight.
+    struct Closure
+    {
+        KWGeoPoint2D p, q;
+        uint8_t ubSideP, ubSideQ;
+    };
+    std::vector<Closure> closures;
+    double fArea = 0.0;
+    auto edge = [&](const KWGeoPoint2D& a, const KWGeoPoint2D& b) {
+        CreateIterator(a, b, bSecondary);
+        fArea += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    };
+    auto close = [&](const KWGeoPoint2D& p, uint8_t ubSideP, const KWGeoPoint2D& q, uint8_t ubSideQ) {
+        closures.push_back({p, q, ubSideP, ubSideQ});
+        fArea += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    };
     KWGeoPoint2D previous;
     const KWGeoPoint3D& first = bDown ? ring[n - 1] : ring[0];
     int slPrevious = ProjectPoint(first, previous, true, bDown);
-    KWGeoPoint2D previousPoint(first.x, first.y);
     KWGeoPoint2D exitPoint, firstPoint;
     uint8_t ubExitSide = 0, ubFirstSide = 0;
     bool bExit = false, bFirst = false;
@@ -850,7 +869,7 @@ bool RZShadowPolygon::ProjectRing(const RZprojectedRing& ring, const KWGeoPlane3
         KWGeoPoint2D current = previous;
         const int sl = ProjectPoint(p, current, true, bDown);
         if (slPrevious == 0 && sl == 0)
-            CreateIterator(SetScreenCoords(previous, pPlane), SetScreenCoords(current, pPlane), bSecondary);
+            edge(SetScreenCoords(previous, pPlane), SetScreenCoords(current, pPlane));
         else if (slPrevious == 0)
         {
             const KWGeoVector2D d = sl == 1   ? current - previous
@@ -858,7 +877,7 @@ bool RZShadowPolygon::ProjectRing(const RZprojectedRing& ring, const KWGeoPlane3
                                               : KWGeoPoint2D(p.x, p.y) - mEye2D;
             ubExitSide = ProjectInfinitePoint(exitPoint, previous, d);
             bExit = true;
-            CreateIterator(SetScreenCoords(previous, pPlane), SetScreenCoords(exitPoint, pPlane), bSecondary);
+            edge(SetScreenCoords(previous, pPlane), SetScreenCoords(exitPoint, pPlane));
         }
         else if (sl == 0)
         {
@@ -870,8 +889,7 @@ bool RZShadowPolygon::ProjectRing(const RZprojectedRing& ring, const KWGeoPlane3
             const KWGeoPoint2D entryScreen = SetScreenCoords(entry, pPlane);
             if (bExit)
             {
-                KWGeoPoint2D exitScreen = SetScreenCoords(exitPoint, pPlane);
-                CreateIteratorAroundBox(exitScreen, ubExitSide, entryScreen, ubSide, bSecondary);
+                close(SetScreenCoords(exitPoint, pPlane), ubExitSide, entryScreen, ubSide);
                 bExit = false;
             }
             else if (!bFirst)
@@ -880,16 +898,21 @@ bool RZShadowPolygon::ProjectRing(const RZprojectedRing& ring, const KWGeoPlane3
                 ubFirstSide = ubSide;
                 bFirst = true;
             }
-            CreateIterator(entryScreen, SetScreenCoords(current, pPlane), bSecondary);
+            edge(entryScreen, SetScreenCoords(current, pPlane));
         }
         previous = current;
-        previousPoint = KWGeoPoint2D(p.x, p.y);
         slPrevious = sl;
     }
     if (slPrevious != 0 && bExit && bFirst)
+        close(SetScreenCoords(exitPoint, pPlane), ubExitSide, SetScreenCoords(firstPoint, pPlane), ubFirstSide);
+    const KWGeoBoundingBox2D& rel = mpCurrentArea->mRelativeBox;
+    for (Closure& c : closures)
     {
-        const KWGeoPoint2D a = SetScreenCoords(exitPoint, pPlane), b = SetScreenCoords(firstPoint, pPlane);
-        CreateIteratorAroundBox(a, ubExitSide, b, ubFirstSide, bSecondary);
+        CreateIteratorAroundBox(c.p, c.ubSideP, c.q, c.ubSideQ, bSecondary);
+        // Anticlockwise: the other way round differs by one whole turn round the
+        // box, which the counters see as one edge along its top, right to left.
+        if (fArea < 0.0)
+            CreateIterator(KWGeoPoint2D(rel.GetBottomRight().x, rel.GetTopLeft().y), rel.GetTopLeft(), bSecondary);
     }
     return true;
 }
