@@ -1,24 +1,56 @@
-// The owner of the mission's sequences, a member of the world engine. Here
-// only what loading orders needs: the single instance, the orders read so
-// far and the flag that references to them are to be relinked by id once
-// the whole world is loaded.
+// The owner of the mission's sequences, a member of the world engine: it
+// launches queued elements each tick, removes finished sequences, and saves
+// and restores the sequences with the pointers other objects hold into
+// them.
 #pragma once
 
-#include "KWList.h"
+#include <cstdint>
+#include <unordered_map>
 
+#include "KWList.h"
+#include "RZSequenceElement.h"
+
+class KWFile;
+class RZElement;
+class RZElementActor;
 class RZOrder;
+class RZSequence;
 
 class RZSequenceManager
 {
 public:
-    RZSequenceManager() { mpInstance = this; }
+    // Launches per Hourglass: bounds one tick's work when elements keep
+    // re-registering one another.
+    static constexpr uint32_t kulLaunchesPerPass = 1000;
+
+    RZSequenceManager();
     RZSequenceManager(const RZSequenceManager&) = delete;
     RZSequenceManager& operator=(const RZSequenceManager&) = delete;
-    virtual ~RZSequenceManager()
-    {
-        if (mpInstance == this)
-            mpInstance = nullptr;
-    }
+    virtual ~RZSequenceManager();
+
+    // The tag and line are carried for the callers; nothing reads them.
+    RZSequence* LaunchSequence(const char* pszTag, uint16_t uwLine, RZSequence* pSequence);
+    RZSequence* LaunchSequenceElement(const char* pszTag, uint16_t uwLine, RZSequenceElement* pElement);
+    void RegisterSequenceElementToGo(RZSequenceElement* pElement);
+    void Hourglass();
+    void FridayEveningCleanUp();
+    void StopNotYetLaunchedSequenceElements(RZElementActor* pActor, RZpriority priority);
+    bool SequenceElementIsAboutToBeLaunched(RZElementActor* pActor, RZcommand command) const;
+    // Every queued element of that owner leaves the queue: the world calls
+    // it for an element its tick removes.
+    void RemoveQueuedElementsOf(RZElement* pOwner);
+
+    bool Exists(const RZSequence* pSequence) const;
+    // Compares pointers only: the pointer asked about may be stale.
+    bool Exists(const RZSequenceElement* pElement) const;
+
+    bool PreSerializePointer(KWFile& file, RZSequence** ppSequence);
+    bool PreSerializePointer(KWFile& file, RZOrder** ppOrder);
+    bool PreSerializePointer(KWFile& file, RZSequenceElement** ppElement, bool bUnused = false);
+    bool SerializeSequenceElementPointer(KWFile& file, RZSequenceElement** ppElement);
+
+    bool Serialize(KWFile& file);
+    bool SetAllPreSerializedPointers();
 
     // Not owned: each order belongs to its sequence element.
     void RegisterLoadedOrder(RZOrder* pOrder)
@@ -27,8 +59,23 @@ public:
         mbRelink = true;
     }
 
+    // ---- State (the fields, in their order) --------------------------------
+    KWListAutoDelete<RZSequence*> mlistSequences;
+    KWList<RZSequenceElement*> mlistToBeLaunched;
+    KWList<RZOrder**> mlistPendingOrderSlots;
+    KWList<uint32_t> mlistPendingOrderIDs;
+    KWList<RZSequenceElement**> mlistPendingElementSlots;
+    KWList<uint32_t> mlistPendingElementIDs;
+    KWList<RZSequence**> mlistPendingSequenceSlots;
+    KWList<uint32_t> mlistPendingSequenceIDs;
     KWList<RZOrder*> mlistLoadedOrders;
     bool mbRelink = false;
 
     static RZSequenceManager* mpInstance;
+
+private:
+    // The loaded elements by id, first in load order: built once per load.
+    void BuildElementMap();
+    std::unordered_map<uint32_t, RZSequenceElement*> mmapElements;
+    bool mbElementMapValid = false;
 };

@@ -1,0 +1,406 @@
+#include "RZSequenceManager.h"
+
+#include "KWError.h"
+#include "KWFile.h"
+#include "RZElementActor.h"
+#include "RZOrder.h"
+#include "RZSequence.h"
+#include "Toolbox.h"
+
+namespace
+{
+constexpr uint32_t kulNone = 0xFFFFFFFF;
+
+template <typename T>
+bool Value(KWFile& file, T& value)
+{
+    return file.SerializeValue(value) || RZSequenceFieldFailed(file);
+}
+
+// The least a sequence takes in a save: tag, a byte, five words.
+constexpr uint32_t kulSequenceBytes = 16 + 1 + 20 + 4;
+
+const char* const kpszUnknownElement = "GENERALMOBILMACHUNG ! Trying to serialize an unknown sequence element !";
+
+// A place for a pointer that the relinking fills in: null until then, so
+// nothing reads the object it named before the load.
+template <typename T>
+bool Deferred(KWFile& file, T** ppSlot, uint32_t ulID, KWList<T**>& slots, KWList<uint32_t>& ids)
+{
+    if (!Value(file, ulID))
+        return false;
+    if (file.IsWriting())
+        return true;
+    *ppSlot = nullptr;
+    if (ulID != kulNone)
+    {
+        slots.InsertLast(ppSlot);
+        ids.InsertLast(ulID);
+    }
+    return true;
+}
+
+template <typename T>
+void Relink(KWList<T**>& slots, KWList<uint32_t>& ids, const std::unordered_map<uint32_t, T*>& map,
+            const char* pszFormat)
+{
+    while (slots.GetSize() > 0)
+    {
+        T** ppSlot = slots.GetFirst();
+        const uint32_t ulID = ids.GetFirst();
+        slots.DeleteFirst();
+        ids.DeleteFirst();
+        auto it = map.find(ulID);
+        *ppSlot = it != map.end() ? it->second : nullptr;
+        if (it == map.end())
+            KWError(false, __FILE__, __LINE__, pszFormat, static_cast<int32_t>(ulID));
+    }
+}
+}  // namespace
+
+RZSequenceManager::RZSequenceManager() { mpInstance = this; }
+
+RZSequenceManager::~RZSequenceManager()
+{
+    mlistToBeLaunched.Clear();
+    mlistSequences.Destroy();
+    if (mpInstance == this)
+        mpInstance = nullptr;
+}
+
+// ---- Launching -------------------------------------------------------------------
+
+RZSequence* RZSequenceManager::LaunchSequence(const char*, uint16_t, RZSequence* pSequence)
+{
+    mbElementMapValid = false;
+    mlistSequences.InsertLast(pSequence);
+    pSequence->Launch();
+    return pSequence;
+}
+
+RZSequence* RZSequenceManager::LaunchSequenceElement(const char* pszTag, uint16_t uwLine, RZSequenceElement* pElement)
+{
+    auto* pSequence = new RZSequence;
+    pElement->mulStep = 1;
+    pElement->AppendToSequence(pSequence);
+    return LaunchSequence(pszTag, uwLine, pSequence);
+}
+
+void RZSequenceManager::RegisterSequenceElementToGo(RZSequenceElement* pElement)
+{
+    if (!pElement->ExecutedImmediately())
+        mlistToBeLaunched.InsertLast(pElement);
+}
+
+void RZSequenceManager::Hourglass()
+{
+    // What Go registers joins the back and goes in this pass while the limit
+    // allows.
+    for (uint32_t ul = 0; ul < kulLaunchesPerPass && mlistToBeLaunched.GetSize() > 0; ++ul)
+    {
+        RZSequenceElement* pElement = mlistToBeLaunched.GetFirst();
+        mlistToBeLaunched.DeleteFirst();
+        pElement->Go();
+    }
+}
+
+void RZSequenceManager::FridayEveningCleanUp()
+{
+    mbElementMapValid = false;
+    bool bAny = false;
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        if (!pSequence->IsToBeDeleted())
+            continue;
+        bAny = true;
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+            pSequence->mlistElements[slElement]->mbDoomed = true;
+    }
+    if (!bAny)
+        return;
+
+    // An element stopped or refused while queued lets its sequence finish
+    // with the queue still naming it; and a postponed link may name an
+    // element of a finished sequence (a damaged save). Both let go first.
+    KWList<RZSequenceElement*> listKept;
+    while (mlistToBeLaunched.GetSize() > 0)
+    {
+        RZSequenceElement* pElement = mlistToBeLaunched.GetFirst();
+        mlistToBeLaunched.DeleteFirst();
+        if (!pElement->mbDoomed)
+            listKept.InsertLast(pElement);
+    }
+    mlistToBeLaunched = listKept;
+
+    KWListAutoDelete<RZSequence*> listDoomed;
+    KWList<RZSequence*> listLive;
+    while (mlistSequences.GetSize() > 0)
+    {
+        RZSequence* pSequence = mlistSequences.GetFirst();
+        mlistSequences.KWList<RZSequence*>::DeleteFirst();
+        if (pSequence->mlistElements.GetSize() > 0 && pSequence->mlistElements.GetFirst()->mbDoomed)
+            listDoomed.InsertLast(pSequence);
+        else
+        {
+            listLive.InsertLast(pSequence);
+            for (int32_t sl = 0; sl < pSequence->mlistElements.Size(); ++sl)
+            {
+                RZSequenceElement* pElement = pSequence->mlistElements[sl];
+                if (pElement->mpPostponedElement != nullptr && pElement->mpPostponedElement->mbDoomed)
+                    pElement->mpPostponedElement = nullptr;
+                if (pElement->mpNextElement != nullptr && pElement->mpNextElement->mbDoomed)
+                    pElement->mpNextElement = nullptr;
+            }
+        }
+    }
+    // An empty sequence is to be deleted too; it has no element to mark.
+    for (int32_t sl = 0; sl < listLive.Size(); ++sl)
+    {
+        RZSequence* pSequence = listLive[sl];
+        if (pSequence->mlistElements.GetSize() == 0)
+            listDoomed.InsertLast(pSequence);
+        else
+            mlistSequences.InsertLast(pSequence);
+    }
+    // listDoomed deletes them, with their elements and orders.
+}
+
+void RZSequenceManager::StopNotYetLaunchedSequenceElements(RZElementActor* pActor, RZpriority priority)
+{
+    // Stop may register further elements at the back; those are looked at
+    // too, as the queue is walked to its end.
+    KWList<RZSequenceElement*> listKept;
+    while (mlistToBeLaunched.GetSize() > 0)
+    {
+        RZSequenceElement* pElement = mlistToBeLaunched.GetFirst();
+        mlistToBeLaunched.DeleteFirst();
+        if (pElement->mpOwner == pActor && pActor != nullptr)
+        {
+            pElement->Stop(priority);
+            if (pElement->mulState == RZSequenceState::kStopped)
+                continue;
+        }
+        listKept.InsertLast(pElement);
+    }
+    mlistToBeLaunched = listKept;
+}
+
+bool RZSequenceManager::SequenceElementIsAboutToBeLaunched(RZElementActor* pActor, RZcommand command) const
+{
+    for (int32_t sl = 0; sl < mlistToBeLaunched.Size(); ++sl)
+    {
+        const RZSequenceElement* pElement = mlistToBeLaunched.Get(sl);
+        if (pElement->mpOwner == pActor && (command == 0 || pElement->mulCommand == command))
+            return true;
+    }
+    return false;
+}
+
+void RZSequenceManager::RemoveQueuedElementsOf(RZElement* pOwner)
+{
+    KWList<RZSequenceElement*> listKept;
+    while (mlistToBeLaunched.GetSize() > 0)
+    {
+        RZSequenceElement* pElement = mlistToBeLaunched.GetFirst();
+        mlistToBeLaunched.DeleteFirst();
+        if (pElement->mpOwner != pOwner)
+            listKept.InsertLast(pElement);
+    }
+    mlistToBeLaunched = listKept;
+}
+
+bool RZSequenceManager::Exists(const RZSequence* pSequence) const
+{
+    return mlistSequences.Find(const_cast<RZSequence*>(pSequence), true) >= 0;
+}
+
+bool RZSequenceManager::Exists(const RZSequenceElement* pElement) const
+{
+    if (pElement == nullptr)
+        return false;
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        const RZSequence* pSequence = mlistSequences.Get(sl);
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+            if (pSequence->mlistElements.Get(slElement) == pElement)
+                return true;
+    }
+    return false;
+}
+
+// ---- Pointers in saves -----------------------------------------------------------
+
+bool RZSequenceManager::PreSerializePointer(KWFile& file, RZSequence** ppSequence)
+{
+    const uint32_t ulID = *ppSequence != nullptr ? (*ppSequence)->mulID : kulNone;
+    return Deferred(file, ppSequence, ulID, mlistPendingSequenceSlots, mlistPendingSequenceIDs);
+}
+
+bool RZSequenceManager::PreSerializePointer(KWFile& file, RZOrder** ppOrder)
+{
+    const uint32_t ulID = *ppOrder != nullptr ? (*ppOrder)->mulID : kulNone;
+    return Deferred(file, ppOrder, ulID, mlistPendingOrderSlots, mlistPendingOrderIDs);
+}
+
+bool RZSequenceManager::PreSerializePointer(KWFile& file, RZSequenceElement** ppElement, bool)
+{
+    const uint32_t ulID = *ppElement != nullptr ? (*ppElement)->mulID : kulNone;
+    return Deferred(file, ppElement, ulID, mlistPendingElementSlots, mlistPendingElementIDs);
+}
+
+void RZSequenceManager::BuildElementMap()
+{
+    mmapElements.clear();
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+        {
+            RZSequenceElement* pElement = pSequence->mlistElements[slElement];
+            mmapElements.emplace(pElement->mulID, pElement);
+        }
+    }
+    mbElementMapValid = true;
+}
+
+bool RZSequenceManager::SerializeSequenceElementPointer(KWFile& file, RZSequenceElement** ppElement)
+{
+    uint32_t ulID = kulNone;
+    if (file.IsWriting())
+    {
+        // Found by address: a stale pointer is never read.
+        if (*ppElement != nullptr)
+        {
+            if (!Exists(*ppElement))
+                KWError(true, __FILE__, __LINE__, "%s", kpszUnknownElement);
+            ulID = (*ppElement)->mulID;
+        }
+        return Value(file, ulID);
+    }
+    if (!Value(file, ulID))
+        return false;
+    *ppElement = nullptr;
+    if (ulID == kulNone)
+        return true;
+    if (!mbElementMapValid)
+        BuildElementMap();
+    auto it = mmapElements.find(ulID);
+    if (it == mmapElements.end())
+        KWError(true, __FILE__, __LINE__, "%s", kpszUnknownElement);
+    *ppElement = it->second;
+    return true;
+}
+
+// ---- Save and load -----------------------------------------------------------------
+
+bool RZSequenceManager::Serialize(KWFile& file)
+{
+    mbElementMapValid = false;
+    if (!Toolbox::ValidateStream(file, "RZSequenceManager") || !RZOrder::SerializeStaticStuff(file) ||
+        !RZSequence::SerializeStaticStuff(file) || !RZSequenceElement::SerializeStaticStuff(file))
+        return false;
+
+    uint32_t ulCount = mlistSequences.GetSize();
+    if (file.IsReading())
+    {
+        mlistToBeLaunched.Clear();
+        mlistSequences.Destroy();
+    }
+    if (!Value(file, ulCount))
+        return false;
+    if (file.IsReading())
+    {
+        if (ulCount > (file.GetSize() - file.GetPosition()) / kulSequenceBytes)
+            return RZSequenceRefuse("more sequences than the file holds");
+        for (uint32_t ul = 0; ul < ulCount; ++ul)
+        {
+            auto* pSequence = new RZSequence;
+            mlistSequences.InsertLast(pSequence);
+            if (!pSequence->Serialize(file, true))
+                return false;
+        }
+    }
+    else
+        for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+            if (!mlistSequences[sl]->Serialize(file, true))
+                return false;
+
+    uint32_t ulQueued = mlistToBeLaunched.GetSize();
+    if (!Value(file, ulQueued))
+        return false;
+    if (file.IsWriting())
+    {
+        for (int32_t sl = 0; sl < mlistToBeLaunched.Size(); ++sl)
+        {
+            RZSequenceElement* pElement = mlistToBeLaunched[sl];
+            if (!SerializeSequenceElementPointer(file, &pElement))
+                return false;
+        }
+        return true;
+    }
+    mlistToBeLaunched.Clear();
+    if (ulQueued > (file.GetSize() - file.GetPosition()) / 4)
+        return RZSequenceRefuse("more queued elements than the file holds");
+    for (uint32_t ul = 0; ul < ulQueued; ++ul)
+    {
+        RZSequenceElement* pElement = nullptr;
+        if (!SerializeSequenceElementPointer(file, &pElement))
+            return false;
+        // A none in the queue would be launched: it names nothing to go.
+        if (pElement != nullptr)
+            mlistToBeLaunched.InsertLast(pElement);
+    }
+    return true;
+}
+
+bool RZSequenceManager::SetAllPreSerializedPointers()
+{
+    // One map per kind, built once: the first match in load order wins, as
+    // a search from the front would find it.
+    std::unordered_map<uint32_t, RZOrder*> mapOrders;
+    std::unordered_map<uint32_t, RZSequence*> mapSequences;
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        mapSequences.emplace(pSequence->mulID, pSequence);
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+        {
+            RZSequenceElement* pElement = pSequence->mlistElements[slElement];
+            for (int32_t slOrder = 0; slOrder < pElement->morders.Size(); ++slOrder)
+                mapOrders.emplace(pElement->morders[slOrder]->mulID, pElement->morders[slOrder]);
+        }
+    }
+    BuildElementMap();
+
+    Relink(mlistPendingOrderSlots, mlistPendingOrderIDs, mapOrders, "Unable to set pre-serialized order pointer (%d).");
+    Relink(mlistPendingElementSlots, mlistPendingElementIDs, mmapElements,
+           "Unable to set pre-serialized sequence element pointer (%d).");
+    Relink(mlistPendingSequenceSlots, mlistPendingSequenceIDs, mapSequences,
+           "Unable to set pre-serialized sequence pointer (%d).");
+
+    // The chain follows the list; the last element has none after it, and
+    // every element belongs to the sequence that holds it.
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        const int32_t slCount = pSequence->mlistElements.Size();
+        for (int32_t slElement = 0; slElement < slCount; ++slElement)
+        {
+            RZSequenceElement* pElement = pSequence->mlistElements[slElement];
+            RZSequenceElement* pFollowing =
+                slElement + 1 < slCount ? pSequence->mlistElements[slElement + 1] : nullptr;
+            if (pElement->mpNextElement != pFollowing || pElement->mpSequence != pSequence)
+            {
+                KWError(false, __FILE__, __LINE__, "Error when loading: Sequence element linkage incorrect");
+                pElement->mpNextElement = pFollowing;
+                pElement->mpSequence = pSequence;
+            }
+        }
+    }
+    mlistLoadedOrders.Clear();
+    mbRelink = false;
+    mmapElements.clear();
+    mbElementMapValid = false;
+    return true;
+}
