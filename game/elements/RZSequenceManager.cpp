@@ -23,7 +23,8 @@ constexpr uint32_t kulSequenceBytes = 16 + 1 + 20 + 4;
 const char* const kpszUnknownElement = "GENERALMOBILMACHUNG ! Trying to serialize an unknown sequence element !";
 
 // A place for a pointer that the relinking fills in: null until then, so
-// nothing reads the object it named before the load.
+// nothing reads the object it named before the load. Reading never looks at
+// what the slot held: it may name an object the load freed.
 template <typename T>
 bool Deferred(KWFile& file, T** ppSlot, uint32_t ulID, KWList<T**>& slots, KWList<uint32_t>& ids)
 {
@@ -233,19 +234,19 @@ bool RZSequenceManager::Exists(const RZSequenceElement* pElement) const
 
 bool RZSequenceManager::PreSerializePointer(KWFile& file, RZSequence** ppSequence)
 {
-    const uint32_t ulID = *ppSequence != nullptr ? (*ppSequence)->mulID : kulNone;
+    const uint32_t ulID = file.IsWriting() && *ppSequence != nullptr ? (*ppSequence)->mulID : kulNone;
     return Deferred(file, ppSequence, ulID, mlistPendingSequenceSlots, mlistPendingSequenceIDs);
 }
 
 bool RZSequenceManager::PreSerializePointer(KWFile& file, RZOrder** ppOrder)
 {
-    const uint32_t ulID = *ppOrder != nullptr ? (*ppOrder)->mulID : kulNone;
+    const uint32_t ulID = file.IsWriting() && *ppOrder != nullptr ? (*ppOrder)->mulID : kulNone;
     return Deferred(file, ppOrder, ulID, mlistPendingOrderSlots, mlistPendingOrderIDs);
 }
 
 bool RZSequenceManager::PreSerializePointer(KWFile& file, RZSequenceElement** ppElement, bool)
 {
-    const uint32_t ulID = *ppElement != nullptr ? (*ppElement)->mulID : kulNone;
+    const uint32_t ulID = file.IsWriting() && *ppElement != nullptr ? (*ppElement)->mulID : kulNone;
     return Deferred(file, ppElement, ulID, mlistPendingElementSlots, mlistPendingElementIDs);
 }
 
