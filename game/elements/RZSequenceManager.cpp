@@ -1,5 +1,7 @@
 #include "RZSequenceManager.h"
 
+#include <unordered_set>
+
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZElementActor.h"
@@ -39,6 +41,22 @@ bool Deferred(KWFile& file, T** ppSlot, uint32_t ulID, KWList<T**>& slots, KWLis
         ids.InsertLast(ulID);
     }
     return true;
+}
+
+// The chain from pHead runs into a loop: the link back to the first
+// element of the loop that the walk meets again is cut.
+void CutPostponedLoop(RZSequenceElement* pHead)
+{
+    std::unordered_set<RZSequenceElement*> setSeen;
+    for (RZSequenceElement* p = pHead; p->mpPostponedElement != nullptr; p = p->mpPostponedElement)
+    {
+        setSeen.insert(p);
+        if (setSeen.count(p->mpPostponedElement) != 0)
+        {
+            p->mpPostponedElement = nullptr;
+            return;
+        }
+    }
 }
 
 template <typename T>
@@ -297,6 +315,27 @@ bool RZSequenceManager::SerializeSequenceElementPointer(KWFile& file, RZSequence
 
 bool RZSequenceManager::Serialize(KWFile& file)
 {
+    if (SerializeSections(file))
+        return true;
+    // A failed load is given up: the slots it queued lie in sequences the
+    // next load deletes, and relinking them would write into freed memory.
+    if (file.IsReading())
+        ForgetPendingPointers();
+    return false;
+}
+
+void RZSequenceManager::ForgetPendingPointers()
+{
+    mlistPendingOrderSlots.Clear();
+    mlistPendingOrderIDs.Clear();
+    mlistPendingElementSlots.Clear();
+    mlistPendingElementIDs.Clear();
+    mlistPendingSequenceSlots.Clear();
+    mlistPendingSequenceIDs.Clear();
+}
+
+bool RZSequenceManager::SerializeSections(KWFile& file)
+{
     mbElementMapValid = false;
     if (!Toolbox::ValidateStream(file, "RZSequenceManager") || !RZOrder::SerializeStaticStuff(file) ||
         !RZSequence::SerializeStaticStuff(file) || !RZSequenceElement::SerializeStaticStuff(file))
@@ -396,6 +435,29 @@ bool RZSequenceManager::SetAllPreSerializedPointers()
                 KWError(false, __FILE__, __LINE__, "Error when loading: Sequence element linkage incorrect");
                 pElement->mpNextElement = pFollowing;
                 pElement->mpSequence = pSequence;
+            }
+        }
+    }
+    // A damaged save can close a postponed chain on itself; every walk along
+    // it (a stop, a restart, a hand-over) would never end. The link that
+    // closes the loop is cut.
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+        {
+            RZSequenceElement* pSlow = pSequence->mlistElements[slElement];
+            RZSequenceElement* pFast = pSlow;
+            while (pFast != nullptr && pFast->mpPostponedElement != nullptr)
+            {
+                pSlow = pSlow->mpPostponedElement;
+                pFast = pFast->mpPostponedElement->mpPostponedElement;
+                if (pSlow == pFast)
+                {
+                    KWError(false, __FILE__, __LINE__, "Error when loading: Sequence element linkage incorrect");
+                    CutPostponedLoop(pSequence->mlistElements[slElement]);
+                    break;
+                }
             }
         }
     }

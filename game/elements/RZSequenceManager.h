@@ -74,6 +74,8 @@ public:
     static RZSequenceManager* mpInstance;
 
 private:
+    bool SerializeSections(KWFile& file);
+    void ForgetPendingPointers();
     // The loaded elements by id, first in load order: built once per load.
     void BuildElementMap();
     std::unordered_map<uint32_t, RZSequenceElement*> mmapElements;

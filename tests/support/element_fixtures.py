@@ -146,13 +146,13 @@ def manager(sequences, queue, order_next=7000, sequence_next=60, element_next=90
 # order) and 501 (generic, new, step 3) with 502 postponed behind 500;
 # 10 holds 502 (interaction, postponed) and 503 (damage). Element 501 is
 # queued.
-def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10):
+def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10, postponed_of_502=NONE):
     s9 = sequence([(0, sequence_element(True, id=500, state=2, step=1, next=next_of_500, postponed=502,
                                         sequence=9)),
                    (2, generic(True, [(9, words(4))], id=501, state=3, step=3, orders=0, next=NONE,
                                postponed=NONE, sequence=9))],
                   seq_id=9, running=1, next_index=1, pending=1, current_step=1)
-    s10 = sequence([(3, interaction(True, id=502, state=4, step=1, orders=0, next=503, postponed=NONE,
+    s10 = sequence([(3, interaction(True, id=502, state=4, step=1, orders=0, next=503, postponed=postponed_of_502,
                                     sequence=10)),
                     (1, damage(True, id=503, state=3, step=2, orders=0, next=NONE, postponed=NONE,
                                sequence=sequence_of_503))],
@@ -193,6 +193,7 @@ def main():
         'seq_manager_bad_link.bin': manager_world(next_of_500=503, sequence_of_503=9),
         'seq_manager_unknown_queued.bin': manager_world(queue=(501, 777)),
         'seq_manager_empty.bin': manager([], []),
+        'seq_manager_loop.bin': manager_world(postponed_of_502=500),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:
