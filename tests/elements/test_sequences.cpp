@@ -505,3 +505,25 @@ TEST_F(ManagerSave, SequenceSectionUnlinkedRebuildsItsChainAndRefusesUnknownKind
     }
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("unknown sequence element kind"), std::string::npos);
 }
+
+TEST_F(ManagerSave, ADuplicateIdRelinksToTheFirstInLoadOrder)
+{
+    BuildWorld();
+    Element(1, 1)->mulID = 500;  // the damage element takes the move's id
+    const std::string strSaved = Written("dup.bin", [&](KWFile& f) { EXPECT_TRUE(mManager.Serialize(f)); });
+    tw_test::WriteFile("id500.bin", std::string("\xF4\x01\0\0", 4));
+    ASSERT_TRUE(LoadManager("dup.bin"));
+    RZSequenceElement* pSlot = nullptr;
+    {
+        KWFile file;
+        ASSERT_EQ(file.Open("id500.bin", KWFile::kModeRead), 0);
+        EXPECT_TRUE(mManager.PreSerializePointer(file, &pSlot, false));
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(mManager.SetAllPreSerializedPointers());
+    // The interaction's next link named the id: it found the move first, and
+    // the chain check put it back.
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("linkage incorrect"), std::string::npos);
+    EXPECT_EQ(pSlot, Element(0, 0));
+    EXPECT_EQ(Element(1, 0)->mpNextElement, Element(1, 1));
+}
