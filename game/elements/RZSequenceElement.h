@@ -98,10 +98,6 @@ public:
     RZsequenceState mulState = RZSequenceState::kNew;
     RZpriority mulPriority = kulPriorityUndetermined;
     uint8_t mubQuickActionCopy = 0;  // saved and loaded, read by nothing else
-    // Set by the manager's clean-up on the elements of the sequences it is
-    // about to delete, so that the queue and the postponed chains let go of
-    // them first. Never saved.
-    bool mbDoomed = false;
 
     static uint32_t mulNextID;
 

@@ -1,6 +1,8 @@
 #include "RZSequenceManager.h"
 
+#include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "KWError.h"
 #include "KWFile.h"
@@ -60,8 +62,7 @@ void CutPostponedLoop(RZSequenceElement* pHead)
 }
 
 template <typename T>
-void Relink(KWList<T**>& slots, KWList<uint32_t>& ids, const std::unordered_map<uint32_t, T*>& map,
-            const char* pszFormat)
+void Relink(KWList<T**>& slots, KWList<uint32_t>& ids, const RZIdIndex<T>& index, const char* pszFormat)
 {
     while (slots.GetSize() > 0)
     {
@@ -69,9 +70,8 @@ void Relink(KWList<T**>& slots, KWList<uint32_t>& ids, const std::unordered_map<
         const uint32_t ulID = ids.GetFirst();
         slots.DeleteFirst();
         ids.DeleteFirst();
-        auto it = map.find(ulID);
-        *ppSlot = it != map.end() ? it->second : nullptr;
-        if (it == map.end())
+        *ppSlot = index.Find(ulID);
+        if (*ppSlot == nullptr)
             KWError(false, __FILE__, __LINE__, pszFormat, static_cast<int32_t>(ulID));
     }
 }
@@ -126,63 +126,88 @@ void RZSequenceManager::Hourglass()
 void RZSequenceManager::FridayEveningCleanUp()
 {
     mbElementMapValid = false;
-    bool bAny = false;
-    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    // One pass, each finished sequence deleted while it is at hand; the
+    // addresses of its elements are kept to be compared, never read.
+    std::vector<RZSequenceElement*> vecGone;
+    KWList<RZSequence*> listKept;
+    const int32_t slCount = mlistSequences.Size();
+    // Room for the usual three elements each, taken before anything is
+    // freed: growing it among the freed elements costs the allocator dearly.
+    vecGone.reserve(static_cast<size_t>(slCount) * 3);
+    for (int32_t sl = 0; sl < slCount; ++sl)
     {
         RZSequence* pSequence = mlistSequences[sl];
         if (!pSequence->IsToBeDeleted())
+        {
+            listKept.InsertLast(pSequence);
             continue;
-        bAny = true;
+        }
         for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
-            pSequence->mlistElements[slElement]->mbDoomed = true;
+            vecGone.push_back(pSequence->mlistElements[slElement]);
+        delete pSequence;
     }
-    if (!bAny)
+    // The pointers only: the kept sequences go back, the others are deleted.
+    mlistSequences.KWList<RZSequence*>::Clear();
+    mlistSequences.InsertLast(listKept);
+    if (vecGone.empty())
         return;
 
     // An element stopped or refused while queued lets its sequence finish
-    // with the queue still naming it; and a postponed link may name an
-    // element of a finished sequence (a damaged save). Both let go first.
-    KWList<RZSequenceElement*> listKept;
+    // with the queue still naming it; a postponed link can name an element
+    // of a finished sequence (a stop that reached it through its own
+    // sequence, or a damaged save). Both let go of the deleted elements.
+    // The few pointers asked about are sorted, not the many deleted ones.
+    std::vector<RZSequenceElement*> vecAsked;
+    for (int32_t sl = 0; sl < mlistToBeLaunched.Size(); ++sl)
+        vecAsked.push_back(mlistToBeLaunched[sl]);
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = mlistSequences[sl];
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
+        {
+            RZSequenceElement* pElement = pSequence->mlistElements[slElement];
+            if (pElement->mpPostponedElement != nullptr)
+                vecAsked.push_back(pElement->mpPostponedElement);
+            if (pElement->mpNextElement != nullptr)
+                vecAsked.push_back(pElement->mpNextElement);
+        }
+    }
+    if (vecAsked.empty())
+        return;
+    std::sort(vecAsked.begin(), vecAsked.end());
+    vecAsked.erase(std::unique(vecAsked.begin(), vecAsked.end()), vecAsked.end());
+    std::vector<uint8_t> vecAskedGone(vecAsked.size(), 0);
+    for (RZSequenceElement* p : vecGone)
+    {
+        auto it = std::lower_bound(vecAsked.begin(), vecAsked.end(), p);
+        if (it != vecAsked.end() && *it == p)
+            vecAskedGone[static_cast<size_t>(it - vecAsked.begin())] = 1;
+    }
+    auto gone = [&](RZSequenceElement* p) {
+        auto it = std::lower_bound(vecAsked.begin(), vecAsked.end(), p);
+        return it != vecAsked.end() && *it == p && vecAskedGone[static_cast<size_t>(it - vecAsked.begin())] != 0;
+    };
+    KWList<RZSequenceElement*> listQueued;
     while (mlistToBeLaunched.GetSize() > 0)
     {
         RZSequenceElement* pElement = mlistToBeLaunched.GetFirst();
         mlistToBeLaunched.DeleteFirst();
-        if (!pElement->mbDoomed)
-            listKept.InsertLast(pElement);
+        if (!gone(pElement))
+            listQueued.InsertLast(pElement);
     }
-    mlistToBeLaunched = listKept;
-
-    KWListAutoDelete<RZSequence*> listDoomed;
-    KWList<RZSequence*> listLive;
-    while (mlistSequences.GetSize() > 0)
+    mlistToBeLaunched = listQueued;
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
     {
-        RZSequence* pSequence = mlistSequences.GetFirst();
-        mlistSequences.KWList<RZSequence*>::DeleteFirst();
-        if (pSequence->mlistElements.GetSize() > 0 && pSequence->mlistElements.GetFirst()->mbDoomed)
-            listDoomed.InsertLast(pSequence);
-        else
+        RZSequence* pSequence = mlistSequences[sl];
+        for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
         {
-            listLive.InsertLast(pSequence);
-            for (int32_t sl = 0; sl < pSequence->mlistElements.Size(); ++sl)
-            {
-                RZSequenceElement* pElement = pSequence->mlistElements[sl];
-                if (pElement->mpPostponedElement != nullptr && pElement->mpPostponedElement->mbDoomed)
-                    pElement->mpPostponedElement = nullptr;
-                if (pElement->mpNextElement != nullptr && pElement->mpNextElement->mbDoomed)
-                    pElement->mpNextElement = nullptr;
-            }
+            RZSequenceElement* pElement = pSequence->mlistElements[slElement];
+            if (pElement->mpPostponedElement != nullptr && gone(pElement->mpPostponedElement))
+                pElement->mpPostponedElement = nullptr;
+            if (pElement->mpNextElement != nullptr && gone(pElement->mpNextElement))
+                pElement->mpNextElement = nullptr;
         }
     }
-    // An empty sequence is to be deleted too; it has no element to mark.
-    for (int32_t sl = 0; sl < listLive.Size(); ++sl)
-    {
-        RZSequence* pSequence = listLive[sl];
-        if (pSequence->mlistElements.GetSize() == 0)
-            listDoomed.InsertLast(pSequence);
-        else
-            mlistSequences.InsertLast(pSequence);
-    }
-    // listDoomed deletes them, with their elements and orders.
 }
 
 void RZSequenceManager::StopNotYetLaunchedSequenceElements(RZElementActor* pActor, RZpriority priority)
@@ -270,16 +295,21 @@ bool RZSequenceManager::PreSerializePointer(KWFile& file, RZSequenceElement** pp
 
 void RZSequenceManager::BuildElementMap()
 {
-    mmapElements.clear();
+    mElementIndex.Clear();
+    size_t ulElements = 0;
+    for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
+        ulElements += mlistSequences[sl]->mlistElements.GetSize();
+    mElementIndex.Reserve(ulElements);
     for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
     {
         RZSequence* pSequence = mlistSequences[sl];
         for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
         {
             RZSequenceElement* pElement = pSequence->mlistElements[slElement];
-            mmapElements.emplace(pElement->mulID, pElement);
+            mElementIndex.Add(pElement->mulID, pElement);
         }
     }
+    mElementIndex.Sort();
     mbElementMapValid = true;
 }
 
@@ -304,10 +334,9 @@ bool RZSequenceManager::SerializeSequenceElementPointer(KWFile& file, RZSequence
         return true;
     if (!mbElementMapValid)
         BuildElementMap();
-    auto it = mmapElements.find(ulID);
-    if (it == mmapElements.end())
+    *ppElement = mElementIndex.Find(ulID);
+    if (*ppElement == nullptr)
         KWError(true, __FILE__, __LINE__, "%s", kpszUnknownElement);
-    *ppElement = it->second;
     return true;
 }
 
@@ -396,27 +425,30 @@ bool RZSequenceManager::SerializeSections(KWFile& file)
 
 bool RZSequenceManager::SetAllPreSerializedPointers()
 {
-    // One map per kind, built once: the first match in load order wins, as
-    // a search from the front would find it.
-    std::unordered_map<uint32_t, RZOrder*> mapOrders;
-    std::unordered_map<uint32_t, RZSequence*> mapSequences;
+    // One index per kind, built once per load.
+    RZIdIndex<RZOrder> orders;
+    RZIdIndex<RZSequence> sequences;
+    orders.Reserve(mlistLoadedOrders.GetSize());
+    sequences.Reserve(mlistSequences.GetSize());
     for (int32_t sl = 0; sl < mlistSequences.Size(); ++sl)
     {
         RZSequence* pSequence = mlistSequences[sl];
-        mapSequences.emplace(pSequence->mulID, pSequence);
+        sequences.Add(pSequence->mulID, pSequence);
         for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
         {
             RZSequenceElement* pElement = pSequence->mlistElements[slElement];
             for (int32_t slOrder = 0; slOrder < pElement->morders.Size(); ++slOrder)
-                mapOrders.emplace(pElement->morders[slOrder]->mulID, pElement->morders[slOrder]);
+                orders.Add(pElement->morders[slOrder]->mulID, pElement->morders[slOrder]);
         }
     }
+    orders.Sort();
+    sequences.Sort();
     BuildElementMap();
 
-    Relink(mlistPendingOrderSlots, mlistPendingOrderIDs, mapOrders, "Unable to set pre-serialized order pointer (%d).");
-    Relink(mlistPendingElementSlots, mlistPendingElementIDs, mmapElements,
+    Relink(mlistPendingOrderSlots, mlistPendingOrderIDs, orders, "Unable to set pre-serialized order pointer (%d).");
+    Relink(mlistPendingElementSlots, mlistPendingElementIDs, mElementIndex,
            "Unable to set pre-serialized sequence element pointer (%d).");
-    Relink(mlistPendingSequenceSlots, mlistPendingSequenceIDs, mapSequences,
+    Relink(mlistPendingSequenceSlots, mlistPendingSequenceIDs, sequences,
            "Unable to set pre-serialized sequence pointer (%d).");
 
     // The chain follows the list; the last element has none after it, and
@@ -463,7 +495,7 @@ bool RZSequenceManager::SetAllPreSerializedPointers()
     }
     mlistLoadedOrders.Clear();
     mbRelink = false;
-    mmapElements.clear();
+    mElementIndex.Clear();
     mbElementMapValid = false;
     return true;
 }

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "KWList.h"
 #include "RZSequenceElement.h"
@@ -15,6 +17,32 @@ class RZElement;
 class RZElementActor;
 class RZOrder;
 class RZSequence;
+
+// Objects of a load by id: the first of an id in load order wins, as a
+// search from the front would find it. One sorted array, built once.
+template <typename T>
+class RZIdIndex
+{
+public:
+    void Clear() { mvec.clear(); }
+    // Taken up front: an array grown among the freed objects of the world a
+    // load replaced costs the allocator dearly.
+    void Reserve(size_t ulCount) { mvec.reserve(ulCount); }
+    void Add(uint32_t ulID, T* p) { mvec.emplace_back(ulID, p); }
+    void Sort()
+    {
+        std::stable_sort(mvec.begin(), mvec.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    }
+    T* Find(uint32_t ulID) const
+    {
+        auto it = std::lower_bound(mvec.begin(), mvec.end(), ulID,
+                                   [](const auto& entry, uint32_t ul) { return entry.first < ul; });
+        return it != mvec.end() && it->first == ulID ? it->second : nullptr;
+    }
+
+private:
+    std::vector<std::pair<uint32_t, T*>> mvec;
+};
 
 class RZSequenceManager
 {
@@ -78,6 +106,6 @@ private:
     void ForgetPendingPointers();
     // The loaded elements by id, first in load order: built once per load.
     void BuildElementMap();
-    std::unordered_map<uint32_t, RZSequenceElement*> mmapElements;
+    RZIdIndex<RZSequenceElement> mElementIndex;
     bool mbElementMapValid = false;
 };
