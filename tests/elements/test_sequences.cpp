@@ -527,3 +527,46 @@ TEST_F(ManagerSave, ADuplicateIdRelinksToTheFirstInLoadOrder)
     EXPECT_EQ(pSlot, Element(0, 0));
     EXPECT_EQ(Element(1, 0)->mpNextElement, Element(1, 1));
 }
+
+// A stop that reaches a waiting element through its own sequence leaves it
+// stopped in another element's postponed chain; once its sequence is
+// deleted, the chain must not launch it.
+TEST_F(Sequences, AWaitingElementStoppedThroughItsSequenceLeavesTheChainWithIt)
+{
+    TestActor other;
+    other.mInstruct = TakeAsRunning;
+    auto* pCurrent = new RZSequenceElement(1, 1, &mActor);
+    auto* pHolder = new RZSequence;
+    pCurrent->AppendToSequence(pHolder);
+    mManager.LaunchSequence(nullptr, 0, pHolder);
+    mManager.Hourglass();
+    ASSERT_EQ(pCurrent->mulState, kRunning);
+
+    auto* pTogether = new RZSequence;
+    auto* pOthers = new RZSequenceElement(1, 1, &other);
+    auto* pWaiting = new RZSequenceElement(1, 1, &mActor);
+    pOthers->AppendToSequence(pTogether);
+    pWaiting->AppendToSequence(pTogether);
+    mActor.mInstruct = [&](RZSequenceElement* p) {
+        p->Postpone(pCurrent);
+        return true;
+    };
+    mManager.LaunchSequence(nullptr, 0, pTogether);
+    mManager.Hourglass();
+    ASSERT_EQ(pCurrent->mpPostponedElement, pWaiting);
+    ASSERT_EQ(pOthers->mulState, kRunning);
+
+    pOthers->mulPriority = 5;
+    pWaiting->mulPriority = 8;
+    pOthers->Stop(8);  // passes on to the next element, which is stopped
+    EXPECT_EQ(pWaiting->mulState, kStopped);
+    EXPECT_EQ(pCurrent->mpPostponedElement, pWaiting);
+    pOthers->SetState(kDone, 0);
+    mManager.FridayEveningCleanUp();
+    ASSERT_FALSE(mManager.Exists(pTogether));
+    EXPECT_EQ(pCurrent->mpPostponedElement, nullptr);
+    mvecLog.clear();
+    pCurrent->SetState(kDone, 0);  // restarts nothing
+    mManager.Hourglass();
+    EXPECT_TRUE(Offered().empty());
+}
