@@ -30,7 +30,7 @@ const char* const kpszUnknownElement = "GENERALMOBILMACHUNG ! Trying to serializ
 // nothing reads the object it named before the load. Reading never looks at
 // what the slot held: it may name an object the load freed.
 template <typename T>
-bool Deferred(KWFile& file, T** ppSlot, uint32_t ulID, KWList<T**>& slots, KWList<uint32_t>& ids)
+bool Deferred(KWFile& file, T** ppSlot, uint32_t ulID, KWArray<T**>& slots, KWArray<uint32_t>& ids)
 {
     if (!Value(file, ulID))
         return false;
@@ -62,18 +62,17 @@ void CutPostponedLoop(RZSequenceElement* pHead)
 }
 
 template <typename T>
-void Relink(KWList<T**>& slots, KWList<uint32_t>& ids, const RZIdIndex<T>& index, const char* pszFormat)
+void Relink(KWArray<T**>& slots, KWArray<uint32_t>& ids, const RZIdIndex<T>& index, const char* pszFormat)
 {
-    while (slots.GetSize() > 0)
+    for (int32_t sl = 0; sl < slots.Size(); ++sl)
     {
-        T** ppSlot = slots.GetFirst();
-        const uint32_t ulID = ids.GetFirst();
-        slots.DeleteFirst();
-        ids.DeleteFirst();
-        *ppSlot = index.Find(ulID);
-        if (*ppSlot == nullptr)
-            KWError(false, __FILE__, __LINE__, pszFormat, static_cast<int32_t>(ulID));
+        T* p = index.Find(ids[sl]);
+        *slots[sl] = p;
+        if (p == nullptr)
+            KWError(false, __FILE__, __LINE__, pszFormat, static_cast<int32_t>(ids[sl]));
     }
+    slots.Clear();
+    ids.Clear();
 }
 }  // namespace
 

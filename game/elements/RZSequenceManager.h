@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "KWArray.h"
 #include "KWList.h"
 #include "RZSequenceElement.h"
 
@@ -90,12 +91,14 @@ public:
     // ---- State (the fields, in their order) --------------------------------
     KWListAutoDelete<RZSequence*> mlistSequences;
     KWList<RZSequenceElement*> mlistToBeLaunched;
-    KWList<RZOrder**> mlistPendingOrderSlots;
-    KWList<uint32_t> mlistPendingOrderIDs;
-    KWList<RZSequenceElement**> mlistPendingElementSlots;
-    KWList<uint32_t> mlistPendingElementIDs;
-    KWList<RZSequence**> mlistPendingSequenceSlots;
-    KWList<uint32_t> mlistPendingSequenceIDs;
+    // The pending places of a load, in the order they were read: arrays,
+    // walked once by the relinking.
+    KWArray<RZOrder**> mlistPendingOrderSlots;
+    KWArray<uint32_t> mlistPendingOrderIDs;
+    KWArray<RZSequenceElement**> mlistPendingElementSlots;
+    KWArray<uint32_t> mlistPendingElementIDs;
+    KWArray<RZSequence**> mlistPendingSequenceSlots;
+    KWArray<uint32_t> mlistPendingSequenceIDs;
     KWList<RZOrder*> mlistLoadedOrders;
     bool mbRelink = false;
 
