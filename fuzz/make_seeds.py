@@ -259,6 +259,24 @@ def element_seeds(out, support):
     put(out, 'elements', 'counter', b'\x02' + elements.tag('RZOrder::SerializeStaticStuff') + struct.pack('<I', 9))
     put(out, 'elements', 'bus', b'\x03' + elements.tag('RZMessenger') + struct.pack('<BIB', 1, 1984, 1))
     put(out, 'elements', 'lock', b'\x04\x01')
+    sequence_seeds(out, elements)
+
+
+def sequence_seeds(out, elements):
+    # The first byte picks the section: 0 an element (bits 2-3 its kind:
+    # plain, damage, generic, interaction; 0x80 linked), 1 an unlinked
+    # sequence, 2 the element counter, 3 the whole manager.
+    put(out, 'sequences', 'plain', b'\x00' + elements.sequence_element(False))
+    put(out, 'sequences', 'plain_linked', b'\x80' + elements.sequence_element(True))
+    put(out, 'sequences', 'damage', b'\x04' + elements.damage(False, orders=0))
+    put(out, 'sequences', 'generic', b'\x08' + elements.generic(False, [(9, elements.words(5)), (8, b'')], orders=0))
+    put(out, 'sequences', 'interaction', b'\x8c' + elements.interaction(True))
+    put(out, 'sequences', 'sequence', b'\x01' + elements.sequence([(0, elements.sequence_element(False, orders=0)),
+                                                                    (3, elements.interaction(False, orders=0))]))
+    put(out, 'sequences', 'counter', b'\x02' + elements.tag('RZSequenceElement::SerializeStaticStuff') +
+        struct.pack('<I', 9))
+    put(out, 'sequences', 'manager', b'\x03' + elements.manager_world())
+    put(out, 'sequences', 'manager_loop', b'\x03' + elements.manager_world(postponed_of_502=500))
 
 
 if __name__ == '__main__':

@@ -121,6 +121,7 @@ public:
     void DeleteLight(RZSectorLight* pLight) override;
 
     // ---- Kind predicates --------------------------------------------------
+    bool IsActor() const { return (mulType & 3) == 0; }
     bool IsFX() const { return (mulType & 3) == 1; }
     bool IsMobile() const { return (mulType & 3) == 2; }
     bool IsNPC() const { return (mulType & 15) == 4; }

@@ -2,12 +2,12 @@
 // elements: the messages name it, and its kind checks its type word.
 #pragma once
 
-#include "RZElement.h"
+#include "RZElementActor.h"
 
-class RZElementActorPC : public RZElement
+class RZElementActorPC : public RZElementActor
 {
 protected:
-    explicit RZElementActorPC(uint32_t ulType = RZElementType::kPC) : RZElement(ulType, true)
+    explicit RZElementActorPC(uint32_t ulType = RZElementType::kPC) : RZElementActor(ulType, true)
     {
         CheckType(IsPC(), "RZElementActorPC", "IsPC()");
         muwOriginCode = RZOriginCode::kPC;

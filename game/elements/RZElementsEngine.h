@@ -1,11 +1,12 @@
 // Port: what the elements ask of the world engine (RZEngine) beyond what
 // the level and sprite ports already answer (tick, player characters,
 // shadow colour, element references). The world engine installs itself in
-// mpEngine; until then there is no world: every character is selectable
-// and none is selected.
+// mpEngine; until then there is no world: every character is selectable,
+// none is selected and the world's commands do nothing.
 #pragma once
 
 class RZElementActorPC;
+class RZSequenceElement;
 
 class RZElementsEngine
 {
@@ -13,6 +14,8 @@ public:
     virtual ~RZElementsEngine() = default;
     virtual bool IsSelectable(RZElementActorPC* /*pPC*/) { return true; }
     virtual bool IsSelected(RZElementActorPC* /*pPC*/) { return false; }
+    // Carries out a command of the world itself (an element without owner).
+    virtual void PerformExecuteCommand(RZSequenceElement* /*pElement*/) {}
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }

@@ -109,6 +109,7 @@ public:
     {
         return std::find(mvecSelected.begin(), mvecSelected.end(), pPC) != mvecSelected.end();
     }
+    void PerformExecuteCommand(RZSequenceElement* pElement) override { mvecExecuted.push_back(pElement); }
 
     uint32_t mulTick = 0;
     KWList<RZLevelElement*> mlistPCs;
@@ -116,6 +117,8 @@ public:
     std::vector<RZLevelElement*> mvecKnown;
     std::vector<RZElementActorPC*> mvecUnselectable;
     std::vector<RZElementActorPC*> mvecSelected;
+    // The world's commands carried out, in order.
+    std::vector<RZSequenceElement*> mvecExecuted;
 };
 
 // Runs the fixture writer into the working (scratch) folder.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the saved sections of the element base, orders and the message
-bus into a folder, field by field with struct, so that the readers and
+"""Writes the saved sections of the element base, orders, the message bus,
+sequence elements, sequences and the sequence manager into a folder, field by field with struct, so that the readers and
 writers of the game are checked against an independent layout. The element
 files hold the element's own part (tag to fade state); the sprite's section
 that follows in a save is the sprite writer's own."""
@@ -49,6 +49,117 @@ def order(element_id):
     return out
 
 
+NONE = 0xFFFFFFFF
+
+# The sequence element every sequence test builds the same way; owner is a
+# creation id, next/postponed/sequence are the links of a linked element.
+SEQ_ELEMENT = dict(command=32, state=3, step=2, priority=11, id=500, posture=1, action_state=2, deletion=1,
+                   quick=1, owner=7, orders=1, next=501, postponed=NONE, sequence=9)
+
+
+def sequence_element(linked, **changes):
+    e = dict(SEQ_ELEMENT, **changes)
+    out = tag('RZSequenceElement::Serialize')
+    out += struct.pack('<7I', e['command'], e['state'], e['step'], e['priority'], e['id'], e['posture'],
+                       e['action_state'])
+    out += struct.pack('<BBI', e['deletion'], e['quick'], e['owner'])
+    out += struct.pack('<I', e['orders'])
+    for _ in range(e['orders']):
+        out += order(e['owner'])
+    if linked:
+        out += struct.pack('<3I', e['next'], e['postponed'], e['sequence'])
+    return out
+
+
+def interaction(linked, second=8, **changes):
+    return sequence_element(linked, **changes) + struct.pack('<I', second)
+
+
+def f32(value):
+    return struct.unpack('<I', struct.pack('<f', value))[0]
+
+
+# Properties as (field, bytes of the value); the writer sorts them.
+def generic(linked, properties, count=None, **changes):
+    out = sequence_element(linked, **changes)
+    out += struct.pack('<I', len(properties) if count is None else count)
+    for field, value in sorted(properties, key=lambda p: p[0]):
+        out += struct.pack('<I', field) + value
+    return out
+
+
+def element_ref(creation_id):
+    return struct.pack('<I', creation_id)
+
+
+def words(a=0, b=0, c=0):
+    return struct.pack('<3I', a, b, c)
+
+
+GENERIC_PROPERTIES = [
+    (32, struct.pack('<I', 1)),                    # a door: gate index
+    (9, words(5)),                                 # a duration
+    (0, element_ref(7)),                           # an element
+    (5, words(f32(1.5), f32(-2.0), f32(3.25))),    # a 3D point
+    (13, words(f32(10.0), f32(20.5))),             # a 2D point
+    (6, words(1)),                                 # a bool
+    (28, struct.pack('<I', 2)),                    # a line: line index
+    (29, struct.pack('<I', NONE)),                 # no line
+    (36, struct.pack('<H', 0)),                    # a patch: u16 index
+    (4, element_ref(NONE)),                        # no element
+]
+
+
+def damage(linked, stun=100, damage_points=35, factor=0.75, attacker=8, weapon=9, **changes):
+    out = sequence_element(linked, **changes)
+    out += struct.pack('<IIf', stun, damage_points, factor)
+    out += struct.pack('<II', attacker, weapon)
+    return out
+
+
+def sequence(elements, launched=1, current_step=1, pending=1, next_index=1, seq_id=9, running=0, count=None):
+    """elements: list of (kind, element bytes)."""
+    out = tag('RZSequence')
+    out += struct.pack('<B4I', launched, current_step, pending, next_index, seq_id)
+    out += struct.pack('<I', len(elements) if count is None else count)
+    for kind, data in elements:
+        out += struct.pack('<B', kind) + data
+    out += struct.pack('<I', running)
+    return out
+
+
+def manager(sequences, queue, order_next=7000, sequence_next=60, element_next=900, count=None):
+    out = tag('RZSequenceManager')
+    out += tag('RZOrder::SerializeStaticStuff') + struct.pack('<I', order_next)
+    out += tag('RZSequence::SerializeStaticStuff') + struct.pack('<I', sequence_next)
+    out += tag('RZSequenceElement::SerializeStaticStuff') + struct.pack('<I', element_next)
+    out += struct.pack('<I', len(sequences) if count is None else count)
+    for data in sequences:
+        out += data
+    out += struct.pack('<I', len(queue))
+    for element_id in queue:
+        out += struct.pack('<I', element_id)
+    return out
+
+
+# A world of two sequences: 9 holds elements 500 (plain, running, one
+# order) and 501 (generic, new, step 3) with 502 postponed behind 500;
+# 10 holds 502 (interaction, postponed) and 503 (damage). Element 501 is
+# queued.
+def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10, postponed_of_502=NONE):
+    s9 = sequence([(0, sequence_element(True, id=500, state=2, step=1, next=next_of_500, postponed=502,
+                                        sequence=9)),
+                   (2, generic(True, [(9, words(4))], id=501, state=3, step=3, orders=0, next=NONE,
+                               postponed=NONE, sequence=9))],
+                  seq_id=9, running=1, next_index=1, pending=1, current_step=1)
+    s10 = sequence([(3, interaction(True, id=502, state=4, step=1, orders=0, next=503, postponed=postponed_of_502,
+                                    sequence=10)),
+                    (1, damage(True, id=503, state=3, step=2, orders=0, next=NONE, postponed=NONE,
+                               sequence=sequence_of_503))],
+                   seq_id=10, running=0, next_index=1, pending=1, current_step=1)
+    return manager([s9, s10], list(queue))
+
+
 def main():
     folder = sys.argv[1]
     files = {
@@ -65,6 +176,24 @@ def main():
         'messenger_other_marker.bin': tag('RZMessenger') + struct.pack('<BIB', 0, 77, 0),
         'lock_on.bin': struct.pack('<B', 1),
         'lock_off.bin': struct.pack('<B', 0),
+        'seq_element_unlinked.bin': sequence_element(False),
+        'seq_element_linked.bin': sequence_element(True),
+        'seq_interaction.bin': interaction(True),
+        'seq_generic.bin': generic(False, GENERIC_PROPERTIES, orders=0),
+        'seq_generic_unknown_field.bin': generic(False, [(8, b''), (9, words(5))], orders=0),
+        'seq_damage.bin': damage(False, orders=0),
+        'seq_sequence_unlinked.bin': sequence([(0, sequence_element(False, id=600, step=1, orders=0)),
+                                               (3, interaction(False, id=601, step=1, orders=0)),
+                                               (1, damage(False, id=602, step=2, orders=0))],
+                                              launched=1, current_step=1, pending=2, next_index=2, seq_id=11,
+                                              running=1),
+        'seq_sequence_kind4.bin': sequence([(4, sequence_element(False, orders=0))]),
+        'seq_sequence_kind5.bin': sequence([(5, sequence_element(False, orders=0))]),
+        'seq_manager.bin': manager_world(),
+        'seq_manager_bad_link.bin': manager_world(next_of_500=503, sequence_of_503=9),
+        'seq_manager_unknown_queued.bin': manager_world(queue=(501, 777)),
+        'seq_manager_empty.bin': manager([], []),
+        'seq_manager_loop.bin': manager_world(postponed_of_502=500),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:

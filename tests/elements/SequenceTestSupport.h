@@ -1,0 +1,105 @@
+// Shared pieces of the sequence tests: an actor that records what the
+// sequence machinery asks of it and answers as the test scripts, and a
+// log of those calls.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ElementTestSupport.h"
+#include "RZElementActor.h"
+#include "RZSequence.h"
+#include "RZSequenceElement.h"
+#include "RZSequenceManager.h"
+
+namespace element_test
+{
+// One call: what (I instruct, C condolation card, E execute immediately),
+// the element and its command.
+struct Call
+{
+    char mcWhat;
+    RZSequenceElement* mpElement;
+    bool operator==(const Call& other) const { return mcWhat == other.mcWhat && mpElement == other.mpElement; }
+};
+
+class TestActor : public RZElementActor
+{
+public:
+    explicit TestActor(std::vector<Call>* pLog = nullptr, uint32_t ulType = RZElementType::kCivilian)
+        : RZElementActor(ulType, false), mpLog(pLog != nullptr ? pLog : &mvecOwnLog)
+    {
+    }
+    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
+    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
+    void MouseFocus(RZfocus, RZElementActorPC*) override {}
+    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool Hourglass() override { return true; }
+    void InitializeFromProtoStream(KWFile&) override {}
+
+    bool Instruct(RZSequenceElement* pElement) override
+    {
+        mpLog->push_back(Call{'I', pElement});
+        if (mInstruct)
+            return mInstruct(pElement);
+        return mbAccept;
+    }
+    void SendCondolationCard(RZSequenceElement* pElement) override { mpLog->push_back(Call{'C', pElement}); }
+    void ExecuteImmediately(RZSequenceElement* pElement) override
+    {
+        mpLog->push_back(Call{'E', pElement});
+        if (mExecute)
+            mExecute(pElement);
+    }
+    RZpriority DeterminePriority(RZSequenceElement* pElement) override
+    {
+        auto it = mmapPriorities.find(pElement->mulCommand);
+        return it != mmapPriorities.end() ? it->second : RZElementActor::DeterminePriority(pElement);
+    }
+
+    size_t Count(char cWhat) const
+    {
+        size_t ul = 0;
+        for (const Call& call : *mpLog)
+            ul += call.mcWhat == cWhat ? 1 : 0;
+        return ul;
+    }
+
+    bool mbAccept = true;
+    std::function<bool(RZSequenceElement*)> mInstruct;
+    std::function<void(RZSequenceElement*)> mExecute;
+    // Scripted classes by command; other commands get the actor's table.
+    std::map<RZcommand, RZpriority> mmapPriorities;
+    std::vector<Call> mvecOwnLog;
+    std::vector<Call>* mpLog;
+};
+
+// An actor that takes an element at once: running, as the actor's own
+// Instruct leaves it.
+inline bool TakeAsRunning(RZSequenceElement* pElement)
+{
+    pElement->SetState(RZSequenceState::kRunning, 0);
+    return true;
+}
+
+// A sequence of elements with these steps and commands, all of one owner.
+inline RZSequence* MakeSequence(RZElement* pOwner, const std::vector<uint32_t>& vecSteps, RZcommand command = 1)
+{
+    auto* pSequence = new RZSequence;
+    for (uint32_t ulStep : vecSteps)
+        (new RZSequenceElement(ulStep, command, pOwner))->AppendToSequence(pSequence);
+    return pSequence;
+}
+
+inline RZSequenceElement* At(RZSequence* pSequence, int32_t slIndex) { return pSequence->mlistElements[slIndex]; }
+
+inline std::vector<uint32_t> States(RZSequence* pSequence)
+{
+    std::vector<uint32_t> vec;
+    for (int32_t sl = 0; sl < pSequence->mlistElements.Size(); ++sl)
+        vec.push_back(pSequence->mlistElements[sl]->mulState);
+    return vec;
+}
+}  // namespace element_test
