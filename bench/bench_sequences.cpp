@@ -28,19 +28,14 @@
 #include "RZSequenceElement.h"
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceManager.h"
+#include "TwInertElement.h"
 
 namespace
 {
-class Actor : public RZElementActor
+class Actor : public tw_test::InertElement<RZElementActor>
 {
 public:
-    Actor() : RZElementActor(RZElementType::kCivilian, false) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    Actor() : InertElement(RZElementType::kCivilian, false) {}
     // Takes every command as its current one.
     bool Instruct(RZSequenceElement* pElement) override
     {

@@ -21,34 +21,14 @@ public:
     Element() : InertElement(RZElementType::kObject, false) {}
 };
 
-class World : public RZLevelEngine
+class World : public tw_test::IdWorld
 {
 public:
     World()
     {
         for (int i = 0; i < 8; ++i)
             mvecElements.push_back(std::make_unique<Element>());
-        mpEngine = this;
     }
-    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
-    {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (!file.SerializeValue(ulId))
-            return false;
-        if (file.IsWriting())
-            return true;
-        pElement = nullptr;
-        if (ulId == 0xFFFFFFFF)
-            return true;
-        for (const auto& p : mvecElements)
-            if (p->mulCreationID == ulId)
-            {
-                pElement = p.get();
-                return true;
-            }
-        return false;
-    }
-    std::vector<std::unique_ptr<Element>> mvecElements;
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 // level, so any line, gate or patch index names nothing. A manager that
 // loads is relinked and run for a few ticks, cleaned up and saved again.
 #include "FuzzSupport.h"
+#include "TwInertElement.h"
 #include "RZElementActor.h"
 #include "RZLevelEngine.h"
 #include "RZSequence.h"
@@ -18,16 +19,10 @@
 namespace
 {
 template <typename Base>
-class Element : public Base
+class Element : public tw_test::InertElement<Base>
 {
 public:
-    explicit Element(uint32_t ulType) : Base(ulType, false) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    explicit Element(uint32_t ulType) : tw_test::InertElement<Base>(ulType, false) {}
     bool Instruct(RZSequenceElement* pElement) override
     {
         pElement->SetState(RZSequenceState::kRunning, 0);
@@ -35,7 +30,7 @@ public:
     }
 };
 
-class World : public RZLevelEngine
+class World : public tw_test::IdWorld
 {
 public:
     World()
@@ -44,27 +39,7 @@ public:
         mvecElements.push_back(std::make_unique<Element<RZElement>>(RZElementType::kObject));
         mvecElements.push_back(std::make_unique<Element<RZElementActor>>(RZElementType::kCivilian));
         mvecElements.push_back(std::make_unique<Element<RZElement>>(RZElementType::kObject));
-        mpEngine = this;
     }
-    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
-    {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (!file.SerializeValue(ulId))
-            return false;
-        if (file.IsWriting())
-            return true;
-        pElement = nullptr;
-        if (ulId == 0xFFFFFFFF)
-            return true;
-        for (const auto& p : mvecElements)
-            if (p->mulCreationID == ulId)
-            {
-                pElement = p.get();
-                return true;
-            }
-        return false;
-    }
-    std::vector<std::unique_ptr<RZElement>> mvecElements;
 };
 }  // namespace
 

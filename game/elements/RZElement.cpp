@@ -25,18 +25,12 @@ namespace
 {
 using rz_save::Field;
 using rz_save::Flag;
+using rz_save::Refuse;
 using rz_save::Value;
 // The cosine of 35 degrees: the level is drawn with this vertical ratio.
 constexpr float kfViewRatio = 0.81915206f;
 constexpr float kfDotSpacing = 7.0f;
 constexpr uint32_t kulOutlineColours = 5;
-
-
-bool Refuse(const char* pszReason)
-{
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", pszReason);
-    return false;
-}
 }  // namespace
 
 // ---- Construction ------------------------------------------------------------

@@ -23,6 +23,13 @@ bool Value(KWFile& file, T& value)
     return Field(file, &value, static_cast<int32_t>(sizeof(T)));
 }
 
+// A section refused for a reason of its own, reported the way a failed field is.
+inline bool Refuse(const char* pszReason)
+{
+    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", pszReason);
+    return false;
+}
+
 // A bool is one byte in the file, whatever its size here.
 inline bool Flag(KWFile& file, bool& b)
 {

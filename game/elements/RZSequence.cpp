@@ -2,6 +2,7 @@
 
 #include "KWError.h"
 #include "KWFile.h"
+#include "RZSaveField.h"
 #include "RZSequenceElement.h"
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceManager.h"
@@ -11,11 +12,7 @@ uint32_t RZSequence::mulNextID = 1;
 
 namespace
 {
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    return file.SerializeValue(value) || RZSequenceFieldFailed(file);
-}
+using rz_save::Value;
 
 // The least an element takes in a save: its kind byte, tag, seven words,
 // two bytes, the owner and the order count.
@@ -131,7 +128,7 @@ bool RZSequence::Serialize(KWFile& file, bool bLinked)
     {
         mlistElements.Destroy();
         if (ulCount > (file.GetSize() - file.GetPosition()) / kulElementBytes)
-            return RZSequenceRefuse("more sequence elements than the file holds");
+            return rz_save::Refuse("more sequence elements than the file holds");
         for (uint32_t ul = 0; ul < ulCount; ++ul)
         {
             uint8_t ubKind = 0;

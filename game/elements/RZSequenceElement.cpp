@@ -5,6 +5,7 @@
 #include "RZElement.h"
 #include "RZElementActor.h"
 #include "RZElementsEngine.h"
+#include "RZSaveField.h"
 #include "RZSequence.h"
 #include "RZSequenceManager.h"
 #include "Toolbox.h"
@@ -13,11 +14,7 @@ uint32_t RZSequenceElement::mulNextID = 1;
 
 namespace
 {
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    return file.SerializeValue(value) || RZSequenceFieldFailed(file);
-}
+using rz_save::Value;
 
 // An order's section: tag, three words, a byte, the id, a point and an
 // element reference.
@@ -26,29 +23,17 @@ constexpr uint32_t kulOrderBytes = 16 + 12 + 1 + 4 + 8 + 4;
 bool Deferred(KWFile& file, RZSequenceElement** ppElement)
 {
     if (RZSequenceManager::mpInstance == nullptr)
-        return RZSequenceRefuse("no sequence manager");
+        return rz_save::Refuse("no sequence manager");
     return RZSequenceManager::mpInstance->PreSerializePointer(file, ppElement, true);
 }
 
 bool Deferred(KWFile& file, RZSequence** ppSequence)
 {
     if (RZSequenceManager::mpInstance == nullptr)
-        return RZSequenceRefuse("no sequence manager");
+        return rz_save::Refuse("no sequence manager");
     return RZSequenceManager::mpInstance->PreSerializePointer(file, ppSequence);
 }
 }  // namespace
-
-bool RZSequenceFieldFailed(KWFile& file)
-{
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-    return false;
-}
-
-bool RZSequenceRefuse(const char* pszReason)
-{
-    KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", pszReason);
-    return false;
-}
 
 // ---- Construction ------------------------------------------------------------
 
@@ -393,7 +378,7 @@ bool RZSequenceElement::Serialize(KWFile& file, bool bLinked)
     {
         morders.Destroy();
         if (ulCount > (file.GetSize() - file.GetPosition()) / kulOrderBytes)
-            return RZSequenceRefuse("more orders than the file holds");
+            return rz_save::Refuse("more orders than the file holds");
         for (uint32_t ul = 0; ul < ulCount; ++ul)
         {
             auto* pOrder = new RZOrder;

@@ -119,7 +119,3 @@ public:
 
     RZElement* mpSecondElement = nullptr;
 };
-
-// The one report of a failed field.
-bool RZSequenceFieldFailed(KWFile& file);
-bool RZSequenceRefuse(const char* pszReason);

@@ -7,14 +7,11 @@
 #include "RZElement.h"
 #include "RZFastFindGrid.h"
 #include "RZGate.h"
+#include "RZSaveField.h"
 
 namespace
 {
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    return file.SerializeValue(value) || RZSequenceFieldFailed(file);
-}
+using rz_save::Value;
 
 uint32_t Bits(float f)
 {
@@ -232,7 +229,7 @@ bool RZSequenceElementGeneric::Serialize(KWFile& file, bool bLinked)
     {
         mmapProperties.clear();
         if (ulCount > (file.GetSize() - file.GetPosition()) / kulPropertyBytes)
-            return RZSequenceRefuse("more properties than the file holds");
+            return rz_save::Refuse("more properties than the file holds");
     }
     auto it = mmapProperties.begin();
     for (uint32_t ul = 0; ul < ulCount; ++ul)
@@ -335,7 +332,7 @@ bool RZSequenceElementDamage::Serialize(KWFile& file, bool bLinked)
         {
             mpAttacker = nullptr;
             mpWeapon = nullptr;
-            return RZSequenceRefuse(!bAttackerFits ? "an attacker that is no human" : "a weapon that is no object");
+            return rz_save::Refuse(!bAttackerFits ? "an attacker that is no human" : "a weapon that is no object");
         }
     }
     return true;

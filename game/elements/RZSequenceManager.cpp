@@ -8,6 +8,7 @@
 #include "KWFile.h"
 #include "RZElementActor.h"
 #include "RZOrder.h"
+#include "RZSaveField.h"
 #include "RZSequence.h"
 #include "Toolbox.h"
 
@@ -15,11 +16,7 @@ namespace
 {
 constexpr uint32_t kulNone = 0xFFFFFFFF;
 
-template <typename T>
-bool Value(KWFile& file, T& value)
-{
-    return file.SerializeValue(value) || RZSequenceFieldFailed(file);
-}
+using rz_save::Value;
 
 // The least a sequence takes in a save: tag, a byte, five words.
 constexpr uint32_t kulSequenceBytes = 16 + 1 + 20 + 4;
@@ -380,7 +377,7 @@ bool RZSequenceManager::SerializeSections(KWFile& file)
     if (file.IsReading())
     {
         if (ulCount > (file.GetSize() - file.GetPosition()) / kulSequenceBytes)
-            return RZSequenceRefuse("more sequences than the file holds");
+            return rz_save::Refuse("more sequences than the file holds");
         for (uint32_t ul = 0; ul < ulCount; ++ul)
         {
             auto* pSequence = new RZSequence;
@@ -409,7 +406,7 @@ bool RZSequenceManager::SerializeSections(KWFile& file)
     }
     mlistToBeLaunched.Clear();
     if (ulQueued > (file.GetSize() - file.GetPosition()) / 4)
-        return RZSequenceRefuse("more queued elements than the file holds");
+        return rz_save::Refuse("more queued elements than the file holds");
     for (uint32_t ul = 0; ul < ulQueued; ++ul)
     {
         RZSequenceElement* pElement = nullptr;

@@ -25,19 +25,13 @@ struct Call
     bool operator==(const Call& other) const { return mcWhat == other.mcWhat && mpElement == other.mpElement; }
 };
 
-class TestActor : public RZElementActor
+class TestActor : public tw_test::InertElement<RZElementActor>
 {
 public:
     explicit TestActor(std::vector<Call>* pLog = nullptr, uint32_t ulType = RZElementType::kCivilian)
-        : RZElementActor(ulType, false), mpLog(pLog != nullptr ? pLog : &mvecOwnLog)
+        : InertElement(ulType, false), mpLog(pLog != nullptr ? pLog : &mvecOwnLog)
     {
     }
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
 
     bool Instruct(RZSequenceElement* pElement) override
     {
