@@ -1,5 +1,6 @@
 #include "RZSequenceElementGeneric.h"
 
+#include <bit>
 #include <cstring>
 
 #include "KWError.h"
@@ -12,20 +13,6 @@
 namespace
 {
 using rz_save::Value;
-
-uint32_t Bits(float f)
-{
-    uint32_t ul;
-    std::memcpy(&ul, &f, 4);
-    return ul;
-}
-
-float Float(uint32_t ul)
-{
-    float f;
-    std::memcpy(&f, &ul, 4);
-    return f;
-}
 
 // The least a property takes in a save: its field number and a reference.
 constexpr uint32_t kulPropertyBytes = 4 + 2;
@@ -95,7 +82,7 @@ void RZSequenceElementGeneric::SetProperty(RZfield field, uint8_t ub) { SetWord(
 void RZSequenceElementGeneric::SetProperty(RZfield field, uint16_t uw) { SetWord(field, uw); }
 void RZSequenceElementGeneric::SetProperty(RZfield field, uint32_t ul) { SetWord(field, ul); }
 void RZSequenceElementGeneric::SetProperty(RZfield field, int32_t sl) { SetWord(field, static_cast<uint32_t>(sl)); }
-void RZSequenceElementGeneric::SetProperty(RZfield field, float f) { SetWord(field, Bits(f)); }
+void RZSequenceElementGeneric::SetProperty(RZfield field, float f) { SetWord(field, std::bit_cast<uint32_t>(f)); }
 
 void RZSequenceElementGeneric::SetProperty(RZfield field, RZElement* pElement)
 {
@@ -107,17 +94,17 @@ void RZSequenceElementGeneric::SetProperty(RZfield field, RZElement* pElement)
 void RZSequenceElementGeneric::SetProperty(RZfield field, const KWGeoPoint2D& point)
 {
     RZproperty value;
-    value.maulWords[0] = Bits(point.x);
-    value.maulWords[1] = Bits(point.y);
+    value.maulWords[0] = std::bit_cast<uint32_t>(point.x);
+    value.maulWords[1] = std::bit_cast<uint32_t>(point.y);
     mmapProperties.emplace(field, value);
 }
 
 void RZSequenceElementGeneric::SetProperty(RZfield field, const KWGeoPoint3D& point)
 {
     RZproperty value;
-    value.maulWords[0] = Bits(point.x);
-    value.maulWords[1] = Bits(point.y);
-    value.maulWords[2] = Bits(point.z);
+    value.maulWords[0] = std::bit_cast<uint32_t>(point.x);
+    value.maulWords[1] = std::bit_cast<uint32_t>(point.y);
+    value.maulWords[2] = std::bit_cast<uint32_t>(point.z);
     mmapProperties.emplace(field, value);
 }
 
@@ -177,7 +164,7 @@ uint32_t RZSequenceElementGeneric::GetPropertyAsInteger(RZfield field) const
 float RZSequenceElementGeneric::GetPropertyAsFloat(RZfield field) const
 {
     const RZproperty* p = Find(field);
-    return p != nullptr ? Float(p->maulWords[0]) : 0.0f;
+    return p != nullptr ? std::bit_cast<float>(p->maulWords[0]) : 0.0f;
 }
 
 RZElement* RZSequenceElementGeneric::GetPropertyAsPointerToElement(RZfield field) const
@@ -207,7 +194,7 @@ RZLine* RZSequenceElementGeneric::GetPropertyAsLine(RZfield field) const
 KWGeoPoint2D RZSequenceElementGeneric::GetPropertyAs2DPoint(RZfield field) const
 {
     const RZproperty* p = Find(field);
-    return p != nullptr ? KWGeoPoint2D(Float(p->maulWords[0]), Float(p->maulWords[1])) : KWGeoPoint2D(0.0f, 0.0f);
+    return p != nullptr ? KWGeoPoint2D(std::bit_cast<float>(p->maulWords[0]), std::bit_cast<float>(p->maulWords[1])) : KWGeoPoint2D(0.0f, 0.0f);
 }
 
 KWGeoPoint3D RZSequenceElementGeneric::GetPropertyAs3DPoint(RZfield field) const
@@ -215,7 +202,7 @@ KWGeoPoint3D RZSequenceElementGeneric::GetPropertyAs3DPoint(RZfield field) const
     const RZproperty* p = Find(field);
     if (p == nullptr)
         return KWGeoPoint3D(0.0f, 0.0f, 0.0f);
-    return KWGeoPoint3D(Float(p->maulWords[0]), Float(p->maulWords[1]), Float(p->maulWords[2]));
+    return KWGeoPoint3D(std::bit_cast<float>(p->maulWords[0]), std::bit_cast<float>(p->maulWords[1]), std::bit_cast<float>(p->maulWords[2]));
 }
 
 bool RZSequenceElementGeneric::Serialize(KWFile& file, bool bLinked)

@@ -5,11 +5,16 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ElementTestSupport.h"
 #include "RZElementActor.h"
+#include "RZFastFindGrid.h"
+#include "RZGate.h"
+#include "RZLine.h"
+#include "RZPatch.h"
 #include "RZSequence.h"
 #include "RZSequenceElement.h"
 #include "RZSequenceManager.h"
@@ -95,5 +100,36 @@ inline std::vector<uint32_t> States(RZSequence* pSequence)
     for (int32_t sl = 0; sl < pSequence->mlistElements.Size(); ++sl)
         vec.push_back(pSequence->mlistElements[sl]->mulState);
     return vec;
+}
+// The elements the fixture writer's saves name by creation id: 7 an object,
+// 8 an actor, 9 an object. The world knows them.
+struct FixtureElements
+{
+    explicit FixtureElements(FakeWorld& world)
+    {
+        gulCreationCounter = 7;
+        mpSeven = std::make_unique<FakeElement>();
+        mpEight = std::make_unique<TestActor>();
+        mpNine = std::make_unique<FakeElement>();
+        world.mvecKnown = {mpSeven.get(), mpEight.get(), mpNine.get()};
+    }
+    std::unique_ptr<FakeElement> mpSeven;
+    std::unique_ptr<TestActor> mpEight;
+    std::unique_ptr<FakeElement> mpNine;
+};
+
+// The grid objects the fixture saves name by index: doors 0 and 1, lines 0
+// to 2 and patch 0.
+inline void AddFixtureGridObjects(RZFastFindGrid& grid)
+{
+    grid.AddGate(new RZDoor);
+    grid.AddGate(new RZDoor);
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* pLine = new RZLine;
+        pLine->Create(KWGeoPoint2D(10.0f * i, 0.0f), KWGeoPoint2D(10.0f * i, 20.0f), nullptr);
+        grid.AddLine(pLine, 0, true);
+    }
+    grid.AddPatch(new RZPatch, 0, true);
 }
 }  // namespace element_test

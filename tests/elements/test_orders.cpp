@@ -3,6 +3,7 @@
 #include "RZOrder.h"
 #include "RZSequenceManager.h"
 
+#include <bit>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -13,13 +14,6 @@ using element_test::Written;
 
 namespace
 {
-uint32_t Bits(float f)
-{
-    uint32_t ul;
-    std::memcpy(&ul, &f, 4);
-    return ul;
-}
-
 class OrderSave : public ::testing::Test
 {
 protected:
@@ -87,7 +81,7 @@ TEST_F(OrderSave, SectionWritesBBeforeAAndTheElementAsItsCreationId)
     RZOrder order;
     order.mulAnimation = 612;
     order.mulParameterB = 8;
-    order.mulParameterA = Bits(2.5f);
+    order.mulParameterA = std::bit_cast<uint32_t>(2.5f);
     order.mbActionDone = true;
     order.mulID = 41;
     order.mPoint = KWGeoPoint2D(100.0f, 50.5f);
@@ -101,7 +95,7 @@ TEST_F(OrderSave, SectionWritesBBeforeAAndTheElementAsItsCreationId)
     ASSERT_TRUE(Load(loaded, strSaved, pOwner));
     EXPECT_EQ(loaded.mulAnimation, 612u);
     EXPECT_EQ(loaded.mulParameterB, 8u);
-    EXPECT_EQ(loaded.mulParameterA, Bits(2.5f));
+    EXPECT_EQ(loaded.mulParameterA, std::bit_cast<uint32_t>(2.5f));
     EXPECT_TRUE(loaded.mbActionDone);
     EXPECT_EQ(loaded.mulID, 41u);
     EXPECT_EQ(loaded.mPoint, KWGeoPoint2D(100.0f, 50.5f));

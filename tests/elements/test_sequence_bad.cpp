@@ -29,20 +29,7 @@ protected:
     SequenceBadInput() : mLevel(4, 4)
     {
         element_test::WriteFixtures();
-        gulCreationCounter = 7;
-        mpSeven = std::make_unique<FakeElement>();
-        mpEight = std::make_unique<TestActor>();
-        mpNine = std::make_unique<FakeElement>();
-        mWorld.mvecKnown = {mpSeven.get(), mpEight.get(), mpNine.get()};
-        mLevel.mGrid.AddGate(new RZDoor);
-        mLevel.mGrid.AddGate(new RZDoor);
-        for (int i = 0; i < 3; ++i)
-        {
-            auto* pLine = new RZLine;
-            pLine->Create(KWGeoPoint2D(10.0f * i, 0.0f), KWGeoPoint2D(10.0f * i, 20.0f), nullptr);
-            mLevel.mGrid.AddLine(pLine, 0, true);
-        }
-        mLevel.mGrid.AddPatch(new RZPatch, 0, true);
+        element_test::AddFixtureGridObjects(mLevel.mGrid);
     }
 
     // Reads the bytes as the named section.
@@ -79,9 +66,7 @@ protected:
     FakeWorld mWorld;
     position_test::SmallLevel mLevel;
     RZSequenceManager mManager;
-    std::unique_ptr<FakeElement> mpSeven;
-    std::unique_ptr<TestActor> mpEight;
-    std::unique_ptr<FakeElement> mpNine;
+    element_test::FixtureElements mFixture{mWorld};
 };
 
 struct Section
@@ -175,7 +160,7 @@ TEST_F(SequenceBadInput, SeededMutationsOfAWholeWorldNeverCrash)
             strBytes.resize(random() % strBytes.size());
         EXPECT_EXIT(
             {
-                mpEight->mInstruct = element_test::TakeAsRunning;
+                mFixture.mpEight->mInstruct = element_test::TakeAsRunning;
                 if (Read("manager", strBytes))
                 {
                     mManager.SetAllPreSerializedPointers();

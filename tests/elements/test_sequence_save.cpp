@@ -2,6 +2,7 @@
 // the fixture writer's layouts, and the generic element's property bag.
 #include "SequenceTestSupport.h"
 
+#include <bit>
 #include <cstring>
 
 #include "RZFastFindGrid.h"
@@ -20,13 +21,6 @@ using element_test::Written;
 
 namespace
 {
-uint32_t Bits(float f)
-{
-    uint32_t ul;
-    std::memcpy(&ul, &f, 4);
-    return ul;
-}
-
 // The world of the fixtures: creation ids 7 (an object), 8 (an actor) and
 // 9 (an object).
 class SequenceSave : public ::testing::Test
@@ -35,11 +29,6 @@ protected:
     SequenceSave()
     {
         element_test::WriteFixtures();
-        gulCreationCounter = 7;
-        mpSeven = std::make_unique<FakeElement>();
-        mpEight = std::make_unique<TestActor>();
-        mpNine = std::make_unique<FakeElement>();
-        mWorld.mvecKnown = {mpSeven.get(), mpEight.get(), mpNine.get()};
     }
 
     template <typename E>
@@ -67,17 +56,17 @@ protected:
         element.mulPlannedActionState = 2;
         element.mubDeletionMark = 1;
         element.mubQuickActionCopy = 1;
-        element.mpOwner = mpSeven.get();
+        element.mpOwner = mFixture.mpSeven.get();
         if (!bWithOrder)
             return;
         auto* pOrder = new RZOrder;
         pOrder->mulAnimation = 612;
         pOrder->mulParameterB = 8;
-        pOrder->mulParameterA = Bits(2.5f);
+        pOrder->mulParameterA = std::bit_cast<uint32_t>(2.5f);
         pOrder->mbActionDone = true;
         pOrder->mulID = 41;
         pOrder->mPoint = KWGeoPoint2D(100.0f, 50.5f);
-        pOrder->mpElement = mpSeven.get();
+        pOrder->mpElement = mFixture.mpSeven.get();
         element.InsertOrderAsLast(pOrder);
     }
     void ExpectFilled(const RZSequenceElement& element, uint32_t ulOrders = 1)
@@ -91,7 +80,7 @@ protected:
         EXPECT_EQ(element.mulPlannedActionState, 2u);
         EXPECT_EQ(element.mubDeletionMark, 1);
         EXPECT_EQ(element.mubQuickActionCopy, 1);
-        EXPECT_EQ(element.mpOwner, mpSeven.get());
+        EXPECT_EQ(element.mpOwner, mFixture.mpSeven.get());
         ASSERT_EQ(element.morders.GetSize(), ulOrders);
         if (ulOrders > 0)
         {
@@ -103,9 +92,7 @@ protected:
     tw_test::ScratchDir mScratch;
     FakeWorld mWorld;
     RZSequenceManager mManager;
-    std::unique_ptr<FakeElement> mpSeven;
-    std::unique_ptr<TestActor> mpEight;
-    std::unique_ptr<FakeElement> mpNine;
+    element_test::FixtureElements mFixture{mWorld};
 };
 }  // namespace
 
@@ -152,7 +139,7 @@ TEST_F(SequenceSave, InteractionAddsTheSecondElementAndAnswersWhatItsReadsAnswer
 {
     RZSequenceElementInteraction element;
     Fill(element);
-    element.mpSecondElement = mpEight.get();
+    element.mpSecondElement = mFixture.mpEight.get();
     RZSequenceElement next;
     next.mulID = 501;
     RZSequence sequence;
@@ -164,7 +151,7 @@ TEST_F(SequenceSave, InteractionAddsTheSecondElementAndAnswersWhatItsReadsAnswer
     EXPECT_EQ(strSaved, tw_test::ReadFile("seq_interaction.bin"));
     RZSequenceElementInteraction loaded;
     ASSERT_TRUE(Load(loaded, "seq_interaction.bin", true));
-    EXPECT_EQ(loaded.mpSecondElement, mpEight.get());
+    EXPECT_EQ(loaded.mpSecondElement, mFixture.mpEight.get());
 
     ::testing::internal::CaptureStderr();
     // Cut inside the base section, and an unknown second element.
@@ -208,8 +195,8 @@ TEST_F(SequenceSave, GenericPropertiesBySetGetAndUpdate)
     element.SetProperty(5, KWGeoPoint3D(1.0f, 2.0f, 3.0f));
     const KWGeoPoint3D point = element.GetPropertyAs3DPoint(5);
     EXPECT_TRUE(point.x == 1.0f && point.y == 2.0f && point.z == 3.0f);
-    element.SetProperty(1, static_cast<RZElement*>(mpEight.get()));
-    EXPECT_EQ(element.GetPropertyAsPointerToElement(1), mpEight.get());
+    element.SetProperty(1, static_cast<RZElement*>(mFixture.mpEight.get()));
+    EXPECT_EQ(element.GetPropertyAsPointerToElement(1), mFixture.mpEight.get());
 
     // An integer 0 for an element field names none.
     element.SetProperty(0, 0u);
@@ -230,7 +217,7 @@ TEST_F(SequenceSave, GenericPropertiesBySetGetAndUpdate)
     ASSERT_NE(pGeneric, nullptr);
     EXPECT_EQ(pGeneric->mmapProperties.size(), element.mmapProperties.size());
     EXPECT_EQ(pGeneric->GetPropertyAsInteger(12), 99u);
-    EXPECT_EQ(pGeneric->GetPropertyAsPointerToElement(1), mpEight.get());
+    EXPECT_EQ(pGeneric->GetPropertyAsPointerToElement(1), mFixture.mpEight.get());
     EXPECT_EQ(pGeneric->mulID, element.mulID + 1);
 }
 
@@ -238,15 +225,7 @@ TEST_F(SequenceSave, GenericSavesInFieldOrderWithTableIndicesForDoorsLinesAndPat
 {
     position_test::SmallLevel level(4, 4);
     element_test::WriteFixtures();  // the level works in a folder of its own
-    level.mGrid.AddGate(new RZDoor);
-    level.mGrid.AddGate(new RZDoor);
-    for (int i = 0; i < 3; ++i)
-    {
-        auto* pLine = new RZLine;
-        pLine->Create(KWGeoPoint2D(10.0f * i, 0.0f), KWGeoPoint2D(10.0f * i, 20.0f), nullptr);
-        level.mGrid.AddLine(pLine, 0, true);
-    }
-    level.mGrid.AddPatch(new RZPatch, 0, true);
+    element_test::AddFixtureGridObjects(level.mGrid);
     auto* pDoor = dynamic_cast<RZDoor*>(level.mGrid.GetGateTable().Get(1));
     RZLine* pLine = level.mGrid.GetLineTable().Get(2);
     RZPatch* pPatch = level.mGrid.GetPatchTable().Get(0);
@@ -257,7 +236,7 @@ TEST_F(SequenceSave, GenericSavesInFieldOrderWithTableIndicesForDoorsLinesAndPat
     // Set out of order: saved in ascending field order.
     element.SetProperty(32, pDoor);
     element.SetProperty(9, 5u);
-    element.SetProperty(0, static_cast<RZElement*>(mpSeven.get()));
+    element.SetProperty(0, static_cast<RZElement*>(mFixture.mpSeven.get()));
     element.SetProperty(5, KWGeoPoint3D(1.5f, -2.0f, 3.25f));
     element.SetProperty(13, KWGeoPoint2D(10.0f, 20.5f));
     element.SetProperty(6, true);
@@ -278,7 +257,7 @@ TEST_F(SequenceSave, GenericSavesInFieldOrderWithTableIndicesForDoorsLinesAndPat
     EXPECT_EQ(loaded.GetPropertyAsLine(28), pLine);
     EXPECT_EQ(loaded.GetPropertyAsLine(29), nullptr);
     EXPECT_EQ(loaded.GetPropertyAsPatch(36), pPatch);
-    EXPECT_EQ(loaded.GetPropertyAsPointerToElement(0), mpSeven.get());
+    EXPECT_EQ(loaded.GetPropertyAsPointerToElement(0), mFixture.mpSeven.get());
     EXPECT_EQ(loaded.GetPropertyAsPointerToElement(4), nullptr);
     EXPECT_EQ(loaded.GetPropertyAsInteger(9), 5u);
     EXPECT_TRUE(loaded.GetPropertyAsBoolean(6));
@@ -309,18 +288,18 @@ TEST_F(SequenceSave, AnUnknownGenericFieldIsReportedAndCarriesNoValue)
 
 TEST_F(SequenceSave, DamageSavesStunBeforeDamageAndChecksItsKinds)
 {
-    RZSequenceElementDamage element(2, 69, mpSeven.get(), mpEight.get(), mpNine.get(), 35, 100, 0.75f);
+    RZSequenceElementDamage element(2, 69, mFixture.mpSeven.get(), mFixture.mpEight.get(), mFixture.mpNine.get(), 35, 100, 0.75f);
     EXPECT_EQ(element.mulKind, 1u);
     std::unique_ptr<RZSequenceElement> pCopy(element.CreateCopy());
     auto* pDamage = dynamic_cast<RZSequenceElementDamage*>(pCopy.get());
     ASSERT_NE(pDamage, nullptr);
-    EXPECT_TRUE(pDamage->mpAttacker == mpEight.get() && pDamage->mpWeapon == mpNine.get() &&
+    EXPECT_TRUE(pDamage->mpAttacker == mFixture.mpEight.get() && pDamage->mpWeapon == mFixture.mpNine.get() &&
                 pDamage->mulDamage == 35 && pDamage->mulStun == 100 && pDamage->mfFactor == 0.75f);
 
     RZSequenceElementDamage saved;
     Fill(saved, false);
-    saved.mpAttacker = mpEight.get();
-    saved.mpWeapon = mpNine.get();
+    saved.mpAttacker = mFixture.mpEight.get();
+    saved.mpWeapon = mFixture.mpNine.get();
     saved.mulDamage = 35;
     saved.mulStun = 100;
     saved.mfFactor = 0.75f;
@@ -328,7 +307,7 @@ TEST_F(SequenceSave, DamageSavesStunBeforeDamageAndChecksItsKinds)
     EXPECT_EQ(strSaved, tw_test::ReadFile("seq_damage.bin"));
     RZSequenceElementDamage loaded;
     ASSERT_TRUE(Load(loaded, "seq_damage.bin", false));
-    EXPECT_TRUE(loaded.mpAttacker == mpEight.get() && loaded.mpWeapon == mpNine.get() && loaded.mulDamage == 35 &&
+    EXPECT_TRUE(loaded.mpAttacker == mFixture.mpEight.get() && loaded.mpWeapon == mFixture.mpNine.get() && loaded.mulDamage == 35 &&
                 loaded.mulStun == 100 && loaded.mfFactor == 0.75f);
 
     // An attacker that is no human, a weapon that is no object.

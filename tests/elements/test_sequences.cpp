@@ -273,11 +273,6 @@ protected:
     ManagerSave()
     {
         element_test::WriteFixtures();
-        gulCreationCounter = 7;
-        mpSeven = std::make_unique<FakeElement>();
-        mpEight = std::make_unique<TestActor>();
-        mpNine = std::make_unique<FakeElement>();
-        mWorld.mvecKnown = {mpSeven.get(), mpEight.get(), mpNine.get()};
     }
 
     RZSequenceElement* Base(RZSequenceElement* p, uint32_t ulID, uint32_t ulState, uint32_t ulStep)
@@ -290,7 +285,7 @@ protected:
         p->mulPlannedPosture = 1;
         p->mulPlannedActionState = 2;
         p->mubDeletionMark = p->mubQuickActionCopy = 1;
-        p->mpOwner = mpSeven.get();
+        p->mpOwner = mFixture.mpSeven.get();
         return p;
     }
     RZSequence* Sequence(uint32_t ulID, uint32_t ulRunning)
@@ -319,18 +314,18 @@ protected:
         pOrder->mbActionDone = true;
         pOrder->mulID = 41;
         pOrder->mPoint = KWGeoPoint2D(100.0f, 50.5f);
-        pOrder->mpElement = mpSeven.get();
+        pOrder->mpElement = mFixture.mpSeven.get();
         mp500->InsertOrderAsLast(pOrder);
         mp500->AppendToSequence(p9);
         auto* p501 = new RZSequenceElementGeneric;
         Base(p501, 501, kNew, 3)->AppendToSequence(p9);
         p501->SetProperty(9, 4u);
         auto* p502 = new RZSequenceElementInteraction;
-        p502->mpSecondElement = mpEight.get();
+        p502->mpSecondElement = mFixture.mpEight.get();
         Base(p502, 502, kPostponed, 1)->AppendToSequence(p10);
         auto* p503 = new RZSequenceElementDamage;
-        p503->mpAttacker = mpEight.get();
-        p503->mpWeapon = mpNine.get();
+        p503->mpAttacker = mFixture.mpEight.get();
+        p503->mpWeapon = mFixture.mpNine.get();
         p503->mulDamage = 35;
         p503->mulStun = 100;
         p503->mfFactor = 0.75f;
@@ -356,9 +351,7 @@ protected:
     }
 
     tw_test::ScratchDir mScratch;
-    std::unique_ptr<FakeElement> mpSeven;
-    std::unique_ptr<TestActor> mpEight;
-    std::unique_ptr<FakeElement> mpNine;
+    element_test::FixtureElements mFixture{mWorld};
     RZSequenceElement* mp500 = nullptr;
 };
 }  // namespace
@@ -471,8 +464,8 @@ TEST_F(ManagerSave, SequenceSectionUnlinkedRebuildsItsChainAndRefusesUnknownKind
     pSequence->mulNextIndex = 2;
     pSequence->mulRunning = 1;
     auto* pInteraction = new RZSequenceElementInteraction;
-    pInteraction->mpSecondElement = mpEight.get();
-    auto* pDamage = new RZSequenceElementDamage(0, 0, nullptr, mpEight.get(), mpNine.get(), 35, 100, 0.75f);
+    pInteraction->mpSecondElement = mFixture.mpEight.get();
+    auto* pDamage = new RZSequenceElementDamage(0, 0, nullptr, mFixture.mpEight.get(), mFixture.mpNine.get(), 35, 100, 0.75f);
     Base(new RZSequenceElement, 600, kNew, 1)->AppendToSequence(pSequence.get());
     Base(pInteraction, 601, kNew, 1)->AppendToSequence(pSequence.get());
     Base(pDamage, 602, kNew, 2)->AppendToSequence(pSequence.get());
