@@ -74,3 +74,9 @@ uint32_t RZElementActor::DecidePriorities(const RZSequenceElement* pCurrent, con
     const uint32_t ulColumn = pNewcomer->mulPriority > 10 ? 10 : pNewcomer->mulPriority;
     return kaaubDecisions[pCurrent->mulPriority][ulColumn];
 }
+
+RZanimation RZElementActor::DetermineMovementAnimation(RZSequenceElementMovement*) { return 600; }
+
+RZanimation RZElementActor::DetermineStartMovementAnimation(RZSequenceElementMovement*) { return 600; }
+
+RZanimation RZElementActor::DetermineStopMovementAnimation(RZSequenceElementMovement*) { return 600; }

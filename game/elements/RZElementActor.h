@@ -8,6 +8,8 @@
 #include "RZElement.h"
 #include "RZSequenceElement.h"
 
+class RZSequenceElementMovement;
+
 // What DecidePriorities answers.
 namespace RZPriorityDecision
 {
@@ -26,5 +28,12 @@ public:
     static RZElementActor* AsActor(RZElement* pElement);
 
     virtual RZpriority DeterminePriority(RZSequenceElement* pElement);
+    // The gaits of a move; a plain actor has none (600, the code no
+    // execution plays).
+    virtual RZanimation DetermineMovementAnimation(RZSequenceElementMovement* pElement);
+    virtual RZanimation DetermineStartMovementAnimation(RZSequenceElementMovement* pElement);
+    virtual RZanimation DetermineStopMovementAnimation(RZSequenceElementMovement* pElement);
+    // A remark of a player character; other actors say nothing.
+    virtual void HeroSpeaking(uint16_t /*uwRemark*/, uint32_t /*ulFlags*/, int32_t /*slVariant*/) {}
     uint32_t DecidePriorities(const RZSequenceElement* pCurrent, const RZSequenceElement* pNewcomer) const;
 };

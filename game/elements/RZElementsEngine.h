@@ -5,6 +5,7 @@
 // none is selected and the world's commands do nothing.
 #pragma once
 
+class RZElementActor;
 class RZElementActorPC;
 class RZSequenceElement;
 
@@ -16,6 +17,8 @@ public:
     virtual bool IsSelected(RZElementActorPC* /*pPC*/) { return false; }
     // Carries out a command of the world itself (an element without owner).
     virtual void PerformExecuteCommand(RZSequenceElement* /*pElement*/) {}
+    // Drops the requests of the actor whose search found no path.
+    virtual void RemoveFailedPathRequest(RZElementActor* /*pActor*/) {}
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }

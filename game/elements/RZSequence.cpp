@@ -5,6 +5,7 @@
 #include "RZSaveField.h"
 #include "RZSequenceElement.h"
 #include "RZSequenceElementGeneric.h"
+#include "RZSequenceElementMovement.h"
 #include "RZSequenceManager.h"
 #include "Toolbox.h"
 
@@ -30,6 +31,8 @@ RZSequenceElement* MakeForLoading(uint8_t ubKind)
         return new RZSequenceElementGeneric;
     case RZSequenceElementKind::kInteraction:
         return new RZSequenceElementInteraction;
+    case RZSequenceElementKind::kMovement:
+        return new RZSequenceElementMovement;
     default:
         return nullptr;
     }
