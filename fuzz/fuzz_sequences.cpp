@@ -11,6 +11,7 @@
 #include "RZSequence.h"
 #include "RZSequenceElement.h"
 #include "RZSequenceElementGeneric.h"
+#include "RZSequenceElementMovement.h"
 #include "RZSequenceManager.h"
 
 #include <memory>
@@ -58,12 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         {
             // One element of the kind in the next bits, linked or not.
             std::unique_ptr<RZSequenceElement> pElement;
-            switch ((ubOp >> 2) % 4)
+            switch ((ubOp >> 2) & 7)
             {
             case 0: pElement = std::make_unique<RZSequenceElement>(); break;
             case 1: pElement = std::make_unique<RZSequenceElementDamage>(); break;
             case 2: pElement = std::make_unique<RZSequenceElementGeneric>(); break;
-            default: pElement = std::make_unique<RZSequenceElementInteraction>(); break;
+            case 3: pElement = std::make_unique<RZSequenceElementInteraction>(); break;
+            default: pElement = std::make_unique<RZSequenceElementMovement>(); break;
             }
             pElement->Serialize(file, (ubOp & 0x80) != 0);
             break;

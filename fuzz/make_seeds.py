@@ -263,8 +263,8 @@ def element_seeds(out, support):
 
 
 def sequence_seeds(out, elements):
-    # The first byte picks the section: 0 an element (bits 2-3 its kind:
-    # plain, damage, generic, interaction; 0x80 linked), 1 an unlinked
+    # The first byte picks the section: 0 an element (bits 2-4 its kind:
+    # plain, damage, generic, interaction, then movement; 0x80 linked), 1 an unlinked
     # sequence, 2 the element counter, 3 the whole manager.
     put(out, 'sequences', 'plain', b'\x00' + elements.sequence_element(False))
     put(out, 'sequences', 'plain_linked', b'\x80' + elements.sequence_element(True))
@@ -277,6 +277,17 @@ def sequence_seeds(out, elements):
         struct.pack('<I', 9))
     put(out, 'sequences', 'manager', b'\x03' + elements.manager_world())
     put(out, 'sequences', 'manager_loop', b'\x03' + elements.manager_world(postponed_of_502=500))
+    # There is no level: moves name no gate and no line.
+    no_grid = dict(gate=elements.NONE, line=elements.NONE)
+    put(out, 'sequences', 'movement', b'\x10' + elements.movement(False, elements.post_seek_sequence(), command=33,
+                                                                   orders=1, **no_grid))
+    put(out, 'sequences', 'movement_linked', b'\x90' + elements.movement(True, orders=0, **no_grid))
+    put(out, 'sequences', 'moves', b'\x01' + elements.sequence([(4, elements.movement(False, orders=0, **no_grid)),
+                                                                 (4, elements.movement(False, elements.post_seek_sequence(),
+                                                                                       orders=0, **no_grid))]))
+    put(out, 'sequences', 'manager_moves', b'\x03' + elements.manager_world(with_move=True, queue=(501, 504),
+                                                                             move_gate=elements.NONE,
+                                                                             move_line=elements.NONE))
 
 
 if __name__ == '__main__':

@@ -11,6 +11,7 @@
 #include "RZLine.h"
 #include "RZPatch.h"
 #include "RZSequenceElementGeneric.h"
+#include "RZSequenceElementMovement.h"
 #include "sprites/PositionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ protected:
             return RZSequenceElementGeneric().Serialize(file, false);
         if (strSection == "damage")
             return RZSequenceElementDamage().Serialize(file, false);
+        if (strSection == "movement")
+            return RZSequenceElementMovement().Serialize(file, false);
         if (strSection == "sequence")
             return RZSequence().Serialize(file, false);
         return mManager.Serialize(file);
@@ -78,6 +81,8 @@ const Section kaSections[] = {
     {"element", "seq_element_linked.bin"}, {"interaction", "seq_interaction.bin"},
     {"generic", "seq_generic.bin"},        {"damage", "seq_damage.bin"},
     {"sequence", "seq_sequence_unlinked.bin"}, {"manager", "seq_manager.bin"},
+    {"movement", "seq_movement.bin"},          {"sequence", "seq_sequence_kind4.bin"},
+    {"manager", "seq_manager_moves.bin"},
 };
 }  // namespace
 
@@ -145,38 +150,42 @@ TEST_F(SequenceBadInput, APostponedLoopIsCutWhenRelinking)
 // nothing else may stop the child, the sanitizers' reports included.
 TEST_F(SequenceBadInput, SeededMutationsOfAWholeWorldNeverCrash)
 {
-    const std::string strWhole = tw_test::ReadFile("seq_manager.bin");
-    for (uint32_t ulSeed = 1; ulSeed <= 150; ++ulSeed)
+    // The second world has a seek with its post-seek steps in it.
+    for (const char* pszWorld : {"seq_manager.bin", "seq_manager_moves.bin"})
     {
-        std::mt19937 random(ulSeed);
-        std::string strBytes = strWhole;
-        const uint32_t ulChanges = 1 + random() % 4;
-        for (uint32_t ul = 0; ul < ulChanges; ++ul)
+        const std::string strWhole = tw_test::ReadFile(pszWorld);
+        for (uint32_t ulSeed = 1; ulSeed <= 150; ++ulSeed)
         {
-            const size_t ulAt = random() % strBytes.size();
-            strBytes[ulAt] = static_cast<char>(random() % 3 == 0 ? 0xFF : random() & 0xFF);
-        }
-        if (random() % 5 == 0)
-            strBytes.resize(random() % strBytes.size());
-        EXPECT_EXIT(
+            std::mt19937 random(ulSeed);
+            std::string strBytes = strWhole;
+            const uint32_t ulChanges = 1 + random() % 4;
+            for (uint32_t ul = 0; ul < ulChanges; ++ul)
             {
-                mFixture.mpEight->mInstruct = element_test::TakeAsRunning;
-                if (Read("manager", strBytes))
+                const size_t ulAt = random() % strBytes.size();
+                strBytes[ulAt] = static_cast<char>(random() % 3 == 0 ? 0xFF : random() & 0xFF);
+            }
+            if (random() % 5 == 0)
+                strBytes.resize(random() % strBytes.size());
+            EXPECT_EXIT(
                 {
-                    mManager.SetAllPreSerializedPointers();
-                    for (int i = 0; i < 3; ++i)
+                    mFixture.mpEight->mInstruct = element_test::TakeAsRunning;
+                    if (Read("manager", strBytes))
                     {
-                        mManager.Hourglass();
-                        mManager.FridayEveningCleanUp();
+                        mManager.SetAllPreSerializedPointers();
+                        for (int i = 0; i < 3; ++i)
+                        {
+                            mManager.Hourglass();
+                            mManager.FridayEveningCleanUp();
+                        }
+                        KWFile out;
+                        if (out.Open("out.bin", KWFile::kModeWrite) == 0)
+                            mManager.Serialize(out);
                     }
-                    KWFile out;
-                    if (out.Open("out.bin", KWFile::kModeWrite) == 0)
-                        mManager.Serialize(out);
-                }
-                std::_Exit(0);
-            },
-            [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255); },
-            "")
-            << "seed " << ulSeed;
+                    std::_Exit(0);
+                },
+                [](int status) { return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255); },
+                "")
+                << pszWorld << " seed " << ulSeed;
+        }
     }
 }

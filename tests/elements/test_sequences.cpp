@@ -489,7 +489,7 @@ TEST_F(ManagerSave, SequenceSectionUnlinkedRebuildsItsChainAndRefusesUnknownKind
     }
 
     ::testing::internal::CaptureStderr();
-    for (const char* pszName : {"seq_sequence_kind4.bin", "seq_sequence_kind5.bin"})
+    for (const char* pszName : {"seq_sequence_kind5.bin"})
     {
         RZSequence bad;
         KWFile badFile;

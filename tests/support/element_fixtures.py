@@ -117,6 +117,35 @@ def damage(linked, stun=100, damage_points=35, factor=0.75, attacker=8, weapon=9
     return out
 
 
+# A movement element: the base element, its own fields, the post-seek
+# sequence (bytes of an unlinked sequence, or None) and, when linked, the
+# reserved element link.
+MOVEMENT = dict(animation=23, approach=2.5, direction=-1, flags=0x20024, speed=0.8, target=8, gate=1, line=2,
+                point=(12.5, -4.0), layer=2, sector=NONE, reserved=NONE, present=None)
+
+
+def movement(linked, post_seek=None, **changes):
+    keys = set(MOVEMENT)
+    m = dict(MOVEMENT, **{k: v for k, v in changes.items() if k in keys})
+    out = sequence_element(linked, **{k: v for k, v in changes.items() if k not in keys})
+    out += struct.pack('<IfiIf', m['animation'], m['approach'], m['direction'], m['flags'], m['speed'])
+    out += struct.pack('<III', m['target'], m['gate'], m['line'])
+    out += struct.pack('<2fHI', m['point'][0], m['point'][1], m['layer'], m['sector'])
+    present = (1 if post_seek is not None else 0) if m['present'] is None else m['present']
+    out += struct.pack('<B', present)
+    if post_seek is not None:
+        out += post_seek
+    if linked:
+        out += struct.pack('<I', m['reserved'])
+    return out
+
+
+def post_seek_sequence(count=None):
+    return sequence([(0, sequence_element(False, id=700, step=1, command=60, orders=0)),
+                     (3, interaction(False, id=701, step=2, command=61, orders=0))],
+                    launched=0, current_step=0, pending=0, next_index=0, seq_id=12, running=0, count=count)
+
+
 def sequence(elements, launched=1, current_step=1, pending=1, next_index=1, seq_id=9, running=0, count=None):
     """elements: list of (kind, element bytes)."""
     out = tag('RZSequence')
@@ -146,17 +175,23 @@ def manager(sequences, queue, order_next=7000, sequence_next=60, element_next=90
 # order) and 501 (generic, new, step 3) with 502 postponed behind 500;
 # 10 holds 502 (interaction, postponed) and 503 (damage). Element 501 is
 # queued.
-def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10, postponed_of_502=NONE):
+def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10, postponed_of_502=NONE, with_move=False,
+                  move_gate=0, move_line=1):
     s9 = sequence([(0, sequence_element(True, id=500, state=2, step=1, next=next_of_500, postponed=502,
                                         sequence=9)),
                    (2, generic(True, [(9, words(4))], id=501, state=3, step=3, orders=0, next=NONE,
                                postponed=NONE, sequence=9))],
                   seq_id=9, running=1, next_index=1, pending=1, current_step=1)
-    s10 = sequence([(3, interaction(True, id=502, state=4, step=1, orders=0, next=503, postponed=postponed_of_502,
+    s10_elements = [(3, interaction(True, id=502, state=4, step=1, orders=0, next=503, postponed=postponed_of_502,
                                     sequence=10)),
-                    (1, damage(True, id=503, state=3, step=2, orders=0, next=NONE, postponed=NONE,
-                               sequence=sequence_of_503))],
-                   seq_id=10, running=0, next_index=1, pending=1, current_step=1)
+                    (1, damage(True, id=503, state=3, step=2, orders=0, next=504 if with_move else NONE,
+                               postponed=NONE, sequence=sequence_of_503))]
+    if with_move:
+        # A seek with its post-seek steps, queued, its reserved link naming 500.
+        s10_elements.append((4, movement(True, post_seek_sequence(), id=504, state=3, step=3, command=33, owner=8,
+                                         orders=1, next=NONE, postponed=NONE, sequence=10, reserved=500,
+                                         gate=move_gate, line=move_line)))
+    s10 = sequence(s10_elements, seq_id=10, running=0, next_index=1, pending=1, current_step=1)
     return manager([s9, s10], list(queue))
 
 
@@ -187,7 +222,15 @@ def main():
                                                (1, damage(False, id=602, step=2, orders=0))],
                                               launched=1, current_step=1, pending=2, next_index=2, seq_id=11,
                                               running=1),
-        'seq_sequence_kind4.bin': sequence([(4, sequence_element(False, orders=0))]),
+        'seq_sequence_kind4.bin': sequence([(4, movement(False, orders=0, id=610)),
+                                            (4, movement(False, post_seek_sequence(), orders=0, id=611, command=33))]),
+        'seq_movement.bin': movement(False, post_seek_sequence(), command=33, orders=1),
+        'seq_movement_linked.bin': movement(True, orders=0, command=35, gate=NONE, line=NONE, target=NONE,
+                                            direction=7, flags=0x400, speed=1.0),
+        'seq_movement_present2.bin': movement(False, None, orders=0, present=2),
+        'seq_movement_long_post_seek.bin': movement(False, post_seek_sequence(count=0x0FFFFFF0), orders=0),
+        'seq_movement_unknown_target.bin': movement(False, orders=0, target=4242),
+        'seq_manager_moves.bin': manager_world(with_move=True, queue=(501, 504)),
         'seq_sequence_kind5.bin': sequence([(5, sequence_element(False, orders=0))]),
         'seq_manager.bin': manager_world(),
         'seq_manager_bad_link.bin': manager_world(next_of_500=503, sequence_of_503=9),
