@@ -8,7 +8,14 @@
 #include "KWList.h"
 
 class KWFile;
+class RZDoor;
+class RZElement;
+class RZElementActor;
+class RZLine;
+class RZLocation;
 class RZSequenceElement;
+
+using RZanimation = uint32_t;
 
 class RZSequence
 {
@@ -23,6 +30,17 @@ public:
     void NextSequenceElementsGo();
     void Ready(RZSequenceElement* pElement);
     bool IsToBeDeleted() const;
+
+    // The elements of one move across the level, each with its own step
+    // from ulStep on: moves to the gates, doors opened, passed and closed
+    // behind, jumps, building passages and the final move. False, with
+    // nothing appended, when no route exists.
+    bool AppendMove(uint32_t& ulStep, RZElementActor* pActor, RZanimation animation, const RZLocation& start,
+                    const RZLocation& target, RZElement* pTarget, float fDistance, uint32_t ulFlags, float fSpeed);
+    bool AppendMove(uint32_t& ulStep, RZElementActor* pActor, RZanimation animation, const RZLocation& start,
+                    RZDoor* pDoor, RZElement* pTarget, float fDistance, uint32_t ulFlags, float fSpeed);
+    bool AppendMove(uint32_t& ulStep, RZElementActor* pActor, RZanimation animation, const RZLocation& start,
+                    RZLine* pLine, RZElement* pTarget, float fDistance, uint32_t ulFlags, float fSpeed);
 
     // Linked: the element links come back through the manager's relinking;
     // unlinked (a sequence a movement element owns), the next links are
