@@ -1,0 +1,236 @@
+// Move building and the shaping of walks, each beside its reference in one
+// run.
+//
+// AppendMove over a row of 11 rooms joined by 10 gates (every other one a
+// door, half of those with a patch), beside FindPathGates alone on the same
+// route. Goal: at most 3 times the search alone.
+//
+// Transitions: InsertTransitionStart, InsertTransitionEnd and CleanUp on a
+// fresh 40-order path, beside making the same 40 orders alone (both runs
+// make them; the difference is the shaping). Goal: the shaping at most the
+// copy's time.
+//
+// A click: 8 characters sent across the 10 gates, each an AppendMove and
+// the transitions of a 40-order path. Goal: under 0.5 ms (1.25 % of the
+// 40 ms turn).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KWFile.h"
+#include "RZElementActor.h"
+#include "RZFastFindGrid.h"
+#include "RZGate.h"
+#include "RZLevelPathFinder.h"
+#include "RZPatch.h"
+#include "RZSectorMotion.h"
+#include "RZSequence.h"
+#include "RZSequenceElementMovement.h"
+#include "TwInertElement.h"
+#include "TwTestSupport.h"
+
+namespace
+{
+template <typename Base>
+class Open : public Base
+{
+public:
+    bool IsAuthorized(bool, RZLevelElement*, bool, bool, bool) override { return true; }
+};
+
+class Actor : public tw_test::InertElement<RZElementActor>
+{
+public:
+    Actor() : InertElement(RZElementType::kPC, false) {}
+};
+
+void ClearMoveLayers()
+{
+    for (KWArray<RZmotionLayer*>* pLayers :
+         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
+    {
+        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
+        {
+            RZmotionLayer* pLayer = (*pLayers)[sl];
+            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
+                delete (*pLayer)[slArea];
+            delete pLayer;
+        }
+        pLayers->Clear();
+    }
+}
+
+// 11 rooms in a row, 100 apart; gate i joins room i and i + 1.
+struct Row
+{
+    Row()
+    {
+        RZResetLevelCounters();
+        char szTemplate[] = "/tmp/tw_bench_XXXXXX";
+        const std::string strMotion = std::string(::mkdtemp(szTemplate)) + "/motion_one.bin";
+        tw_test::WriteFile(strMotion, std::string("\x01\x00\x00\x00", 4));
+        RZFastFindGrid::mpFastFindGrid = &mGrid;
+        mGrid.SizeMap(4, 4);
+        KWFile file;
+        file.Open(strMotion, KWFile::kModeRead);
+        mGrid.InitializeMotionObstaclesFromProtoStream(file, nullptr);
+        for (int i = 0; i < 11; ++i)
+        {
+            mRooms.push_back(new RZSectorMotionArea);
+            mGrid.AddSector(mRooms.back(), 0, false);
+        }
+        for (int i = 0; i < 10; ++i)
+        {
+            RZGate* pGate = nullptr;
+            if (i % 2 == 0)
+            {
+                auto* pDoor = new Open<RZDoor>;
+                if (i % 4 == 0)
+                    pDoor->mpPatch = &mPatch;
+                pGate = pDoor;
+            }
+            else
+                pGate = new Open<RZGate>;
+            const float fX = 100.0f * static_cast<float>(i) + 50.0f;
+            pGate->mLocationFirst = RZLocation(KWGeoPoint2D(fX - 5.0f, 0.0f), 0, mRooms[i]);
+            pGate->mLocationSecond = RZLocation(KWGeoPoint2D(fX + 5.0f, 0.0f), 0, mRooms[i + 1]);
+            mRooms[i]->AddGate(pGate, false);
+            mRooms[i + 1]->AddGate(pGate, true);
+            mGrid.AddGate(pGate);
+        }
+        mGrid.Finalize();
+        mFrom = RZLocation(KWGeoPoint2D(0.0f, 0.0f), 0, mRooms.front());
+        mTo = RZLocation(KWGeoPoint2D(1000.0f, 0.0f), 0, mRooms.back());
+    }
+    ~Row()
+    {
+        RZFastFindGrid::mpFastFindGrid = nullptr;
+        ClearMoveLayers();
+    }
+
+    RZPatch mPatch;
+    RZFastFindGrid mGrid;
+    std::vector<RZSectorMotionArea*> mRooms;
+    RZLocation mFrom;
+    RZLocation mTo;
+};
+
+// A walk of 40 move orders, 10 apart, every eighth one repeated.
+std::vector<RZOrder> Path()
+{
+    std::vector<RZOrder> vec;
+    for (int i = 0; vec.size() < 40; ++i)
+    {
+        RZOrder order;
+        order.mulAnimation = 23;
+        order.mPoint = KWGeoPoint2D(10.0f * static_cast<float>(i + 1), 5.0f * static_cast<float>(i % 3));
+        vec.push_back(order);
+        if (i % 8 == 7 && vec.size() < 40)
+            vec.push_back(order);
+    }
+    return vec;
+}
+
+void FillOrders(RZSequenceElementMovement& move, const std::vector<RZOrder>& path)
+{
+    for (const RZOrder& order : path)
+        move.InsertOrderAsLast(new RZOrder(order));
+}
+
+void Shape(RZSequenceElementMovement& move)
+{
+    move.InsertTransitionStart(5, 23, 25.0f, KWGeoPoint2D(0.0f, 0.0f));
+    move.InsertTransitionEnd(18, 23, 25.0f, KWGeoPoint2D(0.0f, 0.0f));
+    move.CleanUp();
+}
+}  // namespace
+
+static void BM_AppendMoveTenGates(benchmark::State& state)
+{
+    Row row;
+    Actor actor;
+    actor.GetSprite()->SetLocation(row.mFrom);
+    for (auto _ : state)
+    {
+        RZSequence sequence;
+        uint32_t ulStep = 0;
+        benchmark::DoNotOptimize(
+            sequence.AppendMove(ulStep, &actor, 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f));
+        benchmark::DoNotOptimize(sequence.mlistElements.GetSize());
+    }
+}
+BENCHMARK(BM_AppendMoveTenGates);
+
+static void BM_FindPathGatesTenGates(benchmark::State& state)
+{
+    Row row;
+    Actor actor;
+    for (auto _ : state)
+    {
+        KWList<RZGate*> gates;
+        benchmark::DoNotOptimize(row.mGrid.FindPathGates(gates, &actor, row.mFrom, row.mTo, false, false));
+        benchmark::DoNotOptimize(gates.Size());
+    }
+}
+BENCHMARK(BM_FindPathGatesTenGates);
+
+static void BM_CopyFortyOrders(benchmark::State& state)
+{
+    Actor actor;
+    const std::vector<RZOrder> path = Path();
+    for (auto _ : state)
+    {
+        RZSequenceElementMovement move(1, 35, &actor, 23, 0);
+        FillOrders(move, path);
+        benchmark::DoNotOptimize(move.morders.GetSize());
+    }
+}
+BENCHMARK(BM_CopyFortyOrders);
+
+static void BM_CopyAndShapeFortyOrders(benchmark::State& state)
+{
+    Actor actor;
+    const std::vector<RZOrder> path = Path();
+    for (auto _ : state)
+    {
+        RZSequenceElementMovement move(1, 35, &actor, 23, 0);
+        FillOrders(move, path);
+        Shape(move);
+        benchmark::DoNotOptimize(move.morders.GetSize());
+    }
+}
+BENCHMARK(BM_CopyAndShapeFortyOrders);
+
+static void BM_ClickEightCharactersTenGates(benchmark::State& state)
+{
+    Row row;
+    std::vector<std::unique_ptr<Actor>> vecActors;
+    for (int i = 0; i < 8; ++i)
+    {
+        vecActors.push_back(std::make_unique<Actor>());
+        vecActors.back()->GetSprite()->SetLocation(row.mFrom);
+    }
+    const std::vector<RZOrder> path = Path();
+    for (auto _ : state)
+    {
+        std::vector<std::unique_ptr<RZSequence>> vecSequences;
+        for (const auto& pActor : vecActors)
+        {
+            auto pSequence = std::make_unique<RZSequence>();
+            uint32_t ulStep = 0;
+            pSequence->AppendMove(ulStep, pActor.get(), 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f);
+            // The first walk gets its path and is shaped.
+            auto* pMove = static_cast<RZSequenceElementMovement*>(pSequence->mlistElements.GetFirst());
+            FillOrders(*pMove, path);
+            Shape(*pMove);
+            vecSequences.push_back(std::move(pSequence));
+        }
+        benchmark::DoNotOptimize(vecSequences.data());
+    }
+}
+BENCHMARK(BM_ClickEightCharactersTenGates);
