@@ -12,6 +12,7 @@
 #include "RZPatch.h"
 #include "RZSectorJump.h"
 #include "RZSequenceElementGeneric.h"
+#include "TwLevelLoader.h"
 #include "sprites/PositionTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -408,3 +409,132 @@ TEST_F(Builders, TheLineBuilderEndsOnTheLine)
     EXPECT_EQ(CommandsAndSteps(building), Numbered({32, 43, 28, 42, 32, 43, 28, 42}, 0));
 }
 }  // namespace
+
+// ---- The rich level of the level writer ---------------------------------------------------
+
+namespace
+{
+// Sectors 0 and 2 are the two areas of layer 0, 3 the lift, 10 a building
+// behind area 2. Gates: 0 a door without a patch into the lift, 1 a door
+// without a patch from the building to area 2, 2 a door with a closed
+// patch between the areas, 3 another, 4 the jump gate.
+class RichLevel : public ::testing::Test
+{
+protected:
+    RichLevel()
+    {
+        const std::string strCommand =
+            std::string("python3 '") + tw_test::SupportDir() + "/level_writer.py' '" + mScratch.Path() + "'";
+        EXPECT_EQ(std::system(strCommand.c_str()), 0);
+        RZResetLevelCounters();
+        RZFastFindGrid::mpFastFindGrid = &mGrid;
+        mGrid.SizeMap(4, 4);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(tw_test::LoadLevelFile(mScratch.Path() + "/rich.qdp", mGrid));
+        ::testing::internal::GetCapturedStderr();
+        mGrid.Finalize();
+        mpDoorToLift = dynamic_cast<RZDoor*>(mGrid.GetGateTable().Get(0));
+        mpPatchedDoor = dynamic_cast<RZDoor*>(mGrid.GetGateTable().Get(2));
+    }
+    ~RichLevel() override
+    {
+        RZFastFindGrid::mpFastFindGrid = nullptr;
+        tw_test::ClearMoveLayers();
+    }
+    RZLocation In(int iSector, KWGeoPoint2D p) { return RZLocation(p, 0, mGrid.GetSectorTable().Get(iSector)); }
+    Steps Build(int iFrom, int iTo, uint32_t ulFlags)
+    {
+        mActor.PlaceAt(KWGeoPoint2D(50.0f, 50.0f), 0, mGrid.GetSectorTable().Get(iFrom));
+        RZSequence sequence;
+        uint32_t ulStep = 1;
+        EXPECT_TRUE(sequence.AppendMove(ulStep, &mActor, 23, In(iFrom, {50, 50}), In(iTo, {200, 200}), nullptr, 0.0f,
+                                        ulFlags, 1.0f));
+        Steps steps;
+        for (int32_t sl = 0; sl < sequence.mlistElements.Size(); ++sl)
+            steps.emplace_back(sequence.mlistElements.Get(sl)->mulCommand, sequence.mlistElements.Get(sl)->mulStep);
+        return steps;
+    }
+    static Steps Numbered(std::vector<RZcommand> vecCommands)
+    {
+        Steps steps;
+        uint32_t ulStep = 1;
+        for (RZcommand command : vecCommands)
+            steps.emplace_back(command, ulStep++);
+        return steps;
+    }
+
+    tw_test::ScratchDir mScratch;
+    element_test::MoveWorld mWorld;
+    tw_test::FakeElementFXFactory mFX;
+    RZFastFindGrid mGrid;
+    MoveActor mActor{nullptr, RZElementType::kPC};
+    RZDoor* mpDoorToLift = nullptr;
+    RZDoor* mpPatchedDoor = nullptr;
+};
+}  // namespace
+
+TEST_F(RichLevel, TheLocationBuilderFollowsTheLevelsRoutes)
+{
+    struct Case
+    {
+        const char* mpszName;
+        int miFrom;
+        int miTo;
+        uint32_t mulFlags;
+        std::vector<RZcommand> mvecCommands;
+    };
+    const Case aCases[] = {
+        {"one area", 0, 0, 0, {32}},
+        {"through the patched door", 0, 2, 0, {32, 43, 28, 42, 32}},
+        {"closing it as it is closed", 0, 2, 0x20000, {32, 43, 28, 42, 44, 32}},
+        {"closing it as the last", 0, 2, 0x10000, {32, 43, 28, 42, 44, 32}},
+        {"into the building", 0, 10, 0, {32, 43, 28, 42, 32, 43, 28, 42}},
+        {"into the building with 0x4", 0, 10, 0x4, {32, 43, 28, 42, 32, 43, 28, 42, 32}},
+        // Only the patched door is closed now; the last one is closed by 0x10000.
+        {"closing closed doors", 0, 10, 0x20000, {32, 43, 28, 42, 44, 32, 43, 28, 42}},
+        {"closing the last door", 0, 10, 0x10000, {32, 43, 28, 42, 32, 43, 28, 42, 44}},
+        {"to the lift across both doors", 2, 3, 0, {32, 43, 28, 42, 32, 43, 28, 42, 32}},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.mpszName);
+        EXPECT_EQ(Build(c.miFrom, c.miTo, c.mulFlags), Numbered(c.mvecCommands));
+    }
+}
+
+TEST_F(RichLevel, TheDoorBuilderOpensOrClosesAPatchedDoorAndPassesAnOther)
+{
+    ASSERT_TRUE(mpDoorToLift != nullptr && mpPatchedDoor != nullptr && mpPatchedDoor->mpPatch != nullptr);
+    struct Case
+    {
+        const char* mpszName;
+        int miFrom;
+        RZDoor* mpDoor;
+        bool mbOpen;
+        uint32_t mulFlags;
+        std::vector<RZcommand> mvecCommands;
+    };
+    const Case aCases[] = {
+        {"a closed patched door", 0, mpPatchedDoor, false, 0, {32, 43}},
+        {"an open patched door", 0, mpPatchedDoor, true, 0, {32, 44}},
+        // From area 2 the lift's door lies behind the patched one, which is
+        // passed but never closed behind.
+        {"the lift's door", 2, mpDoorToLift, false, 0x30000, {32, 43, 28, 42, 32, 43, 28, 42}},
+        {"stopping before it", 2, mpDoorToLift, false, 0x8000, {32, 43, 28, 42, 32}},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(c.mpszName);
+        mpPatchedDoor->mpPatch->mulCurrent = c.mbOpen ? 1 : 0;
+        mActor.PlaceAt(KWGeoPoint2D(50.0f, 50.0f), 0, mGrid.GetSectorTable().Get(c.miFrom));
+        RZSequence sequence;
+        uint32_t ulStep = 1;
+        ASSERT_TRUE(sequence.AppendMove(ulStep, &mActor, 23, In(c.miFrom, {50, 50}), c.mpDoor, nullptr, 0.0f,
+                                        c.mulFlags, 1.0f));
+        Steps steps;
+        for (int32_t sl = 0; sl < sequence.mlistElements.Size(); ++sl)
+            steps.emplace_back(sequence.mlistElements.Get(sl)->mulCommand, sequence.mlistElements.Get(sl)->mulStep);
+        EXPECT_EQ(steps, Numbered(c.mvecCommands));
+    }
+    mpPatchedDoor->mpPatch->mulCurrent = 0;
+}
