@@ -3,7 +3,8 @@
 //
 // AppendMove over a row of 11 rooms joined by 10 gates (every other one a
 // door, half of those with a patch), beside FindPathGates alone on the same
-// route. Goal: at most 3 times the search alone.
+// route. Goal: at most 3 times the search alone. Measured with the
+// sequence's deletion in the loop and, separately, without it.
 //
 // Transitions: InsertTransitionStart, InsertTransitionEnd and CleanUp on a
 // fresh 40-order path, beside making the same 40 orders alone (both runs
@@ -165,6 +166,32 @@ static void BM_AppendMoveTenGates(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AppendMoveTenGates);
+
+// The same building, the sequences deleted outside the timing in batches
+// (their deletion is the manager's clean-up, not the builder's).
+static void BM_AppendMoveTenGatesBuildOnly(benchmark::State& state)
+{
+    Row row;
+    Actor actor;
+    actor.GetSprite()->SetLocation(row.mFrom);
+    std::vector<std::unique_ptr<RZSequence>> vecBuilt;
+    vecBuilt.reserve(512);
+    for (auto _ : state)
+    {
+        if (vecBuilt.size() == 512)
+        {
+            state.PauseTiming();
+            vecBuilt.clear();
+            state.ResumeTiming();
+        }
+        auto pSequence = std::make_unique<RZSequence>();
+        uint32_t ulStep = 0;
+        benchmark::DoNotOptimize(
+            pSequence->AppendMove(ulStep, &actor, 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f));
+        vecBuilt.push_back(std::move(pSequence));
+    }
+}
+BENCHMARK(BM_AppendMoveTenGatesBuildOnly);
 
 static void BM_FindPathGatesTenGates(benchmark::State& state)
 {
