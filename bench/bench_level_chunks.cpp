@@ -31,21 +31,6 @@ const std::string& LargeLevel()
     return strPath;
 }
 
-void ClearMoveLayers()
-{
-    for (KWArray<RZmotionLayer*>* pLayers :
-         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
-    {
-        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
-        {
-            for (int32_t slArea = 0; slArea < (*pLayers)[sl]->Size(); ++slArea)
-                delete (*(*pLayers)[sl])[slArea];
-            delete (*pLayers)[sl];
-        }
-        pLayers->Clear();
-    }
-}
-
 void BM_LoadAndFinalizeLargeLevel(benchmark::State& state)
 {
     const std::string& strPath = LargeLevel();
@@ -63,7 +48,7 @@ void BM_LoadAndFinalizeLargeLevel(benchmark::State& state)
         ulHeld = mallinfo2().uordblks - ulBefore;
         benchmark::DoNotOptimize(grid.GetSectorTable().GetSize());
         state.PauseTiming();
-        ClearMoveLayers();
+        tw_test::ClearMoveLayers();
         elements.mElements.clear();
         state.ResumeTiming();
     }

@@ -28,22 +28,6 @@ public:
     bool IsAuthorized(bool, RZLevelElement*, bool, bool, bool) override { return true; }
 };
 
-void ClearMoveLayers()
-{
-    for (KWArray<RZmotionLayer*>* pLayers :
-         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
-    {
-        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
-        {
-            RZmotionLayer* pLayer = (*pLayers)[sl];
-            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
-                delete (*pLayer)[slArea];
-            delete pLayer;
-        }
-        pLayers->Clear();
-    }
-}
-
 const std::string& Folder()
 {
     static const std::string strDir = [] {
@@ -97,7 +81,7 @@ struct Rooms
         mFrom = RZLocation(Centre(0), 0, mRooms.front());
         mTo = RZLocation(Centre(iSide * iSide - 1), 0, mRooms.back());
     }
-    ~Rooms() { ClearMoveLayers(); }
+    ~Rooms() { tw_test::ClearMoveLayers(); }
 
     // The same costs over the same links, with a heap and per-gate arrays.
     float Dijkstra()
@@ -166,7 +150,7 @@ struct RichLevel
     }
     ~RichLevel()
     {
-        ClearMoveLayers();
+        tw_test::ClearMoveLayers();
         RZLevelArtificialIntelligence::ClearOwnArrays();
     }
     tw_test::FakeElementFXFactory mElements;

@@ -33,6 +33,7 @@
 #include "RZSequence.h"
 #include "RZSequenceElementMovement.h"
 #include "TwInertElement.h"
+#include "TwLevelLoader.h"
 #include "TwTestSupport.h"
 
 namespace
@@ -49,22 +50,6 @@ class Actor : public tw_test::InertElement<RZElementActor>
 public:
     Actor() : InertElement(RZElementType::kPC, false) {}
 };
-
-void ClearMoveLayers()
-{
-    for (KWArray<RZmotionLayer*>* pLayers :
-         {RZLevelPathFinder::mlpListMoveLayers, RZLevelPathFinder::mlpListAlternativeMoveLayers})
-    {
-        for (int32_t sl = 0; sl < pLayers->Size(); ++sl)
-        {
-            RZmotionLayer* pLayer = (*pLayers)[sl];
-            for (int32_t slArea = 0; slArea < pLayer->Size(); ++slArea)
-                delete (*pLayer)[slArea];
-            delete pLayer;
-        }
-        pLayers->Clear();
-    }
-}
 
 // 11 rooms in a row, 100 apart; gate i joins room i and i + 1.
 struct Row
@@ -111,7 +96,7 @@ struct Row
     ~Row()
     {
         RZFastFindGrid::mpFastFindGrid = nullptr;
-        ClearMoveLayers();
+        tw_test::ClearMoveLayers();
     }
 
     RZPatch mPatch;
