@@ -230,6 +230,16 @@ public:
         mbCursorInvalid = true;
     }
 
+    // Takes out, in one pass from the front, every element the predicate
+    // answers true for; it is asked once per element, in order. Nothing is
+    // deleted here, so an owning list's predicate may delete what it takes.
+    template <typename Predicate>
+    void DeleteIf(Predicate predicate)
+    {
+        mlistElements.remove_if(predicate);
+        mbCursorInvalid = true;
+    }
+
     // The standard-list spellings used by the game layer.
     void push_back(const T& value) { InsertLast(value); }
     void pop_front() { DeleteFirst(); }

@@ -125,26 +125,18 @@ void RZSequenceManager::FridayEveningCleanUp()
     // One pass, each finished sequence deleted while it is at hand; the
     // addresses of its elements are kept to be compared, never read.
     std::vector<RZSequenceElement*> vecGone;
-    KWList<RZSequence*> listKept;
-    const int32_t slCount = mlistSequences.Size();
     // Room for the usual three elements each, taken before anything is
     // freed: growing it among the freed elements costs the allocator dearly.
-    vecGone.reserve(static_cast<size_t>(slCount) * 3);
-    for (int32_t sl = 0; sl < slCount; ++sl)
-    {
-        RZSequence* pSequence = mlistSequences[sl];
+    vecGone.reserve(static_cast<size_t>(mlistSequences.Size()) * 3);
+    // The kept sequences stay where they are; only the finished ones' places go.
+    mlistSequences.DeleteIf([&vecGone](RZSequence* pSequence) {
         if (!pSequence->IsToBeDeleted())
-        {
-            listKept.InsertLast(pSequence);
-            continue;
-        }
+            return false;
         for (int32_t slElement = 0; slElement < pSequence->mlistElements.Size(); ++slElement)
             vecGone.push_back(pSequence->mlistElements[slElement]);
         delete pSequence;
-    }
-    // The pointers only: the kept sequences go back, the others are deleted.
-    mlistSequences.KWList<RZSequence*>::Clear();
-    mlistSequences.InsertLast(listKept);
+        return true;
+    });
     if (vecGone.empty())
         return;
 

@@ -317,6 +317,24 @@ TEST(KWListTest, StandardSpellingsAndSwap)
     EXPECT_EQ(list.GetLast(), 0);
 }
 
+TEST(KWListTest, DeleteIfAsksEachElementOnceInOrderAndKeepsTheRest)
+{
+    KWList<int32_t> list;
+    for (int32_t sl = 0; sl < 7; ++sl)
+        list.InsertLast(sl);
+    EXPECT_EQ(list[2], 2);  // leaves the cursor inside the list
+    std::vector<int32_t> vecAsked;
+    list.DeleteIf([&](int32_t sl) {
+        vecAsked.push_back(sl);
+        return sl % 3 != 1;
+    });
+    EXPECT_EQ(vecAsked, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6}));
+    ASSERT_EQ(list.Size(), 2);
+    EXPECT_EQ(list[0], 1);  // the cursor moved on with the removals
+    EXPECT_EQ(list[1], 4);
+    EXPECT_EQ(list.Find(4, true), 1);
+}
+
 TEST(KWArrayTest, BoolElementsAreRealReferences)
 {
     KWArray<bool> flags;
