@@ -92,7 +92,7 @@ TEST_F(Transitions, TheStartStretchTurnsMoveOrdersIntoStartOrdersAndSplitsWhereI
          {{X, 0, 0}, {S, 30, 45}, {M, 30, 60}}},
         {"a segment of length 0 is turned whole", {{M, 5, 5}, {M, 5, 15}}, 3.0f, {5, 5}, {{S, 5, 5}, {S, 5, 8}, {M, 5, 15}}},
         // At most the segment: a start order at the segment's end.
-        {"the stretch exactly as long as the segment", {{M, 0, 10}, {M, 0, 20}}, 10.0f, {0, 0},
+        {"the stretch exactly the segment's length", {{M, 0, 10}, {M, 0, 20}}, 10.0f, {0, 0},
          {{S, 0, 10}, {M, 0, 10}, {M, 0, 20}}},
         {"a path shorter than the stretch", {{M, 0, 10}, {M, 0, 20}}, 50.0f, {0, 0}, {{S, 0, 10}, {S, 0, 20}}},
         {"no move order", {{X, 0, 10}}, 5.0f, {0, 0}, {{X, 0, 10}}},

@@ -199,7 +199,7 @@ TEST_F(Chooser, LogWindowWrapsLongLinesInTheirColour)
        "plist(ROOT + '/pkg/main.plist', {'NumberOfPatch': 1, 'theApptoPatchName': 'Game', 'windowTitle': 'Game updater'})\n"
        "plist(ROOT + '/pkg/Patch1/patch.plist', {'fileToChecksum': 'Contents/MacOS/Game', 'md5Checksum': md5(b'v1'),\n"
        "  'nameOfApp': 'Game.app', 'NumberOfFile': 1, 'File1': {'type': 'DataForkCmp',\n"
-       "  'originalPath': '/Contents/' + 'long' * 60, 'SHA1': sha1_text(b'other')}})\n"
+       "  'originalPath': '/Contents/' + 'deep' * 60, 'SHA1': sha1_text(b'other')}})\n"
        "os.makedirs(ROOT + '/session')\n"
        "write(ROOT + '/session/target', ROOT + '/game/Game.app\\n')\n"
        "write(ROOT + '/session/answers', b'See Logs\\n')\n");

@@ -25,7 +25,7 @@ namespace
 // after), 'B' at 3 (4 wide, none), the space at 7 (2 wide, 1 after).
 const char* kChars = "[[65,0,3,1,1],[66,3,4,0,0],[32,7,2,0,1]]";
 
-std::string Spec(const std::string& strExtra = "")
+std::string MiniFont(const std::string& strExtra = "")
 {
     return std::string("{\"name\":\"Mini\",\"styles\":3,\"height\":6,\"reserved\":77,\"baseline\":5,\"extra\":1,"
                        "\"width\":12,\"chars\":") +
@@ -41,7 +41,7 @@ protected:
 
 TEST_F(FontTest, BitmapFileReadsEveryField)
 {
-    ASSERT_TRUE(WriteFontFixture("native", "mini.fnt", Spec()));
+    ASSERT_TRUE(WriteFontFixture("native", "mini.fnt", MiniFont()));
     KWNativeFont font("mini.fnt");
     ASSERT_TRUE(font.IsValid());
     EXPECT_TRUE(font.IsNativeFont());
@@ -80,7 +80,7 @@ TEST_F(FontTest, OtherVersionsHaveNoSpacingHeader)
     std::vector<ui_test::FontFixture> fixtures;
     for (uint32_t ulVersion : {256u, 511u, 513u})
         fixtures.push_back({"native", "old" + std::to_string(ulVersion) + ".fnt",
-                            Spec(",\"version\":" + std::to_string(ulVersion))});
+                            MiniFont(",\"version\":" + std::to_string(ulVersion))});
     ASSERT_TRUE(ui_test::WriteFontFixtures(fixtures));
     for (uint32_t ulVersion : {256u, 511u, 513u})
     {
@@ -165,7 +165,7 @@ TEST_F(FontTest, FontsFromHeadersRoundTrip)
 // read past a buffer); a tag of the other kind is reported.
 TEST_F(FontTest, BadFilesAnswerFalse)
 {
-    ASSERT_TRUE(WriteFontFixture("native", "whole.fnt", Spec()));
+    ASSERT_TRUE(WriteFontFixture("native", "whole.fnt", MiniFont()));
     const size_t nWhole = tw_test::ReadFile("whole.fnt").size();
     struct Case
     {
@@ -173,15 +173,15 @@ TEST_F(FontTest, BadFilesAnswerFalse)
         bool bTagReport;
     };
     std::vector<Case> cases = {
-        {Spec(",\"count\":4"), false},
-        {Spec(",\"count\":4000000000"), false},
-        {Spec(",\"tag\":\"KWTTFT\""), true},
-        {Spec(",\"tag\":\"KWFONX\""), true},
+        {MiniFont(",\"count\":4"), false},
+        {MiniFont(",\"count\":4000000000"), false},
+        {MiniFont(",\"tag\":\"KWTTFT\""), true},
+        {MiniFont(",\"tag\":\"KWFONX\""), true},
     };
     // Cut inside the tag, the version, the header, the native header, a
     // record, the first picture and the second.
     for (size_t nKeep : {3u, 8u, 30u, 60u, 80u, 130u, static_cast<unsigned>(nWhole - 5)})
-        cases.push_back({Spec(",\"cut\":" + std::to_string(nWhole - nKeep)), false});
+        cases.push_back({MiniFont(",\"cut\":" + std::to_string(nWhole - nKeep)), false});
     // The TrueType side: a bitmap tag, and a description cut in its own
     // header (a failed read is not a success).
     const std::vector<std::string> ttCases = {"{\"tag\":\"KWFONT\",\"file\":\"x\"}",
@@ -286,7 +286,7 @@ TEST_F(FontTest, SpacingBeyondAPictureIsRefusedAndSumsClamp)
 // attaching it makes no surface of the header's size.
 TEST_F(FontTest, AFontWhosePictureIsRefusedIsRefusedEmpty)
 {
-    ASSERT_TRUE(WriteFontFixture("native", "good.fnt", Spec()));
+    ASSERT_TRUE(WriteFontFixture("native", "good.fnt", MiniFont()));
     const std::string strGood = tw_test::ReadFile("good.fnt");
     const size_t nGlyphs = 70 + 18 * 3;
     const size_t nAlpha = nGlyphs + 12 + 12 * 6 * 2;
@@ -357,7 +357,7 @@ TEST_F(FontTest, NameFieldsEndInsideThem)
 
 TEST_F(FontTest, MissingCharactersFallBackToSpaceOnce)
 {
-    ASSERT_TRUE(ui_test::WriteFontFixtures({{"native", "mini.fnt", Spec()},
+    ASSERT_TRUE(ui_test::WriteFontFixtures({{"native", "mini.fnt", MiniFont()},
                                             {"native", "nospace.fnt", "{\"name\":\"NoSpace\",\"chars\":[[65,0,3,0,0]]}"}}));
     KWNativeFont font("mini.fnt");
     KWFont::mMissingCharsMap.erase("Mini");
@@ -390,7 +390,7 @@ TEST_P(GlyphDrawTest, GlyphsArePixelExact)
 {
     const int depth = std::get<0>(GetParam());
     const bool bWithoutAlpha = std::get<1>(GetParam());
-    ASSERT_TRUE(WriteFontFixture("native", "mini.fnt", Spec()));
+    ASSERT_TRUE(WriteFontFixture("native", "mini.fnt", MiniFont()));
     ASSERT_TRUE(mpDraw->ForceBitDepth(static_cast<int16_t>(depth)));
     const uint16_t uwBack = depth == 16 ? 0x8410 : 0x4210;
     const uint32_t ulTarget = Surface(20, 12, uwBack);
