@@ -3,12 +3,13 @@
 //
 // AppendMove over a row of 11 rooms joined by 10 gates (every other one a
 // door, half of those with a patch), beside FindPathGates alone on the same
-// route. Goal: at most 3 times the search alone. Measured with the
+// walks, from points spread over the first room to points spread over the
+// last. Goal: at most 3 times the search alone. Measured with the
 // sequence's deletion in the loop and, separately, without it.
 //
 // Transitions: InsertTransitionStart, InsertTransitionEnd and CleanUp on a
-// fresh 40-order path, beside making the same 40 orders alone (both runs
-// make them; the difference is the shaping). Goal: the shaping at most the
+// fresh 40-order path (eight walks in turn), beside making the same 40
+// orders alone (both runs make them; the difference is the shaping). Goal: the shaping at most the
 // copy's time.
 //
 // A click: 8 characters sent across the 10 gates, each an AppendMove and
@@ -90,9 +91,20 @@ struct Row
             mGrid.AddGate(pGate);
         }
         mGrid.Finalize();
-        mFrom = RZLocation(KWGeoPoint2D(0.0f, 0.0f), 0, mRooms.front());
-        mTo = RZLocation(KWGeoPoint2D(1000.0f, 0.0f), 0, mRooms.back());
     }
+    // Where a group stands and where it is sent: points spread over the
+    // first and the last room, so no two walks in a row are the same.
+    RZLocation From(uint32_t ul) const
+    {
+        return RZLocation(KWGeoPoint2D(-40.0f + 5.0f * static_cast<float>(ul % 16), 3.0f * static_cast<float>(ul % 5)),
+                          0, mRooms.front());
+    }
+    RZLocation To(uint32_t ul) const
+    {
+        return RZLocation(KWGeoPoint2D(1040.0f - 5.0f * static_cast<float>(ul % 16), 3.0f * static_cast<float>(ul % 7)),
+                          0, mRooms.back());
+    }
+
     ~Row()
     {
         RZFastFindGrid::mpFastFindGrid = nullptr;
@@ -102,21 +114,22 @@ struct Row
     RZPatch mPatch;
     RZFastFindGrid mGrid;
     std::vector<RZSectorMotionArea*> mRooms;
-    RZLocation mFrom;
-    RZLocation mTo;
 };
 
-// A walk of 40 move orders, 10 apart, every eighth one repeated.
-std::vector<RZOrder> Path()
+// A walk of 40 move orders about 10 apart, every eighth one repeated; walk
+// k starts elsewhere, bends otherwise and repeats other orders.
+std::vector<RZOrder> Path(int k)
 {
     std::vector<RZOrder> vec;
     for (int i = 0; vec.size() < 40; ++i)
     {
         RZOrder order;
         order.mulAnimation = 23;
-        order.mPoint = KWGeoPoint2D(10.0f * static_cast<float>(i + 1), 5.0f * static_cast<float>(i % 3));
+        order.mPoint = KWGeoPoint2D(3.0f * static_cast<float>(k) + (10.0f + 0.5f * static_cast<float>(k % 3)) *
+                                                                    static_cast<float>(i + 1),
+                                    5.0f * static_cast<float>((i + k) % 3));
         vec.push_back(order);
-        if (i % 8 == 7 && vec.size() < 40)
+        if (i % 8 == (7 + k) % 8 && vec.size() < 40)
             vec.push_back(order);
     }
     return vec;
@@ -140,13 +153,15 @@ static void BM_AppendMoveTenGates(benchmark::State& state)
 {
     Row row;
     Actor actor;
-    actor.GetSprite()->SetLocation(row.mFrom);
+    actor.GetSprite()->SetLocation(row.From(0));
+    uint32_t ulWalk = 0;
     for (auto _ : state)
     {
         RZSequence sequence;
         uint32_t ulStep = 0;
-        benchmark::DoNotOptimize(
-            sequence.AppendMove(ulStep, &actor, 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f));
+        benchmark::DoNotOptimize(sequence.AppendMove(ulStep, &actor, 23, row.From(ulWalk), row.To(ulWalk), nullptr,
+                                                     0.0f, 0x10000, 1.0f));
+        ++ulWalk;
         benchmark::DoNotOptimize(sequence.mlistElements.GetSize());
     }
 }
@@ -158,9 +173,10 @@ static void BM_AppendMoveTenGatesBuildOnly(benchmark::State& state)
 {
     Row row;
     Actor actor;
-    actor.GetSprite()->SetLocation(row.mFrom);
+    actor.GetSprite()->SetLocation(row.From(0));
     std::vector<std::unique_ptr<RZSequence>> vecBuilt;
     vecBuilt.reserve(512);
+    uint32_t ulWalk = 0;
     for (auto _ : state)
     {
         if (vecBuilt.size() == 512)
@@ -171,8 +187,9 @@ static void BM_AppendMoveTenGatesBuildOnly(benchmark::State& state)
         }
         auto pSequence = std::make_unique<RZSequence>();
         uint32_t ulStep = 0;
-        benchmark::DoNotOptimize(
-            pSequence->AppendMove(ulStep, &actor, 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f));
+        benchmark::DoNotOptimize(pSequence->AppendMove(ulStep, &actor, 23, row.From(ulWalk), row.To(ulWalk), nullptr,
+                                                       0.0f, 0x10000, 1.0f));
+        ++ulWalk;
         vecBuilt.push_back(std::move(pSequence));
     }
 }
@@ -182,10 +199,13 @@ static void BM_FindPathGatesTenGates(benchmark::State& state)
 {
     Row row;
     Actor actor;
+    uint32_t ulWalk = 0;
     for (auto _ : state)
     {
         KWList<RZGate*> gates;
-        benchmark::DoNotOptimize(row.mGrid.FindPathGates(gates, &actor, row.mFrom, row.mTo, false, false));
+        benchmark::DoNotOptimize(
+            row.mGrid.FindPathGates(gates, &actor, row.From(ulWalk), row.To(ulWalk), false, false));
+        ++ulWalk;
         benchmark::DoNotOptimize(gates.Size());
     }
 }
@@ -194,11 +214,14 @@ BENCHMARK(BM_FindPathGatesTenGates);
 static void BM_CopyFortyOrders(benchmark::State& state)
 {
     Actor actor;
-    const std::vector<RZOrder> path = Path();
+    std::vector<std::vector<RZOrder>> vecPaths;
+    for (int k = 0; k < 8; ++k)
+        vecPaths.push_back(Path(k));
+    uint32_t ulWalk = 0;
     for (auto _ : state)
     {
         RZSequenceElementMovement move(1, 35, &actor, 23, 0);
-        FillOrders(move, path);
+        FillOrders(move, vecPaths[ulWalk++ % 8]);
         benchmark::DoNotOptimize(move.morders.GetSize());
     }
 }
@@ -207,11 +230,14 @@ BENCHMARK(BM_CopyFortyOrders);
 static void BM_CopyAndShapeFortyOrders(benchmark::State& state)
 {
     Actor actor;
-    const std::vector<RZOrder> path = Path();
+    std::vector<std::vector<RZOrder>> vecPaths;
+    for (int k = 0; k < 8; ++k)
+        vecPaths.push_back(Path(k));
+    uint32_t ulWalk = 0;
     for (auto _ : state)
     {
         RZSequenceElementMovement move(1, 35, &actor, 23, 0);
-        FillOrders(move, path);
+        FillOrders(move, vecPaths[ulWalk++ % 8]);
         Shape(move);
         benchmark::DoNotOptimize(move.morders.GetSize());
     }
@@ -225,20 +251,23 @@ static void BM_ClickEightCharactersTenGates(benchmark::State& state)
     for (int i = 0; i < 8; ++i)
     {
         vecActors.push_back(std::make_unique<Actor>());
-        vecActors.back()->GetSprite()->SetLocation(row.mFrom);
+        vecActors.back()->GetSprite()->SetLocation(row.From(static_cast<uint32_t>(i)));
     }
-    const std::vector<RZOrder> path = Path();
+    std::vector<std::vector<RZOrder>> vecPaths;
+    for (int k = 0; k < 8; ++k)
+        vecPaths.push_back(Path(k));
     for (auto _ : state)
     {
         std::vector<std::unique_ptr<RZSequence>> vecSequences;
-        for (const auto& pActor : vecActors)
+        for (uint32_t ul = 0; ul < vecActors.size(); ++ul)
         {
             auto pSequence = std::make_unique<RZSequence>();
             uint32_t ulStep = 0;
-            pSequence->AppendMove(ulStep, pActor.get(), 23, row.mFrom, row.mTo, nullptr, 0.0f, 0x10000, 1.0f);
+            pSequence->AppendMove(ulStep, vecActors[ul].get(), 23, row.From(ul), row.To(ul), nullptr, 0.0f, 0x10000,
+                                  1.0f);
             // The first walk gets its path and is shaped.
             auto* pMove = static_cast<RZSequenceElementMovement*>(pSequence->mlistElements.GetFirst());
-            FillOrders(*pMove, path);
+            FillOrders(*pMove, vecPaths[ul]);
             Shape(*pMove);
             vecSequences.push_back(std::move(pSequence));
         }
