@@ -171,10 +171,19 @@ protected:
     }
     // Clicks "Select Game" (centred at the top of the main window) and, once
     // the chooser has listed its folder, opens the item it selected first.
+    // On a loaded machine the window can be mapped before its button takes
+    // clicks, so the click is repeated until the chooser shows; once it is
+    // up it is modal and further clicks on the main window go nowhere.
     bool ChooseFirstItem()
     {
-        return Xdotool({"search", "--sync", "--name", "Game updater", "mousemove", "--window", "%1", "210", "28", "click", "1"}) &&
-               Xdotool({"search", "--sync", "--name", "Select Game"}) && Sleep() && Xdotool({"key", "alt+o"});
+        for (int attempt = 0; attempt < 6; ++attempt)
+        {
+            if (!Xdotool({"search", "--sync", "--name", "Game updater", "mousemove", "--window", "%1", "210", "28", "click", "1"}))
+                return false;
+            if (Xdotool({"search", "--sync", "--name", "Select Game"}, 10))
+                return Sleep() && Xdotool({"key", "alt+o"});
+        }
+        return false;
     }
     static bool Sleep()
     {
