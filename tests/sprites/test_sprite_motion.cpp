@@ -1,8 +1,10 @@
 #include "SpriteAnimSupport.h"
 #include "SpriteMotionSupport.h"
 
+#include <algorithm>
 #include <string>
 
+using sprite_test::FakeElement;
 using sprite_test::FakeOrder;
 using sprite_test::FakeSequenceElement;
 using sprite_test::FakeWorld;
@@ -182,5 +184,232 @@ TEST_F(SpriteMotion, FlightsHoldWhilePaused)
     EXPECT_EQ(mSprite.PerformFlight(1, 2, 0, false), RZPR_RUNNING);
     ExpectAt(KWGeoVector3D(0, 0, 0), "paused");
     EXPECT_EQ(mSprite.mlistTrajectory.GetFirst().mulTicks, 2u);
+}
+}  // namespace
+
+// ---- PerformMotion -------------------------------------------------------------------
+
+namespace
+{
+class SpriteWalk : public SpriteMotion
+{
+protected:
+    void SetUp() override
+    {
+        SpriteMotion::SetUp();
+        mProfile.Add(3, MoveRow({0, 0, 0, 0, 0, 0, 0, 0}, {4, 6, 3, 3, 3, 3, 3, 3}));
+        mProfile.Add(4, MoveRow({0, 0}, {1, 1}));
+        mProfile.Add(5, MoveRow({0}, {5}));
+        mProfile.Add(6, MoveRow({0}, {1}));
+        mProfile.Give(mSprite);
+    }
+    // The sector the walk east starts in.
+    uint32_t EastHeading() const { return KWGeoVector2D(1, 0).GetSector0to15(kwGroundRatio); }
+};
+
+TEST_F(SpriteWalk, OrderAtOriginPlaysInPlaceWithProgressionZero)
+{
+    mSprite.ForceAnimation(1, 0);
+    FakeOrder order(1, KWGeoPoint2D(0, 0));
+    // Progression 8 would hold frame 0 and a restart would answer 1: neither is used.
+    EXPECT_EQ(mSprite.PerformMotion(&order, nullptr, 1, 1, 1.0f, 8, true), RZPR_ACTION_DONE);
+    EXPECT_EQ(mSprite.mulCurrentFrame, 1u);
+    EXPECT_EQ(mSprite.mptMap, KWGeoPoint2D(0, 0));
+}
+
+TEST_F(SpriteWalk, OrderAlreadyAtItsGoal)
+{
+    // Only the goal-tested methods set out for a goal they stand on.
+    const struct
+    {
+        RZmotionMethod m;
+        uint32_t ulResult;
+    } cases[] = {{1, RZPR_ENDED}, {3, RZPR_ENDED}, {6, RZPR_ENDED}, {7, RZPR_ENDED}, {5, RZPR_STARTED},
+                 {9, RZPR_STARTED}};
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(20, 30, 0));
+        FakeOrder order(3, KWGeoPoint2D(20, 30));
+        EXPECT_EQ(mSprite.PerformMotion(&order, nullptr, 3, c.m, 1.0f, 0, false), c.ulResult) << c.m;
+        EXPECT_EQ(mSprite.mptMap, KWGeoPoint2D(20, 30)) << c.m;
+    }
+}
+
+TEST_F(SpriteWalk, StepLengths)
+{
+    const uint32_t ulEast = EastHeading();
+    const struct
+    {
+        const char* pszName;
+        RZanimation a;
+        RZmotionMethod m;
+        uint32_t ulHeading;
+        float fSpeed;
+        float fMoved;
+    } cases[] = {
+        {"straight", 5, 1, ulEast, 1.0f, 5.0f},
+        {"turning", 5, 1, (ulEast + 3) % 16, 1.0f, 3.0f},
+        {"turning, short step floored", 6, 1, (ulEast + 3) % 16, 1.0f, 0.7f},
+        {"turning, doubled", 5, 6, (ulEast + 1) % 16, 1.0f, 10.0f},
+        {"two frames at once", 3, 3, ulEast, 1.0f, 28.0f},
+        {"half speed", 5, 1, ulEast, 0.5f, 2.5f},
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(0, 0, 0));
+        mSprite.mulCurrentAnimation = kNoAnimation;
+        mSprite.mulHeading = c.ulHeading;
+        FakeOrder order(c.a, KWGeoPoint2D(1000, 0));
+        EXPECT_EQ(mSprite.PerformMotion(&order, nullptr, c.a, c.m, c.fSpeed, 0, false), RZPR_STARTED) << c.pszName;
+        EXPECT_EQ(mSprite.mulGoalHeading, ulEast) << c.pszName;
+        EXPECT_FLOAT_EQ(mSprite.mptMap.x, c.fMoved) << c.pszName;
+        EXPECT_FLOAT_EQ(mSprite.mv3Position3D.x, c.fMoved) << c.pszName;
+        EXPECT_FLOAT_EQ(mSprite.GetDisplayOrder(), 0.0f) << c.pszName;
+    }
+}
+
+TEST_F(SpriteWalk, SetUpOfANewMove)
+{
+    // Parameter A holds a float's bits, parameter B the heading offset;
+    // method 9 keeps the goal heading it has.
+    FakeSequenceElement sequence;
+    FakeOrder* pOrder = sequence.Add(3, KWGeoPoint2D(0, 100), 2.5f);
+    pOrder->mulParameterB = 2;
+    FakeElement target(1.0f);
+    pOrder->mpElement = &target;
+    FakeOrder* pNext = sequence.Add(3, KWGeoPoint2D(50, 100));
+    mSprite.mulGoalHeading = 11;
+    EXPECT_EQ(mSprite.PerformMotion(pOrder, pNext, 3, 9, 1.0f, 0, false), RZPR_STARTED);
+    EXPECT_EQ(mSprite.mfStepLength, 2.5f);
+    EXPECT_EQ(mSprite.mulHeadingOffset, 2u);
+    EXPECT_EQ(mSprite.mulGoalHeading, 11u);
+    EXPECT_EQ(mSprite.mpTargetElement, &target);
+    EXPECT_TRUE(mSprite.mbGoalIsInSight);
+    EXPECT_EQ(mSprite.mptFinal, KWGeoPoint2D(50, 100));
+    EXPECT_EQ(mSprite.mptGoal, KWGeoPoint2D(0, 100));
+    // A next order of another animation is not in sight.
+    pNext->mulAnimation = 4;
+    FakeOrder again(5, KWGeoPoint2D(0, 200), 0.0f, 2);
+    mSprite.PerformMotion(&again, pNext, 5, 1, 1.0f, 0, false);
+    EXPECT_FALSE(mSprite.mbGoalIsInSight);
+    EXPECT_EQ(mSprite.mulGoalHeading, (KWGeoVector2D(0, 1).GetSector0to15(kwGroundRatio) + 2u) % 16);
+}
+
+TEST_F(SpriteWalk, GoalTestCorrectionComesFromAMovementFlag)
+{
+    const struct
+    {
+        uint32_t ulKind;
+        uint32_t ulFlags;
+        bool bCorrected;
+    } cases[] = {{4, 0x400, true}, {4, 0x4000, false}, {2, 0x400, false}};
+    for (const auto& c : cases)
+    {
+        mSprite.mbGoalTestCorrected = !c.bCorrected;
+        FakeSequenceElement sequence(c.ulKind, c.ulFlags);
+        mSprite.PerformMotion(sequence.Add(5, KWGeoPoint2D(0, 100)), nullptr, 5, 1, 1.0f, 0, false);
+        EXPECT_EQ(mSprite.mbGoalTestCorrected, c.bCorrected) << c.ulKind << " " << c.ulFlags;
+    }
+    mSprite.mbGoalTestCorrected = true;
+    FakeOrder alone(5, KWGeoPoint2D(0, 100));
+    mSprite.PerformMotion(&alone, nullptr, 5, 1, 1.0f, 0, false);
+    EXPECT_FALSE(mSprite.mbGoalTestCorrected);
+}
+
+TEST_F(SpriteWalk, ReachingTheGoal)
+{
+    // Steps of 3 towards x = 10; with no step length the walker is put on the
+    // goal; with one, it stops where the step left it. Plain methods end at
+    // once, goal-tested ones when the next order goes on with the same
+    // animation (or when the row ends).
+    const struct
+    {
+        const char* pszName;
+        RZmotionMethod m;
+        float fStep;
+        bool bNext;
+        const char* pszResults;
+        float fX;
+    } cases[] = {
+        {"plain, placed", 1, 0.0f, false, "1023", 10.0f},
+        {"plain, step length", 1, 2.5f, false, "103", 9.0f},
+        {"goal-tested, chained", 5, 0.0f, true, "1023", 10.0f},
+        {"goal-tested, alone", 5, 0.0f, false, "10222223", 10.0f},
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(0, 0, 0));
+        mSprite.mulCurrentAnimation = kNoAnimation;
+        mSprite.mulHeading = EastHeading();
+        mProfile.mvectorRows[mProfile.mvectorFirst[3] + EastHeading()].mvectorDistances.assign(8, 3);
+        FakeSequenceElement sequence;
+        FakeOrder* pOrder = sequence.Add(3, KWGeoPoint2D(10, 0), c.fStep);
+        FakeOrder* pNext = c.bNext ? sequence.Add(3, KWGeoPoint2D(20, 0)) : nullptr;
+        std::string s;
+        for (int i = 0; i < 10 && (s.empty() || s.back() != '3'); ++i)
+            s += std::to_string(mSprite.PerformMotion(pOrder, pNext, 3, c.m, 1.0f, 0, false));
+        EXPECT_EQ(s, c.pszResults) << c.pszName;
+        EXPECT_FLOAT_EQ(mSprite.mptMap.x, c.fX) << c.pszName;
+    }
+}
+
+TEST_F(SpriteWalk, RowEndingShortOfTheGoalRechains)
+{
+    // Animation 4 ends its row on the second tick, far from the goal.
+    const struct
+    {
+        const char* pszName;
+        std::vector<std::pair<uint32_t, bool>> later;  // animation, in place
+        const char* pszAfter;
+    } cases[] = {
+        {"next animation goes on", {{4, false}, {2, true}, {1, false}, {3, false}}, "4 4 2 1:copy 1 3"},
+        {"the default code stops", {{4, false}, {600, false}, {1, false}}, "4"},
+        {"nothing to go on with", {{4, false}, {1, true}}, "4"},
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(0, 0, 0));
+        mSprite.mulCurrentAnimation = kNoAnimation;
+        FakeSequenceElement sequence;
+        FakeOrder* pOrder = sequence.Add(4, KWGeoPoint2D(100, 0));
+        for (size_t i = 0; i < c.later.size(); ++i)
+            sequence.Add(c.later[i].first, c.later[i].second ? KWGeoPoint2D(0, 0) : KWGeoPoint2D(100, 0));
+        std::vector<uint32_t> ids;
+        for (const auto& p : sequence.morders)
+            ids.push_back(p->mulID);
+        EXPECT_EQ(mSprite.PerformMotion(pOrder, nullptr, 4, 5, 1.0f, 0, false), RZPR_STARTED);
+        EXPECT_EQ(mSprite.PerformMotion(pOrder, nullptr, 4, 5, 1.0f, 0, false), RZPR_ENDED) << c.pszName;
+        std::string s;
+        for (size_t i = 0; i < sequence.morders.size(); ++i)
+        {
+            const FakeOrder* p = sequence.At(i);
+            const bool bCopy = std::find(ids.begin(), ids.end(), p->mulID) == ids.end();
+            s += (i ? " " : "") + std::to_string(p->mulAnimation) + (bCopy ? ":copy" : "");
+            if (bCopy)
+            {
+                EXPECT_EQ(p->mPoint, KWGeoPoint2D(100, 0));
+            }
+        }
+        EXPECT_EQ(s, c.pszAfter) << c.pszName;
+    }
+    // Without a sequence element the walk just ends.
+    Place(KWGeoVector3D(0, 0, 0));
+    FakeOrder alone(4, KWGeoPoint2D(100, 0));
+    EXPECT_EQ(mSprite.PerformMotion(&alone, nullptr, 4, 5, 1.0f, 0, false), RZPR_STARTED);
+    EXPECT_EQ(mSprite.PerformMotion(&alone, nullptr, 4, 5, 1.0f, 0, false), RZPR_ENDED);
+}
+
+using SpriteWalkDeathTest = SpriteWalk;
+
+TEST_F(SpriteWalkDeathTest, PausedAndMissing)
+{
+    FakeOrder order(3, KWGeoPoint2D(100, 0));
+    mWorld.mbFrozen = true;
+    EXPECT_EQ(mSprite.PerformMotion(&order, nullptr, 3, 1, 1.0f, 0, false), RZPR_RUNNING);
+    EXPECT_EQ(mSprite.mptMap, KWGeoPoint2D(0, 0));
+    EXPECT_NE(mSprite.mulActionOrderID, order.mulID);
+    mWorld.mbFrozen = false;
+    EXPECT_EXIT(mSprite.PerformMotion(&order, nullptr, 9, 1, 1.0f, 0, false), ::testing::ExitedWithCode(255),
+                "Trying to play non-existing animation 9 of sprite Walker");
 }
 }  // namespace
