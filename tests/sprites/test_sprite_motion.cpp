@@ -1,7 +1,12 @@
 #include "SpriteAnimSupport.h"
 #include "SpriteMotionSupport.h"
 
+#include "RZLocation.h"
+#include "RZSectorMotion.h"
+#include "RZSightObstacle.h"
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using sprite_test::FakeElement;
@@ -411,5 +416,154 @@ TEST_F(SpriteWalkDeathTest, PausedAndMissing)
     mWorld.mbFrozen = false;
     EXPECT_EXIT(mSprite.PerformMotion(&order, nullptr, 9, 1, 1.0f, 0, false), ::testing::ExitedWithCode(255),
                 "Trying to play non-existing animation 9 of sprite Walker");
+}
+}  // namespace
+
+// ---- Take-off and straight flights ----------------------------------------------------
+
+namespace
+{
+using position_test::Rectangle;
+using position_test::SmallLevel;
+
+class SpriteTakeOff : public SpriteMotion
+{
+protected:
+    void SetUp() override
+    {
+        SpriteMotion::SetUp();
+        mProfile.Add(8, MoveRow({1, 0, 2}, {0, 0, 0}, 2));
+        mProfile.Add(9, MoveRow(std::vector<uint16_t>(4, 30), {0, 0, 0, 0}, 3));
+        mProfile.Give(mSprite);
+    }
+    // One flight tick's result and the altitude it leaves.
+    std::string Fly(FakeOrder& order, RZanimation a, RZflightstyle s, int iTicks)
+    {
+        std::string str;
+        uint32_t r = RZPR_RUNNING;
+        for (int i = 0; i < iTicks && r != RZPR_ENDED; ++i)
+        {
+            r = mSprite.PerformFlight(&order, a, 0, s, false);
+            str += (str.empty() ? "" : " ") + std::to_string(r) + "@" +
+                   std::to_string(static_cast<int>(std::lround(mSprite.mv3Position3D.z)));
+        }
+        return str;
+    }
+};
+
+TEST_F(SpriteTakeOff, FallOfStyleOneLastsATickPerFourUnits)
+{
+    const struct
+    {
+        float fStartZ;
+        const char* pszTrace;
+    } cases[] = {
+        // The animation would run for 120 ticks; the fall ends first.
+        {40, "1@36 2@32 2@28 2@24 2@20 2@16 2@12 2@8 2@4 3@0"},
+        // Under four units: one tick, never a countdown from 0.
+        {2, "3@0"},
+        // Climbing takes one tick too.
+        {-8, "3@0"},
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(50, 90 + c.fStartZ, c.fStartZ));
+        mSprite.mulCurrentAnimation = kNoAnimation;
+        mSprite.muwLayer = 3;
+        const RZLocation target(KWGeoPoint2D(60, 50), 0, nullptr);
+        mSprite.ReadyForTakeOff(9, target, nullptr, KWGeoBoundingBox2D(-4, -4, 4, 4), 1);
+        FakeOrder order(9, KWGeoPoint2D());
+        EXPECT_EQ(Fly(order, 9, 1, 20), c.pszTrace) << c.fStartZ;
+        ExpectAt(KWGeoVector3D(60, 50, 0), "landed");
+        EXPECT_EQ(mSprite.muwLayer, 0u);
+        EXPECT_TRUE(mSprite.mbAntiCollision);
+        EXPECT_EQ(mSprite.mulFlightCountdown, 0u);
+    }
+}
+
+TEST_F(SpriteTakeOff, FlightOfStyleZeroLastsTheTakeOff)
+{
+    // Waits 1, 0, 2: 1 + 2 + 1 = 4 steps of a quarter, still on the last
+    // frame, landing when the row ends.
+    Place(KWGeoVector3D(0, 40, 40));
+    mSprite.ReadyForTakeOff(8, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 0);
+    EXPECT_FLOAT_EQ(mSprite.mv3Direction3D.x, 10.0f);
+    EXPECT_EQ(mSprite.mulDirectionValid, 0u);
+    mSprite.mbAvoiding = true;
+    FakeOrder order(8, KWGeoPoint2D());
+    EXPECT_EQ(Fly(order, 8, 0, 1), "1@30");
+    EXPECT_FALSE(mSprite.mbAntiCollision);
+    EXPECT_FALSE(mSprite.mbAvoiding);
+    EXPECT_EQ(Fly(order, 8, 0, 10), "2@20 2@10 0@0 2@0 2@0 3@0");
+    ExpectAt(KWGeoVector3D(40, 0, 0), "landed");
+    EXPECT_TRUE(mSprite.mbAntiCollision);
+}
+
+TEST_F(SpriteTakeOff, MissingTakeOffAnimationLandsAtOnce)
+{
+    Place(KWGeoVector3D(0, 40, 40));
+    mSprite.ReadyForTakeOff(7, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 0);
+    FakeOrder order(7, KWGeoPoint2D());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(mSprite.PerformFlight(&order, 7, 0, 0, false), RZPR_MISSING);
+    ::testing::internal::GetCapturedStderr();
+    ExpectAt(KWGeoVector3D(40, 0, 0), "landed");
+}
+
+TEST_F(SpriteTakeOff, PushedLandingBacksOffFromWalls)
+{
+    // A room 200 wide; the target at x = 100 and a footprint of half-size 4.
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pRoom = level.AddRoom(Rectangle(0, 0, 200, 200));
+    RZSectorMotionArea* pOther = level.AddRoom(Rectangle(220, 0, 250, 200));
+    level.Finish();
+    const KWGeoBoundingBox2D box(-4, -4, 4, 4);
+    const struct
+    {
+        float fPush;
+        RZSector* pSector;
+        float fX;
+    } cases[] = {
+        {40, pRoom, 140},   // all of it
+        {160, pRoom, 180},  // a half, three quarters hit the wall
+        {120, pRoom, 190},  // three quarters
+        {300, pRoom, 175},  // a quarter
+        {500, pRoom, 100},  // nothing free: the target itself
+        {40, pOther, 100},  // outside the target's sector
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(100, 100, 0));
+        const KWGeoVector2D push(c.fPush, 0);
+        mSprite.ReadyForTakeOff(9, RZLocation(KWGeoPoint2D(100, 100), 0, c.pSector), &push, box, 1);
+        EXPECT_FLOAT_EQ(mSprite.mv3Flight.x, c.fX) << c.fPush;
+        EXPECT_EQ(mSprite.mpLandingSector, c.pSector);
+        EXPECT_EQ(mSprite.muwLandingLayer, 0u);
+    }
+}
+
+TEST_F(SpriteTakeOff, LandingOnAProjectionArea)
+{
+    // A top z = 0.25 x + 0.5 y + 2 over the whole room: the map point
+    // (40, 100) lies on it at z = (0.5 * 100 + 0.25 * 40 + 2) / (1 - 0.5).
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pRoom = level.AddRoom(Rectangle(0, 0, 250, 250));
+    level.Finish();
+    RZSightObstacle area;
+    area.SetTopPlane(KWGeoPoint3D(0, 0, 2), KWGeoPoint3D(10, 0, 4.5f), KWGeoPoint3D(0, 10, 7));
+    area.mBox = KWGeoBoundingBox2D(-1000, -1000, 1000, 1000);
+    RZSectorPlane top;
+    for (const KWGeoPoint2D& v : Rectangle(-1000, -1000, 1000, 1000))
+        top.AddLast(v);
+    top.UpdateSpeciesOfPolygon();
+    area.mpSectorPlane = &top;
+    pRoom->marrayProjectionAreas.InsertLast(&area);
+
+    Place(KWGeoVector3D(40, 300, 50));
+    mSprite.ReadyForTakeOff(9, RZLocation(KWGeoPoint2D(40, 100), 0, pRoom), nullptr, KWGeoBoundingBox2D(), 1);
+    EXPECT_FLOAT_EQ(mSprite.mv3Flight.z, 124.0f);
+    EXPECT_FLOAT_EQ(mSprite.mv3Flight.y, 224.0f);
+    EXPECT_EQ(mSprite.GetObstacle(), &area);
+    pRoom->marrayProjectionAreas.Clear();
 }
 }  // namespace
