@@ -2,6 +2,7 @@
 #include "SpriteMotionSupport.h"
 
 #include "RZLocation.h"
+#include "RZPoint.h"
 #include "RZSectorMotion.h"
 #include "RZSightObstacle.h"
 
@@ -565,5 +566,107 @@ TEST_F(SpriteTakeOff, LandingOnAProjectionArea)
     EXPECT_FLOAT_EQ(mSprite.mv3Flight.y, 224.0f);
     EXPECT_EQ(mSprite.GetObstacle(), &area);
     pRoom->marrayProjectionAreas.Clear();
+}
+}  // namespace
+
+// ---- Steering -----------------------------------------------------------------------------
+
+namespace
+{
+TEST_F(SpriteWalk, SteeringOnlyForAnActiveOwner)
+{
+    // A cell with a repulsive point in its middle pins a walker heading out
+    // of it: steering gives up with a report; without steering the walker
+    // goes straight on.
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pCell = level.AddRoom(Rectangle(20, 20, 44, 44));
+    RZPointScript spot;
+    spot.x = 32;
+    spot.y = 32;
+    spot.muwLayer = 0;
+    level.mGrid.AddStaticRepulsivePoint(&spot, 2.0f, 4.0f, 0x7);
+    level.Finish();
+    mProfile.Add(10, MoveRow({0}, {3}));
+    // The cell's point repels players.
+    RZSprite walker(position_test::kPlayer);
+    mProfile.Give(walker);
+
+    const struct
+    {
+        const char* pszName;
+        bool bActive;
+        RZmotionMethod m;
+        bool bAntiCollision;
+        bool bSteered;
+    } cases[] = {
+        {"active owner", true, 1, true, true},
+        {"inactive owner", false, 1, true, false},
+        {"method 7", true, 7, true, false},
+        {"method 8", true, 8, true, false},
+        {"anti-collision off", true, 1, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        FakeElement owner(0.0f);
+        owner.mbActive = c.bActive;
+        FakeSequenceElement sequence(4, 0, &owner);
+        FakeOrder* pOrder = sequence.Add(10, KWGeoPoint2D(150, 150));
+        walker.mboxMove = KWGeoBoundingBox2D(-4, -4, 4, 4);
+        walker.mpSector = pCell;
+        walker.muwLayer = 0;
+        walker.mbAvoiding = false;
+        walker.mbAntiCollision = c.bAntiCollision;
+        walker.SetPositionMap(KWGeoPoint2D(30, 30));
+        walker.ComputePositionAll();
+        walker.mulHeading = KWGeoVector2D(1, 1).GetSector0to15(kwGroundRatio);
+        uint32_t r = RZPR_RUNNING;
+        int iTicks = 0;
+        ::testing::internal::CaptureStderr();
+        for (; iTicks < 100 && r != RZPR_MISSING; ++iTicks)
+            r = walker.PerformMotion(pOrder, nullptr, 10, c.m, 1.0f, 0, false);
+        const std::string strReport = ::testing::internal::GetCapturedStderr();
+        if (c.bSteered)
+        {
+            EXPECT_EQ(r, RZPR_MISSING) << c.pszName;
+            EXPECT_NE(strReport.find("CARAMBA ! Anticollision error : Blocked ("), std::string::npos) << c.pszName;
+            EXPECT_TRUE(pCell->mBoundingBox.IsInside(walker.mptMap)) << c.pszName;
+            EXPECT_EQ(walker.mv3Position3D.x, walker.mptMap.x) << c.pszName;
+        }
+        else
+        {
+            // Ten plain steps of 3 along the diagonal.
+            walker.SetPositionMap(KWGeoPoint2D(30, 30));
+            walker.ComputePositionAll();
+            walker.mulCurrentAnimation = kNoAnimation;
+            FakeOrder again(10, KWGeoPoint2D(150, 150));
+            again.mpSequenceElement = &sequence;
+            for (int i = 0; i < 10; ++i)
+                walker.PerformMotion(&again, nullptr, 10, c.m, 1.0f, 0, false);
+            const float fAlong = 30.0f * std::sqrt(0.5f);
+            EXPECT_NEAR(walker.mptMap.x, 30.0f + fAlong, 1e-3f) << c.pszName;
+            EXPECT_NEAR(walker.mptMap.y, 30.0f + fAlong, 1e-3f) << c.pszName;
+        }
+    }
+}
+
+TEST_F(SpriteWalk, FootstepCounterOnMaterialFive)
+{
+    // Steps over 2 on material 5 count 0, 1, 2 round.
+    mProfile.Add(10, MoveRow({0}, {3}));
+    mProfile.Add(11, MoveRow({0}, {2}));
+    mProfile.Give(mSprite);
+    mSprite.mulMaterial = 5;
+    FakeOrder order(10, KWGeoPoint2D(1000, 0));
+    mSprite.mulHeading = EastHeading();
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+    {
+        mSprite.PerformMotion(&order, nullptr, 10, 1, 1.0f, 0, false);
+        s += std::to_string(mSprite.mulMotionStep);
+    }
+    EXPECT_EQ(s, "1201");
+    FakeOrder shorter(11, KWGeoPoint2D(1000, 0));
+    mSprite.PerformMotion(&shorter, nullptr, 11, 1, 1.0f, 0, false);
+    EXPECT_EQ(mSprite.mulMotionStep, 1u);
 }
 }  // namespace
