@@ -190,6 +190,13 @@ TEST_F(SpriteMotion, FlightsHoldWhilePaused)
     EXPECT_EQ(mSprite.PerformFlight(1, 2, 0, false), RZPR_RUNNING);
     ExpectAt(KWGeoVector3D(0, 0, 0), "paused");
     EXPECT_EQ(mSprite.mlistTrajectory.GetFirst().mulTicks, 2u);
+
+    mSprite.mlistTrajectory.Clear();
+    mSprite.ReadyForTakeOff(1, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 1);
+    FakeOrder order(1, KWGeoPoint2D());
+    EXPECT_EQ(mSprite.PerformFlight(&order, 1, 0, 1, false), RZPR_RUNNING);
+    ExpectAt(KWGeoVector3D(0, 0, 0), "paused take-off");
+    EXPECT_EQ(mSprite.mulFlightCountdown, 1u);
 }
 }  // namespace
 
@@ -598,19 +605,24 @@ TEST_F(SpriteWalk, SteeringOnlyForAnActiveOwner)
         RZmotionMethod m;
         bool bAntiCollision;
         bool bSteered;
+        int iOwnership;  // 0 an owner, 1 a sequence element without one, 2 no sequence element
     } cases[] = {
-        {"active owner", true, 1, true, true},
-        {"inactive owner", false, 1, true, false},
-        {"method 7", true, 7, true, false},
-        {"method 8", true, 8, true, false},
-        {"anti-collision off", true, 1, false, false},
+        {"active owner", true, 1, true, true, 0},
+        {"inactive owner", false, 1, true, false, 0},
+        {"method 7", true, 7, true, false, 0},
+        {"method 8", true, 8, true, false, 0},
+        {"anti-collision off", true, 1, false, false, 0},
+        {"no owner", true, 1, true, false, 1},
+        {"no sequence element", true, 1, true, false, 2},
     };
     for (const auto& c : cases)
     {
         FakeElement owner(0.0f);
         owner.mbActive = c.bActive;
-        FakeSequenceElement sequence(4, 0, &owner);
+        FakeSequenceElement sequence(4, 0, c.iOwnership == 0 ? &owner : nullptr);
         FakeOrder* pOrder = sequence.Add(10, KWGeoPoint2D(150, 150));
+        if (c.iOwnership == 2)
+            pOrder->mpSequenceElement = nullptr;
         walker.mboxMove = KWGeoBoundingBox2D(-4, -4, 4, 4);
         walker.mpSector = pCell;
         walker.muwLayer = 0;
@@ -639,7 +651,7 @@ TEST_F(SpriteWalk, SteeringOnlyForAnActiveOwner)
             walker.ComputePositionAll();
             walker.mulCurrentAnimation = kNoAnimation;
             FakeOrder again(10, KWGeoPoint2D(150, 150));
-            again.mpSequenceElement = &sequence;
+            again.mpSequenceElement = pOrder->mpSequenceElement;
             for (int i = 0; i < 10; ++i)
                 walker.PerformMotion(&again, nullptr, 10, c.m, 1.0f, 0, false);
             const float fAlong = 30.0f * std::sqrt(0.5f);
