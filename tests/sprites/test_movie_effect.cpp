@@ -459,37 +459,53 @@ TEST_F(Movie, FrameDrawsDarkAndLightScratchesWithTheFlickerStrengths)
 TEST_F(Movie, BorderScrollsUpBothSidesAndRepeatsDownTheColumn)
 {
     OpenScreen(64, 48);
-    AttachBorder(4, 10);
-    uint32_t ulSurface = 0;
+    const KWGeoBoundingBox2D view(0, 0, 64, 48);
+    struct Case
     {
+        int height, frames;
+        std::vector<int32_t> offsets;
+    };
+    // A short picture repeats down the column; a tall one is one copy while
+    // its rows from the scroll row on fill the column, then wraps to its top.
+    const Case cases[] = {
+        {10, 4, {-3, -6, -9, -2}},
+        {60, 4, {-3, -6, -9, -12}},
+        {60, 8, {-3, -6, -9, -12, -15, -18, -21, -24}},
+    };
+    uint32_t ulSurface = 0;
+    int attached = 0;
+    for (const Case& c : cases)
+    {
+        if (c.height != attached)
+            AttachBorder(4, attached = c.height);
+        mpDraw->Fill(0, nullptr, 0, 0);
         RZMovieEffect effect;
         ulSurface = effect.mulBorderSurface;
         ASSERT_NE(ulSurface, 0xFFFFFFFFu);
-        EXPECT_EQ(effect.mboxBorder, KWGeoBoundingBox2D(0, 0, 4, 10));
+        EXPECT_EQ(effect.mboxBorder, KWGeoBoundingBox2D(0, 0, 4, static_cast<float>(c.height)));
         mWorld.mbSlowMotion = true;
-        const KWGeoBoundingBox2D view(0, 0, 64, 48);
         std::vector<int32_t> offsets;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < c.frames; ++i)
         {
             effect.DrawOldMovieEffect(view);
             offsets.push_back(effect.mslBorderOffset);
         }
-        EXPECT_EQ(offsets, (std::vector<int32_t>{-3, -6, -9, -2}));
+        EXPECT_EQ(offsets, c.offsets);
         const std::vector<uint16_t> screen = Screen();
         size_t wrong = 0;
         for (int y = 0; y < 48; ++y)
             for (int x = 0; x < 64; ++x)
             {
-                const bool bBorder = x < 4 || x >= 60;
-                wrong += screen[static_cast<size_t>(y) * 64 + x] != (bBorder ? 0x0100 + (y + 2) % 10 : 0);
+                const int wanted = x < 4 || x >= 60 ? 0x0100 + (y - offsets.back()) % c.height : 0;
+                wrong += screen[static_cast<size_t>(y) * 64 + x] != wanted;
             }
-        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(wrong, 0u) << c.height << " after " << c.frames;
 
         // Fading out draws no border.
         mpDraw->Fill(0, nullptr, 0, 0);
         mWorld.mbSlowMotion = false;
         effect.DrawOldMovieEffect(view);
-        EXPECT_EQ(effect.mslBorderOffset, -2);
+        EXPECT_EQ(effect.mslBorderOffset, offsets.back());
         const std::vector<uint16_t> after = Screen();
         EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint16_t uw) { return uw == 0; }));
     }
