@@ -229,19 +229,30 @@ TEST_F(Movie, ScratchCountsFollowThePlayfieldWidth)
         float fWidth;
         uint32_t ulTick;
         size_t dark, light;
+        bool bBorder;  // 40 pixels wide: the counts keep to the playfield, the scratches to the rest
     };
     const Case cases[] = {
-        {640, 1, 3, 3}, {1024, 1, 5, 6}, {1024, 20, 4, 5}, {200, 1, 1, 1}, {199, 1, 0, 1}, {169, 1, 0, 0},
+        {640, 1, 3, 3, false}, {1024, 1, 5, 6, false}, {1024, 20, 4, 5, false}, {200, 1, 1, 1, false},
+        {199, 1, 0, 1, false}, {169, 1, 0, 0, false},  {1024, 1, 5, 6, true},    {200, 1, 1, 1, true},
     };
     std::srand(7);
     for (const Case& c : cases)
     {
+        if (c.bBorder && mpResources == nullptr)
+            AttachBorder(40, 10);
         RZMovieEffect effect;
         mWorld.mbSlowMotion = true;
         mWorld.mulTick = c.ulTick;
         effect.DrawOldMovieEffect(KWGeoBoundingBox2D(0, 0, c.fWidth, 480));
         EXPECT_EQ(effect.mvectorDarkLines.size(), c.dark) << c.fWidth << " at " << c.ulTick;
         EXPECT_EQ(effect.mvectorLightLines.size(), c.light) << c.fWidth << " at " << c.ulTick;
+        const float fLeft = c.bBorder ? 40.0f : 0.0f, fRight = c.fWidth - fLeft;
+        for (const auto* pLines : {&effect.mvectorDarkLines, &effect.mvectorLightLines})
+            for (const Line& line : *pLines)
+            {
+                EXPECT_GE(line.mptPosition.x, fLeft);
+                EXPECT_LT(line.mptPosition.x, fRight);
+            }
     }
 }
 
