@@ -49,7 +49,8 @@ void Paint(KWDrawManager& draw, uint32_t ulSurface)
         return;
     for (uint32_t y = 0; y < viewport.muwHeight; ++y)
         for (uint32_t x = 0; x < viewport.muwWidth; ++x)
-            viewport.mpuwPixels[y * (viewport.mulPitch / 2u) + x] = static_cast<uint16_t>((x * 37u + y * 101u) * 2654435761u >> 16);
+            viewport.mpuwPixels[y * (viewport.mulPitch / 2u) + x] =
+                static_cast<uint16_t>((x * 37u + y * 101u) * 2654435761u >> 16);
     draw.ReleaseSurfaceViewport(viewport);
 }
 

@@ -216,9 +216,11 @@ void RZMovieEffect::DrawMovieLines(std::vector<movieLine>& lines, KWDrawViewport
         const int32_t slX = Whole(line.mptPosition.x);
         int32_t slY = Whole(line.mptPosition.y);
         uint32_t ulRead = ulStart;
+        // Rows above the surface still use up their pattern bytes.
         if (slY < 0)
         {
-            ulRead = (ulRead + static_cast<uint32_t>(-static_cast<int64_t>(slY) % movieLine::kRows) * 3u) % kPatternBytes;
+            const uint32_t ulSkipped = static_cast<uint32_t>(-static_cast<int64_t>(slY) % movieLine::kRows);
+            ulRead = (ulRead + ulSkipped * 3u) % kPatternBytes;
             slY = 0;
         }
         // The scratch's pixels that lie inside the locked surface.
