@@ -303,8 +303,12 @@ TEST_F(Builders, TheDoorBuilderEndsAtTheDoorAndOpensClosesOrPassesIt)
         EXPECT_EQ(CommandsAndSteps(sequence), Numbered(c.mvecCommands, 1));
         // No speed factor anywhere; the gates are approached from 0 with the flags as given.
         for (int32_t sl = 0; sl < sequence.mlistElements.Size(); ++sl)
+        {
             if (auto* pMove = dynamic_cast<Movement*>(sequence.mlistElements.Get(sl)))
+            {
                 EXPECT_EQ(pMove->mfSpeedFactor, 1.0f);
+            }
+        }
     }
 
     // The details of one: d2 from R0.
@@ -399,8 +403,12 @@ TEST_F(Builders, TheLineBuilderEndsOnTheLine)
     EXPECT_EQ(pFinal->mulFlags, 0x30020u);
     EXPECT_EQ(pFinal->mfApproachDistance, 2.0f);
     for (int32_t sl = 0; sl < far.mlistElements.Size(); ++sl)
+    {
         if (auto* pMove = dynamic_cast<Movement*>(far.mlistElements.Get(sl)))
+        {
             EXPECT_EQ(pMove->mfSpeedFactor, 1.0f);
+        }
+    }
 
     // Ending in a building: no final move.
     RZSequence building;
