@@ -1,11 +1,11 @@
 // What the sprites ask of the world engine: the colour that shadow pixels
 // are re-keyed to and the level of shadow blits, the freeze and slow-motion
 // flags, the tick counter, the background surface, the world's element
-// array, element references in saves and the sorted display list. The world
-// engine installs itself here when it is built; until then the answers are
-// the empty world's: the bank's own shadow marker (so nothing is re-keyed),
-// level 40, neither frozen nor in slow motion, tick 0, surface 0, no
-// elements, references saved as none, and no display list.
+// array and element references in saves. The world engine installs itself
+// here when it is built; until then the answers are the empty world's: the
+// bank's own shadow marker (so nothing is re-keyed), level 40, neither
+// frozen nor in slow motion, tick 0, surface 0, no elements, and references
+// saved as none.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +32,7 @@ public:
     virtual const KWList<RZSpriteElement*>& GetElements() const { return mlistNoElements; }
     // An element reference as its u32 creation id (all ones for none).
     virtual bool SerializeElementPointer(KWFile& file, RZSpriteElement*& pElement);
-    // Into and out of the world's sorted display list.
+    // Into and out of the world's sorted display list; the empty world has none.
     virtual void AddDisplayable(IDisplayable*) {}
     virtual void RemoveDisplayable(IDisplayable*) {}
 
