@@ -1,7 +1,13 @@
 #include "SpriteAnimSupport.h"
 #include "SpriteMotionSupport.h"
 
+#include "RZLocation.h"
+#include "RZPoint.h"
+#include "RZSectorMotion.h"
+#include "RZSightObstacle.h"
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 using sprite_test::FakeElement;
@@ -184,6 +190,13 @@ TEST_F(SpriteMotion, FlightsHoldWhilePaused)
     EXPECT_EQ(mSprite.PerformFlight(1, 2, 0, false), RZPR_RUNNING);
     ExpectAt(KWGeoVector3D(0, 0, 0), "paused");
     EXPECT_EQ(mSprite.mlistTrajectory.GetFirst().mulTicks, 2u);
+
+    mSprite.mlistTrajectory.Clear();
+    mSprite.ReadyForTakeOff(1, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 1);
+    FakeOrder order(1, KWGeoPoint2D());
+    EXPECT_EQ(mSprite.PerformFlight(&order, 1, 0, 1, false), RZPR_RUNNING);
+    ExpectAt(KWGeoVector3D(0, 0, 0), "paused take-off");
+    EXPECT_EQ(mSprite.mulFlightCountdown, 1u);
 }
 }  // namespace
 
@@ -411,5 +424,261 @@ TEST_F(SpriteWalkDeathTest, PausedAndMissing)
     mWorld.mbFrozen = false;
     EXPECT_EXIT(mSprite.PerformMotion(&order, nullptr, 9, 1, 1.0f, 0, false), ::testing::ExitedWithCode(255),
                 "Trying to play non-existing animation 9 of sprite Walker");
+}
+}  // namespace
+
+// ---- Take-off and straight flights ----------------------------------------------------
+
+namespace
+{
+using position_test::Rectangle;
+using position_test::SmallLevel;
+
+class SpriteTakeOff : public SpriteMotion
+{
+protected:
+    void SetUp() override
+    {
+        SpriteMotion::SetUp();
+        mProfile.Add(8, MoveRow({1, 0, 2}, {0, 0, 0}, 2));
+        mProfile.Add(9, MoveRow(std::vector<uint16_t>(4, 30), {0, 0, 0, 0}, 3));
+        mProfile.Give(mSprite);
+    }
+    // One flight tick's result and the altitude it leaves.
+    std::string Fly(FakeOrder& order, RZanimation a, RZflightstyle s, int iTicks)
+    {
+        std::string str;
+        uint32_t r = RZPR_RUNNING;
+        for (int i = 0; i < iTicks && r != RZPR_ENDED; ++i)
+        {
+            r = mSprite.PerformFlight(&order, a, 0, s, false);
+            str += (str.empty() ? "" : " ") + std::to_string(r) + "@" +
+                   std::to_string(static_cast<int>(std::lround(mSprite.mv3Position3D.z)));
+        }
+        return str;
+    }
+};
+
+TEST_F(SpriteTakeOff, FallOfStyleOneLastsATickPerFourUnits)
+{
+    const struct
+    {
+        float fStartZ;
+        const char* pszTrace;
+    } cases[] = {
+        // The animation would run for 120 ticks; the fall ends first.
+        {40, "1@36 2@32 2@28 2@24 2@20 2@16 2@12 2@8 2@4 3@0"},
+        // Under four units: one tick, never a countdown from 0.
+        {2, "3@0"},
+        // Climbing takes one tick too.
+        {-8, "3@0"},
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(50, 90 + c.fStartZ, c.fStartZ));
+        mSprite.mulCurrentAnimation = kNoAnimation;
+        mSprite.muwLayer = 3;
+        const RZLocation target(KWGeoPoint2D(60, 50), 0, nullptr);
+        mSprite.ReadyForTakeOff(9, target, nullptr, KWGeoBoundingBox2D(-4, -4, 4, 4), 1);
+        FakeOrder order(9, KWGeoPoint2D());
+        EXPECT_EQ(Fly(order, 9, 1, 20), c.pszTrace) << c.fStartZ;
+        ExpectAt(KWGeoVector3D(60, 50, 0), "landed");
+        EXPECT_EQ(mSprite.muwLayer, 0u);
+        EXPECT_TRUE(mSprite.mbAntiCollision);
+        EXPECT_EQ(mSprite.mulFlightCountdown, 0u);
+    }
+}
+
+TEST_F(SpriteTakeOff, FlightOfStyleZeroLastsTheTakeOff)
+{
+    // Waits 1, 0, 2: 1 + 2 + 1 = 4 steps of a quarter, still on the last
+    // frame, landing when the row ends.
+    Place(KWGeoVector3D(0, 40, 40));
+    mSprite.ReadyForTakeOff(8, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 0);
+    EXPECT_FLOAT_EQ(mSprite.mv3Direction3D.x, 10.0f);
+    EXPECT_EQ(mSprite.mulDirectionValid, 0u);
+    mSprite.mbAvoiding = true;
+    FakeOrder order(8, KWGeoPoint2D());
+    EXPECT_EQ(Fly(order, 8, 0, 1), "1@30");
+    EXPECT_FALSE(mSprite.mbAntiCollision);
+    EXPECT_FALSE(mSprite.mbAvoiding);
+    EXPECT_EQ(Fly(order, 8, 0, 10), "2@20 2@10 0@0 2@0 2@0 3@0");
+    ExpectAt(KWGeoVector3D(40, 0, 0), "landed");
+    EXPECT_TRUE(mSprite.mbAntiCollision);
+}
+
+TEST_F(SpriteTakeOff, MissingTakeOffAnimationLandsAtOnce)
+{
+    Place(KWGeoVector3D(0, 40, 40));
+    mSprite.ReadyForTakeOff(7, RZLocation(KWGeoPoint2D(40, 0), 0, nullptr), nullptr, KWGeoBoundingBox2D(), 0);
+    FakeOrder order(7, KWGeoPoint2D());
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(mSprite.PerformFlight(&order, 7, 0, 0, false), RZPR_MISSING);
+    ::testing::internal::GetCapturedStderr();
+    ExpectAt(KWGeoVector3D(40, 0, 0), "landed");
+}
+
+TEST_F(SpriteTakeOff, PushedLandingBacksOffFromWalls)
+{
+    // A room 200 wide; the target at x = 100 and a footprint of half-size 4.
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pRoom = level.AddRoom(Rectangle(0, 0, 200, 200));
+    RZSectorMotionArea* pOther = level.AddRoom(Rectangle(220, 0, 250, 200));
+    level.Finish();
+    const KWGeoBoundingBox2D box(-4, -4, 4, 4);
+    const struct
+    {
+        float fPush;
+        RZSector* pSector;
+        float fX;
+    } cases[] = {
+        {40, pRoom, 140},   // all of it
+        {160, pRoom, 180},  // a half, three quarters hit the wall
+        {120, pRoom, 190},  // three quarters
+        {300, pRoom, 175},  // a quarter
+        {500, pRoom, 100},  // nothing free: the target itself
+        {40, pOther, 100},  // outside the target's sector
+    };
+    for (const auto& c : cases)
+    {
+        Place(KWGeoVector3D(100, 100, 0));
+        const KWGeoVector2D push(c.fPush, 0);
+        mSprite.ReadyForTakeOff(9, RZLocation(KWGeoPoint2D(100, 100), 0, c.pSector), &push, box, 1);
+        EXPECT_FLOAT_EQ(mSprite.mv3Flight.x, c.fX) << c.fPush;
+        EXPECT_EQ(mSprite.mpLandingSector, c.pSector);
+        EXPECT_EQ(mSprite.muwLandingLayer, 0u);
+    }
+}
+
+TEST_F(SpriteTakeOff, LandingOnAProjectionArea)
+{
+    // A top z = 0.25 x + 0.5 y + 2 over the whole room: the map point
+    // (40, 100) lies on it at z = (0.5 * 100 + 0.25 * 40 + 2) / (1 - 0.5).
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pRoom = level.AddRoom(Rectangle(0, 0, 250, 250));
+    level.Finish();
+    RZSightObstacle area;
+    area.SetTopPlane(KWGeoPoint3D(0, 0, 2), KWGeoPoint3D(10, 0, 4.5f), KWGeoPoint3D(0, 10, 7));
+    area.mBox = KWGeoBoundingBox2D(-1000, -1000, 1000, 1000);
+    RZSectorPlane top;
+    for (const KWGeoPoint2D& v : Rectangle(-1000, -1000, 1000, 1000))
+        top.AddLast(v);
+    top.UpdateSpeciesOfPolygon();
+    area.mpSectorPlane = &top;
+    pRoom->marrayProjectionAreas.InsertLast(&area);
+
+    Place(KWGeoVector3D(40, 300, 50));
+    mSprite.ReadyForTakeOff(9, RZLocation(KWGeoPoint2D(40, 100), 0, pRoom), nullptr, KWGeoBoundingBox2D(), 1);
+    EXPECT_FLOAT_EQ(mSprite.mv3Flight.z, 124.0f);
+    EXPECT_FLOAT_EQ(mSprite.mv3Flight.y, 224.0f);
+    EXPECT_EQ(mSprite.GetObstacle(), &area);
+    pRoom->marrayProjectionAreas.Clear();
+}
+}  // namespace
+
+// ---- Steering -----------------------------------------------------------------------------
+
+namespace
+{
+TEST_F(SpriteWalk, SteeringOnlyForAnActiveOwner)
+{
+    // A cell with a repulsive point in its middle pins a walker heading out
+    // of it: steering gives up with a report; without steering the walker
+    // goes straight on.
+    SmallLevel level(4, 4);
+    RZSectorMotionArea* pCell = level.AddRoom(Rectangle(20, 20, 44, 44));
+    RZPointScript spot;
+    spot.x = 32;
+    spot.y = 32;
+    spot.muwLayer = 0;
+    level.mGrid.AddStaticRepulsivePoint(&spot, 2.0f, 4.0f, 0x7);
+    level.Finish();
+    mProfile.Add(10, MoveRow({0}, {3}));
+    // The cell's point repels players.
+    RZSprite walker(position_test::kPlayer);
+    mProfile.Give(walker);
+
+    const struct
+    {
+        const char* pszName;
+        bool bActive;
+        RZmotionMethod m;
+        bool bAntiCollision;
+        bool bSteered;
+        int iOwnership;  // 0 an owner, 1 a sequence element without one, 2 no sequence element
+    } cases[] = {
+        {"active owner", true, 1, true, true, 0},
+        {"inactive owner", false, 1, true, false, 0},
+        {"method 7", true, 7, true, false, 0},
+        {"method 8", true, 8, true, false, 0},
+        {"anti-collision off", true, 1, false, false, 0},
+        {"no owner", true, 1, true, false, 1},
+        {"no sequence element", true, 1, true, false, 2},
+    };
+    for (const auto& c : cases)
+    {
+        FakeElement owner(0.0f);
+        owner.mbActive = c.bActive;
+        FakeSequenceElement sequence(4, 0, c.iOwnership == 0 ? &owner : nullptr);
+        FakeOrder* pOrder = sequence.Add(10, KWGeoPoint2D(150, 150));
+        if (c.iOwnership == 2)
+            pOrder->mpSequenceElement = nullptr;
+        walker.mboxMove = KWGeoBoundingBox2D(-4, -4, 4, 4);
+        walker.mpSector = pCell;
+        walker.muwLayer = 0;
+        walker.mbAvoiding = false;
+        walker.mbAntiCollision = c.bAntiCollision;
+        walker.SetPositionMap(KWGeoPoint2D(30, 30));
+        walker.ComputePositionAll();
+        walker.mulHeading = KWGeoVector2D(1, 1).GetSector0to15(kwGroundRatio);
+        uint32_t r = RZPR_RUNNING;
+        int iTicks = 0;
+        ::testing::internal::CaptureStderr();
+        for (; iTicks < 100 && r != RZPR_MISSING; ++iTicks)
+            r = walker.PerformMotion(pOrder, nullptr, 10, c.m, 1.0f, 0, false);
+        const std::string strReport = ::testing::internal::GetCapturedStderr();
+        if (c.bSteered)
+        {
+            EXPECT_EQ(r, RZPR_MISSING) << c.pszName;
+            EXPECT_NE(strReport.find("CARAMBA ! Anticollision error : Blocked ("), std::string::npos) << c.pszName;
+            EXPECT_TRUE(pCell->mBoundingBox.IsInside(walker.mptMap)) << c.pszName;
+            EXPECT_EQ(walker.mv3Position3D.x, walker.mptMap.x) << c.pszName;
+        }
+        else
+        {
+            // Ten plain steps of 3 along the diagonal.
+            walker.SetPositionMap(KWGeoPoint2D(30, 30));
+            walker.ComputePositionAll();
+            walker.mulCurrentAnimation = kNoAnimation;
+            FakeOrder again(10, KWGeoPoint2D(150, 150));
+            again.mpSequenceElement = pOrder->mpSequenceElement;
+            for (int i = 0; i < 10; ++i)
+                walker.PerformMotion(&again, nullptr, 10, c.m, 1.0f, 0, false);
+            const float fAlong = 30.0f * std::sqrt(0.5f);
+            EXPECT_NEAR(walker.mptMap.x, 30.0f + fAlong, 1e-3f) << c.pszName;
+            EXPECT_NEAR(walker.mptMap.y, 30.0f + fAlong, 1e-3f) << c.pszName;
+        }
+    }
+}
+
+TEST_F(SpriteWalk, FootstepCounterOnMaterialFive)
+{
+    // Steps over 2 on material 5 count 0, 1, 2 round.
+    mProfile.Add(10, MoveRow({0}, {3}));
+    mProfile.Add(11, MoveRow({0}, {2}));
+    mProfile.Give(mSprite);
+    mSprite.mulMaterial = 5;
+    FakeOrder order(10, KWGeoPoint2D(1000, 0));
+    mSprite.mulHeading = EastHeading();
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+    {
+        mSprite.PerformMotion(&order, nullptr, 10, 1, 1.0f, 0, false);
+        s += std::to_string(mSprite.mulMotionStep);
+    }
+    EXPECT_EQ(s, "1201");
+    FakeOrder shorter(11, KWGeoPoint2D(1000, 0));
+    mSprite.PerformMotion(&shorter, nullptr, 11, 1, 1.0f, 0, false);
+    EXPECT_EQ(mSprite.mulMotionStep, 1u);
 }
 }  // namespace
