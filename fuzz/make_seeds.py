@@ -163,6 +163,12 @@ def main(out, support):
         sprites.write_qds(path, script)
         for profile in (0, 1):
             put(out, 'sprites', 'script%d' % profile, bytes([0, profile]) + open(path, 'rb').read())
+        # Debris: (kind, form) pairs up to 0xFF, then (u16 offset, byte) patches of the saved section.
+        made = bytes([1, 1, 12, 1, 17, 3, 14, 4, 18, 2, 7, 1, 13, 1, 0, 5, 6, 0])
+        put(out, 'sprites', 'titbits_plain', b'\x02' + made + b'\xff')
+        put(out, 'sprites', 'titbits_patched', b'\x02' + made + b'\xff' + struct.pack('<HB', 0, 40)
+            + struct.pack('<HB', 4, 30) + struct.pack('<HB', 700, 0xFF))
+        put(out, 'sprites', 'titbits_cut', b'\x02' + made + b'\xff' + b'\x80')
 
         folder = os.path.join(scratch, 'level')
         os.makedirs(folder)

@@ -114,6 +114,7 @@ public:
     bool IsActive() const override { return mbActive; }
     bool IsBlockingDoor() const override { return false; }
     RZSpriteElement* GetCarrier() const override { return nullptr; }
+    float GetIllumination() const override { return mfIllumination; }
     // The level's visible flag is the displayed flag, changed with a fade.
     bool IsVisible() const override { return mbDisplayed; }
     void SetVisible(bool bVisible) override { SetDisplayed(bVisible, false); }

@@ -29,6 +29,9 @@ public:
     // Its place in the playfield's display order, which a sprite drawn
     // against it takes just before or after.
     virtual float GetDisplayOrder() const { return 0.0f; }
+    // The light level its sprite is drawn at, which debris stuck to it takes;
+    // the frames' plain level by default.
+    virtual float GetIllumination() const { return 0.5f; }
 
     // Type word bits 0-1: 0 an actor, 3 an object.
     bool IsActor() const { return (GetType() & 0x3) == 0; }

@@ -12,6 +12,7 @@
 
 #include "KWList.h"
 
+class IDisplayable;
 class KWFile;
 class RZSpriteElement;
 
@@ -31,6 +32,9 @@ public:
     virtual const KWList<RZSpriteElement*>& GetElements() const { return mlistNoElements; }
     // An element reference as its u32 creation id (all ones for none).
     virtual bool SerializeElementPointer(KWFile& file, RZSpriteElement*& pElement);
+    // Into and out of the world's sorted display list; the empty world has none.
+    virtual void AddDisplayable(IDisplayable*) {}
+    virtual void RemoveDisplayable(IDisplayable*) {}
 
     static RZSpriteEngine* mpEngine;
 

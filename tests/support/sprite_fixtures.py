@@ -30,6 +30,22 @@ CUT LAYOUT: {"bank": DIR, "depth": 15|16, "shadow": colour, "frame": id, "light"
 Cut file: u32 mask count, per mask i16 x, y, w, h, u16 n, n bytes of run-length bitmap; then u32 N and
 N u16 pixels (the frame's width x height, row by row).
 PLACEMENT LAYOUT: {"file": str, "profile": str, "x": i16, "y": i16, "z": u16}.
+  python3 sprite_fixtures.py particles DIR PATHS.json
+                                                    the debris bank in DIR and the particle scripts
+                                                    ("Eclats d'objets", "Sang Rouge", "Grenade",
+                                                    "Bullet"), each to its path in PATHS.json
+  python3 sprite_fixtures.py titbits OUT LAYOUT.json  a saved debris section (TITBITS LAYOUT below; a list
+                                                    of layouts, each with its "path": one file each)
+
+Particle bank frames (direct but the blood): 0 a 4 x 4 splinter of SPLINTER, 1 its 4 x 4 shadow (marker 31), 2 a 6 x 6
+grenade of GRENADE, 3 a 2 x 8 blood drop of BLOOD
+(paletted, palette 0 of four BLOOD), 4 a 3 x 3 cartridge case of BULLET. Rows: splinters
+510-513 (flight: splinter, shadow, splinter, shadow; the first with sound 7) and 515-518 (landing:
+splinter, shadow), one direction each; the grenade 535 (three frames of wait 1); blood 500 and 501 and
+the case 531, sixteen directions of two frames (blood) or one (case).
+TITBITS LAYOUT: {"count": n (optional), "titbits": [{"kind": u32, "sprite": hex (the sprite's own
+  section), "causer": u32, "animation": u32, "number": i32, "kind_again": u32 (optional),
+  "fade": [tick, alpha, shown, always visible, ever shown]}]}.
 
 Case file of "expect": u32 count, then per case: u32 frame, u8 entry (0 plain, 1 coloured,
 2 red, 3 wipe shadow, 4 into the shadow), u8 depth, u16 viewport width, u16 viewport height,
@@ -426,6 +442,53 @@ def cut(layout, out_path):
         f.write(out)
 
 
+SPLINTER, GRENADE, BLOOD, BULLET = 0x1234, 0xF800, 0xA000, 0x5555
+SPLINTER_PROFILES = ['cement', 'ceramic', 'feather', 'glass', 'leaf', 'newspaper', 'confetti', 'window', 'wood',
+                     'grenade']
+
+
+def particle_bank(stamp):
+    def plain(w, h, colour):
+        return {'w': w, 'h': h, 'palette': NONE, 'lines': [[0, w - 1, [colour] * w] for _ in range(h)]}
+    # The blood drop is paletted, so that its light level shows.
+    blood = {'w': 2, 'h': 8, 'palette': 0, 'indexes': [0] * 8}
+    return {'stamp': stamp, 'palettes': [[BLOOD] * 4], 'frames': [plain(4, 4, SPLINTER), plain(4, 4, 31),
+                                                                plain(6, 6, GRENADE), blood, plain(3, 3, BULLET)]}
+
+
+def particle_scripts(stamp):
+    # Frame records: bank id, wait, distance, offset x, offset y, sound.
+    def row(code, frames):
+        return {'done': 0, 'anchor': [0, 0], 'code': code, 'frames': frames}
+    flight = [[0, 0, 0, 0, 0, 7], [1, 0, 0, 0, 0, 0], [0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0]]
+    landing = [[0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0]]
+    splinter_rows = [row(c, flight) for c in range(510, 514)] + [row(c, landing) for c in range(515, 519)]
+    blood = [row(c, [[3, 0, 0, 0, 0, 0], [3, 0, 0, 0, 0, 0]]) for c in (500, 501) for _ in range(16)]
+    case = [row(531, [[4, 0, 0, 0, 0, 0]]) for _ in range(16)]
+    grenade = [row(535, [[2, 1, 0, 0, 0, 0]] * 3)]
+
+    def profile(name, largest, rows):
+        return {'name': name, 'largest': largest, 'anchor': [2, 2], 'rows': rows}
+    return {
+        "Eclats d'objets": {'stamp': stamp, 'profiles': [profile('splinter ' + p, [4, 4], splinter_rows)
+                                                         for p in SPLINTER_PROFILES]},
+        'Sang Rouge': {'stamp': stamp, 'profiles': [profile('blood_red', [2, 8], blood)]},
+        'Grenade': {'stamp': stamp, 'profiles': [profile('grenade', [6, 6], grenade)]},
+        'Bullet': {'stamp': stamp, 'profiles': [profile('Bullet', [3, 3], case)]},
+    }
+
+
+def titbits(layout):
+    items = layout['titbits']
+    out = struct.pack('<I', layout.get('count', len(items)))
+    for t in items:
+        tick, alpha, shown, always, ever = t['fade']
+        out += struct.pack('<I', t['kind']) + bytes.fromhex(t['sprite'])
+        out += struct.pack('<IIiI', t['causer'], t['animation'], t['number'], t.get('kind_again', t['kind']))
+        out += struct.pack('<IBBBB', tick, alpha, shown, always, ever)
+    return out
+
+
 def main():
     cmd = sys.argv[1]
     if cmd == 'bank':
@@ -457,6 +520,17 @@ def main():
             for text in (layout['file'], layout['profile']):
                 f.write(struct.pack('<H', len(text)) + text.encode())
             f.write(struct.pack('<hhH', layout['x'], layout['y'], layout['z']))
+    elif cmd == 'particles':
+        paths = json.load(open(sys.argv[3]))
+        stamp = paths.get('stamp', 4242)
+        write_bank(sys.argv[2], particle_bank(stamp))
+        for name, layout in particle_scripts(stamp).items():
+            write_qds(paths[name], layout)
+    elif cmd == 'titbits':
+        layout = json.load(open(sys.argv[3]))
+        for one in layout if isinstance(layout, list) else [dict(layout, path=sys.argv[2])]:
+            with open(one['path'], 'wb') as f:
+                f.write(titbits(one))
     else:
         sys.exit('unknown command ' + cmd)
 
