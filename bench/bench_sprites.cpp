@@ -22,6 +22,7 @@
 #include "RZSpriteEngine.h"
 #include "TwSpriteFrames.h"
 #include "bench_sprites_sdl2.h"
+#include "TwBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -35,6 +36,9 @@
 
 namespace
 {
+using tw_test::Put16;
+using tw_test::Put32;
+
 constexpr int kW = 64, kH = 96, kFrames = 1000;
 constexpr uint16_t kKey = tw_test::kFrameKey;
 
@@ -73,18 +77,6 @@ struct Fixture
     bool mbReady = false;
     std::string mstrError;
 };
-
-void Put16(std::string& s, uint16_t v)
-{
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(s, static_cast<uint16_t>(v >> 16));
-}
 
 void PutWords(std::string& s, const std::vector<uint16_t>& words)
 {

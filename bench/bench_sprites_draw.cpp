@@ -12,6 +12,7 @@
 #include "RZMask.h"
 #include "RZSprite.h"
 #include "bench_sprites_sdl2.h"
+#include "TwBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -24,20 +25,11 @@
 
 namespace
 {
+using tw_test::Put16;
+using tw_test::Put32;
+
 constexpr int kW = 64, kH = 96, kSprites = 50, kFramesPerRow = 8;
 constexpr uint16_t kKey = 0x07C0;
-
-void Put16(std::string& s, uint16_t v)
-{
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(s, static_cast<uint16_t>(v >> 16));
-}
 
 int HalfWidth(int y)
 {

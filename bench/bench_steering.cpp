@@ -25,34 +25,10 @@ using namespace position_test;
 namespace
 {
 // A walker whose position is a sprite's, repelling as the fake element does.
-class SpriteWalker : public RZSpriteElement
+class SpriteWalker : public FakeElementOf<RZSprite>
 {
 public:
-    SpriteWalker(uint32_t ulType, KWGeoPoint2D position, float fHalf) : mulType(ulType), mPosition(ulType)
-    {
-        mPosition.mboxMove = KWGeoBoundingBox2D(-fHalf, -fHalf, fHalf, fHalf);
-        mPosition.mfClearance = mPosition.mfDefaultClearance;
-        mPosition.muwLayer = 0;
-        mPosition.SetPositionMap(position);
-        mPosition.ComputePositionAll();
-        mRepulsion.SetForce(10.0f, 15.0f);
-    }
-    uint32_t GetType() const override { return mulType; }
-    RZPositionInterface* GetPositionInterface() override { return &mPosition; }
-    RZposture GetPosture() const override { return mPosition.GetPosture(); }
-    bool IsActive() const override { return true; }
-    void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>&, RZSpriteElement*) override
-    {
-        mRepulsion.x = mPosition.GetPositionMap().x;
-        mRepulsion.y = mPosition.GetPositionMap().y;
-        points.InsertLast(&mRepulsion);
-    }
-    bool IsBlockingDoor() const override { return false; }
-    RZSpriteElement* GetCarrier() const override { return nullptr; }
-
-    uint32_t mulType;
-    RZSprite mPosition;
-    RZRepulsivePoint mRepulsion;
+    using FakeElementOf<RZSprite>::FakeElementOf;
     // Its move: one order of a movement element it owns.
     sprite_test::FakeSequenceElement mMove{RZSpriteSequenceElement::kulMovementKind, 0, this};
     sprite_test::FakeOrder* mpOrder = mMove.Add(10, KWGeoPoint2D(0, 0));

@@ -13,6 +13,7 @@
 #include "RZTitbits.h"
 #include "Toolbox.h"
 #include "bench_sprites_sdl2.h"
+#include "TwBytes.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -25,20 +26,11 @@
 
 namespace
 {
+using tw_test::Put16;
+using tw_test::Put32;
+
 constexpr uint16_t kKey = 0x07C0;
 constexpr int kSplinters = 30, kBlood = 10;
-
-void Put16(std::string& s, uint32_t v)
-{
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
 
 struct Picture
 {

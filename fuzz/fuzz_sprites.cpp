@@ -14,6 +14,7 @@
 #include "RZSpriteEngine.h"
 #include "RZSpriteScriptor.h"
 #include "Toolbox.h"
+#include "TwBytes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +23,9 @@
 
 namespace
 {
+using tw_test::Put16;
+using tw_test::Put32;
+
 class ShadowEngine : public RZSpriteEngine
 {
 public:
@@ -88,18 +92,6 @@ void Script(const uint8_t* pData, size_t size)
                 __builtin_trap();
     });
 }
-void Put16(std::string& s, uint32_t v)
-{
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, v & 0xFFFF);
-    Put16(s, v >> 16);
-}
-
 // The particle scripts, each profile with the rows every kind plays: blood
 // and cartridge cases in sixteen directions, the flight, landing, grenade
 // rows in one. Every frame is bank frame 0.

@@ -30,10 +30,11 @@ inline constexpr uint32_t kSoldier = 20;
 inline constexpr uint32_t kObject = 3;
 
 // An actor or object of the world with a human-like repulsive point.
-class FakeElement : public RZSpriteElement
+template <typename Position>
+class FakeElementOf : public RZSpriteElement
 {
 public:
-    explicit FakeElement(uint32_t ulType, KWGeoPoint2D position = KWGeoPoint2D(), float fHalf = 6.0f)
+    explicit FakeElementOf(uint32_t ulType, KWGeoPoint2D position = KWGeoPoint2D(), float fHalf = 6.0f)
         : mulType(ulType), mPosition(ulType)
     {
         mPosition.mboxMove = KWGeoBoundingBox2D(-fHalf, -fHalf, fHalf, fHalf);
@@ -61,7 +62,7 @@ public:
     RZSpriteElement* GetCarrier() const override { return mpCarrier; }
 
     uint32_t mulType;
-    RZPositionInterface mPosition;
+    Position mPosition;
     RZRepulsivePoint mRepulsion;
     bool mbActive = true;
     bool mbRepels = true;
@@ -69,6 +70,7 @@ public:
     RZSpriteElement* mpCarrier = nullptr;
     int32_t mslAsked = 0;
 };
+using FakeElement = FakeElementOf<RZPositionInterface>;
 
 // The world's element array; references are saved as the element's index.
 class FakeWorld : public RZSpriteEngine
