@@ -40,7 +40,7 @@ public:
     void PlaceAt(const KWGeoPoint2D& point, float fHalfX = 9.0f, float fHalfY = 7.0f)
     {
         GetSprite()->mboxMove = KWGeoBoundingBox2D(-fHalfX, -fHalfY, fHalfX, fHalfY);
-        GetSprite()->SetLocation(RZLocation(point, 0, nullptr));
+        GetSprite()->SetPositionMap(point);
     }
 };
 
