@@ -1,6 +1,9 @@
 // The path graph read from the fixture writer's motion chunks: its shape,
 // the sector conversion, the switching by area states, and the fatal
 // reports for broken graph data.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "PathTestSupport.h"
 
 using path_test::AreaNodes;
@@ -203,6 +206,48 @@ TEST_F(PathGraphTest, TheDestructorRestoresThePortsAndClearsTheStaticState)
     ASSERT_TRUE(second.Load("graph_two.qdp"));
     EXPECT_EQ(RZPathFinder::GetGraphLayers().Size(), 2);
     EXPECT_EQ(AreaNodes(0, 0).size(), 4u);
+}
+
+// Seeded changes of the graph's bytes: each load ends loaded or in the fatal
+// report, never in a crash or a sanitizer's report.
+TEST_F(PathGraphTest, MutatedGraphsLoadOrEndInTheFatalReport)
+{
+    const std::string strGood = tw_test::ReadFile("graph_two.qdp");
+    const float fSizes[4] = {10.0f, 8.0f, 20.0f, 16.0f};
+    std::string strHead("\x02\x00", 2);
+    strHead.append(reinterpret_cast<const char*>(fSizes), sizeof(fSizes));
+    const size_t ulGraph = strGood.find(strHead);
+    ASSERT_NE(ulGraph, std::string::npos);
+    std::srand(99);
+    int iLoaded = 0, iRefused = 0;
+    for (int iCase = 0; iCase < 60; ++iCase)
+    {
+        std::string strBytes = strGood;
+        for (int i = 0; i < 1 + iCase % 3; ++i)
+            strBytes[ulGraph + static_cast<size_t>(std::rand()) % (strGood.size() - ulGraph)] =
+                static_cast<char>(std::rand() % 256);
+        tw_test::WriteFile("mutated.qdp", strBytes);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            if (::freopen("/dev/null", "w", stderr) == nullptr)
+                std::_Exit(3);
+            // The report is written; the child then ends without the exit handlers.
+            SetFatalReportHandler([](const char*) { std::_Exit(255); });
+            path_test::GraphLevel level;
+            level.Load("mutated.qdp");
+            std::_Exit(0);
+        }
+        int iStatus = 0;
+        ASSERT_EQ(::waitpid(pid, &iStatus, 0), pid);
+        ASSERT_TRUE(WIFEXITED(iStatus)) << "case " << iCase;
+        const int iCode = WEXITSTATUS(iStatus);
+        ASSERT_TRUE(iCode == 0 || iCode == 255) << "case " << iCase << " exit " << iCode;
+        (iCode == 0 ? iLoaded : iRefused)++;
+    }
+    EXPECT_GT(iLoaded, 0);
+    EXPECT_GT(iRefused, 0);
 }
 
 using PathGraphDeathTest = PathGraphTest;

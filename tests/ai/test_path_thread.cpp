@@ -2,6 +2,8 @@
 // queue order, cancellation, restarts, stops and a soak.
 #include <random>
 
+#include "RZSequenceElementGeneric.h"
+
 #include "PathThreadSupport.h"
 
 using path_test::ThreadTest;
@@ -234,6 +236,38 @@ TEST_F(PathThreadTest, TheViewClassesAreReRankedByTheVisibleBox)
     Finder().GetRequests().Get(1)->mulAnimation = 23;
     Finder().MakeSlow(A(1));
     EXPECT_EQ(Finder().GetRequests().Get(1)->mulAnimation, 19u);
+}
+
+// Suspended, the tick hands nothing over; resumed, it does. The front's
+// sequence element counts as queued unless its cancellation is pending.
+TEST_F(PathThreadTest, SuspendHoldsTheHandOverAndCancelledFrontsAreNotPresent)
+{
+    RZSequenceElementGeneric element(0, 32, A(0));
+    element.mulID = 77;
+    RZpathRequest* pRequest = Request(0, 1);
+    pRequest->mpSequenceElement = &element;
+    Finder().AddPathRequest(pRequest);
+    ASSERT_TRUE(Finder().TurnOn());
+    AwaitResult();
+    KWGeoPolyLine2DList path;
+    delete Tick(path);
+    pRequest = Request(0, 1);
+    pRequest->mpSequenceElement = &element;
+    Finder().AddPathRequest(pRequest);
+    Finder().Suspend();
+    EXPECT_EQ(Tick(path), nullptr);
+    EXPECT_EQ(RZPathFinder::GetStatus(), RZPathFinder::kSuspended);
+    EXPECT_TRUE(Finder().CheckSequenceElementPresent(77));
+    EXPECT_FALSE(Finder().CheckSequenceElementPresent(78));
+    Finder().Resume();
+    mLatch.Close();
+    EXPECT_EQ(Tick(path), nullptr);
+    mLatch.AwaitEntered(2);
+    Finder().CancelPathRequest(A(0));
+    EXPECT_FALSE(Finder().CheckSequenceElementPresent(77));
+    mLatch.Open();
+    AwaitResult();
+    EXPECT_EQ(Tick(path), nullptr);
 }
 
 // About 10^5 hand-overs: random search times, random cancels and player

@@ -19,6 +19,8 @@ Files:
                         3 layers, 40 patches)
   graph_*.qdp           with argv[2] 'graph' only: motion chunks followed by their path graph
                         (see graph_files)
+  graph_bench_*.qdp     with argv[2] 'graph_bench' only: the path benchmarks' levels of 16 to
+                        1024 corner nodes
 """
 import hashlib
 import math
@@ -543,6 +545,34 @@ def random_level(seed, below):
     return move([[(0, 1, AREA, [(1000, -256, 1000, 1279)], [(0, box(*b)) for b in boxes])]], g.bytes())
 
 
+def bench_graph_level(side, seed):
+    """side x side jittered boxes over 2048 x 2048 units (32 x 32 cells); each corner linked
+    along its ring and to its 6 nearest corners of other boxes, at their distance."""
+    rng = random.Random(seed)
+    step = 1920 // side
+    boxes = []
+    for row in range(side):
+        for column in range(side):
+            w, h = rng.randrange(step // 4, step // 2), rng.randrange(step // 4, step // 2)
+            x = 64 + column * step + rng.randrange(0, step - w - 20)
+            y = 64 + row * step + rng.randrange(0, step - h - 20)
+            boxes.append((x, y, x + w, y + h))
+    g = GraphBuilder([(6.0, 5.0)])
+    g.add_area(0, boxes)
+    g.ring(0, 0)
+    corners = [(o, i, n['pos']) for o, nodes in enumerate(g.layers[0][0]) for i, n in enumerate(nodes)]
+    for o, i, (x, y) in corners:
+        near = sorted((math.hypot(q[0] - x, q[1] - y), ob, ib) for ob, ib, q in corners if ob != o)[:6]
+        a = g.node((0, 0, o, i))
+        for d, ob, ib in near:
+            b = g.node((0, 0, ob, ib))
+            entry = b['places'][0]
+            pairs = [(p, q) for p in (1, 2, 4, 8) if a['places'][0] & p for q in (1, 2, 4, 8) if entry & q]
+            g.link((0, 0, o, i), (0, 0, ob, ib), d, [g.config(entry, pairs)])
+    area = box(-256, -256, 2303, 2303)
+    return move([[(0, 1, area, [], [(0, box(*b)) for b in boxes])]], g.bytes())
+
+
 def graph_files():
     files = {
         'graph_square.qdp': square_level(),
@@ -612,6 +642,8 @@ def main(folder):
         files = {'large.qdp': large_level(random.Random(2121))}
     elif len(sys.argv) > 2 and sys.argv[2] == 'graph':
         files = graph_files()
+    elif len(sys.argv) > 2 and sys.argv[2] == 'graph_bench':
+        files = {'graph_bench_%d.qdp' % (4 * side * side): bench_graph_level(side, side) for side in (2, 4, 8, 16)}
     else:
         files.update(bad_files())
         files.update(ai_point_files())
