@@ -530,9 +530,10 @@ bool RZPathFinder::SerializeRequest(KWFile& file, RZpathRequest& request)
         !Value(file, request.muwReserved) || !Value(file, request.mGoal.x) || !Value(file, request.mGoal.y) ||
         !Value(file, request.mStart.x) || !Value(file, request.mStart.y))
         return false;
-    request.mbExtracted = ubExtracted != 0;
     if (file.IsReading())
     {
+        // Saving only reads: the thread may be reading the front meanwhile.
+        request.mbExtracted = ubExtracted != 0;
         if (request.mubPriority > 3)
             return Refuse("a path request's priority above 3");
         if (request.muwLayer >= mListPathGraphLayers.GetSize() || request.muwHalfDiagonal >= mListHalfDiagonals.GetSize())
