@@ -199,6 +199,10 @@ void RZPathFinder::LinkSource(KWGeoPoint2D& start, KWGeoPoint2D& goal)
     const KWGeoVector2D& h = mCurrentHalfDiagonal;
     for (int32_t slObstacle = 0; slObstacle < mlpCurrentPathGraphArea->Size(); ++slObstacle)
     {
+        // An abandoned search (its result is dropped) stops here as well, so
+        // that a stop waits for no more than one obstacle's corners.
+        if (mbIgnoreNextPath.load(std::memory_order_relaxed))
+            return;
         const RZpathObstacleNodes& nodes = (*mlpCurrentPathGraphArea)[slObstacle];
         for (int32_t sl = 0; sl < nodes.Size(); ++sl)
         {
