@@ -2,6 +2,7 @@
 #   make run    release build, then start the game
 #   make mendrel  release build, then start the patcher
 #   make test   sanitizer build, then every test through CTest
+#   make tsan   ThreadSanitizer build, then the tests matching TSAN_TESTS (all by default)
 #   make bench  release build of the benchmarks (not run by CI)
 #   make fuzz   clang build of the libFuzzer targets in fuzz/ (not run by CI)
 
@@ -18,7 +19,9 @@ DEBIAN_PACKAGES := cmake g++ make pkg-config python3 \
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: run mendrel test bench fuzz deps clean
+TSAN_TESTS ?= .
+
+.PHONY: run mendrel test tsan bench fuzz deps clean
 
 deps:
 	@missing=$$(for p in $(DEBIAN_PACKAGES); do \
@@ -46,6 +49,14 @@ test: deps
 	  TW_TEST_SUPPORT=$(CURDIR)/tests/support \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0 \
 	  ctest --output-on-failure -j$(JOBS)
+
+tsan: deps
+	cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DTARROWIND_TSAN=ON
+	cmake --build build/tsan -j$(JOBS)
+	cd build/tsan && SDL_VIDEODRIVER=$${SDL_VIDEODRIVER:-dummy} SDL_AUDIODRIVER=$${SDL_AUDIODRIVER:-dummy} \
+	  TW_TEST_SUPPORT=$(CURDIR)/tests/support \
+	  TSAN_OPTIONS="suppressions=$(CURDIR)/tests/support/tsan.supp halt_on_error=1" \
+	  ctest --output-on-failure -j$(JOBS) -R "$(TSAN_TESTS)"
 
 bench: deps
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTARROWIND_TESTS=OFF -DTARROWIND_BENCH=ON

@@ -24,10 +24,11 @@ public:
     // The empty path finder reads nothing and answers true.
     virtual bool InitializeGraphFromProtoStream(KWFile& /*file*/) { return true; }
     // An area's state changed: the path finder switches the walls of the
-    // affected motion sectors.
-    virtual void SetStateArea(uint16_t /*uwLayer*/, uint16_t /*uwArea*/, uint32_t /*ulState*/,
+    // affected motion sectors; true when an obstacle sector changed.
+    virtual bool SetStateArea(uint16_t /*uwLayer*/, uint16_t /*uwArea*/, uint32_t /*ulState*/,
                               KWList<RZSector*>& /*sectors*/)
     {
+        return false;
     }
 
     // The search thread reads the grid: a patch switch stops it before it

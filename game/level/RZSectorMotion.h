@@ -84,6 +84,8 @@ public:
     KWList<RZGreyZone*> mlistLinkedGreyZones;
     bool mbCornice = false;
     std::vector<KWGeoPolyLine2DArray*> mvectorCornicePaths;  // not owned
+    // The area's index within its layer, written by the path graph reader.
+    uint16_t muwAreaIndex = 0;
 };
 
 // The path finder's record of one walkable area.

@@ -17,8 +17,13 @@ Files:
   *.sav, archery.rec    the AI points' saves and the archery record (see ai_point_files)
   large.qdp             with argv[2] 'large' only: the benchmark's level (60 x 60 cells,
                         3 layers, 40 patches)
+  graph_*.qdp           with argv[2] 'graph' only: motion chunks followed by their path graph
+                        (see graph_files)
+  graph_bench_*.qdp     with argv[2] 'graph_bench' only: the path benchmarks' levels of 16 to
+                        1024 corner nodes
 """
 import hashlib
+import math
 import os
 import random
 import struct
@@ -45,8 +50,9 @@ def u16list(values):
 
 # ---- Proto-level chunks ------------------------------------------------------
 
-def move(layers):
-    """layers: list of areas (lift, state, vertices, segments, obstacles[(state, vertices)])."""
+def move(layers, graph_part=b''):
+    """layers: list of areas (lift, state, vertices, segments, obstacles[(state, vertices)]);
+    graph_part: the path graph's bytes that follow the grid's part."""
     out = struct.pack('<H', len(layers))
     for areas in layers:
         out += struct.pack('<H', len(areas))
@@ -57,8 +63,8 @@ def move(layers):
             out += struct.pack('<H', len(obstacles))
             for ostate, overts in obstacles:
                 out += struct.pack('<I', ostate) + polygon(overts)
-    # No path graph follows: nothing is installed to read it.
-    return chunk('MOVE', 1, out)
+    # Without a graph part nothing installed may read one.
+    return chunk('MOVE', 1, out + graph_part)
 
 
 def materials(zones):
@@ -372,6 +378,231 @@ def large_level(rng):
     return out
 
 
+# ---- Path graph ------------------------------------------------------------------
+# A node: dict(places=[per size class], pos=(x, y), e1=(x, y), e2=(x, y), mask, links=[link index]).
+# A link: dict(target=(layer, area, obstacle, node), source=..., cost, mask, configs=[config index per size]).
+# A configuration: None (marker 255) or (entry places, [(from place, to place), ...]).
+
+def graph(sizes, layers, links, configs, bad=None):
+    """layers: per layer, per area, per obstacle, the node dicts. bad: optional overrides of counts."""
+    bad = bad or {}
+    out = struct.pack('<H', len(sizes)) + b''.join(struct.pack('<ff', x, y) for x, y in sizes)
+    out += struct.pack('<H', bad.get('layers', len(layers)))
+    for areas in layers:
+        out += struct.pack('<H', len(areas))
+        for obstacles in areas:
+            out += struct.pack('<H', len(obstacles))
+            for nodes in obstacles:
+                out += struct.pack('<H', len(nodes))
+                for n in nodes:
+                    places = n['places']
+                    out += struct.pack('<H', bad.get('node_sizes', len(places))) + bytes(places)
+                    out += struct.pack('<hhhhhh', *n['pos'], *n['e2'], *n['e1'])
+                    out += struct.pack('<I', n.get('mask', 0)) + u16list(n['links'])
+    out += struct.pack('<H', len(links))
+    for k in links:
+        out += struct.pack('<HHHH', *k['target']) + struct.pack('<HHHH', *k['source'])
+        out += struct.pack('<fI', k['cost'], k.get('mask', 0)) + u16list(k['configs'])
+    out += struct.pack('<H', len(configs))
+    for c in configs:
+        if c is None:
+            out += struct.pack('<B', 255)
+            continue
+        entry, pairs = c
+        out += struct.pack('<BB', 0, entry)
+        out += struct.pack('<H', len(pairs)) + bytes(p for p, _ in pairs)
+        out += struct.pack('<H', bad.get('to_count', len(pairs))) + bytes(q for _, q in pairs)
+    return out
+
+
+# Corners of a box obstacle in ring order TL, BL, BR, TR (the outside lies on
+# the left of each edge walked in that order, y downwards); the places free
+# around each corner and the edge directions met there.
+BOX_CORNER_PLACES = [1 | 2 | 8, 1 | 4 | 8, 2 | 4 | 8, 1 | 2 | 4]
+BOX_EDGES = [((0, 1), (-1, 0)), ((1, 0), (0, 1)), ((0, -1), (1, 0)), ((-1, 0), (0, -1))]
+# Along each edge of the ring: (from corner, to corner, leaving place, arriving place).
+BOX_RING = [(0, 3, 2, 1), (3, 0, 1, 2), (3, 2, 4, 2), (2, 3, 2, 4),
+            (2, 1, 8, 4), (1, 2, 4, 8), (1, 0, 1, 8), (0, 1, 8, 1)]
+
+
+def box_corners(x0, y0, x1, y1):
+    return [(x0, y0), (x0, y1), (x1, y1), (x1, y0)]
+
+
+class GraphBuilder:
+    """Nodes at the corners of box obstacles, links along each ring and, when asked,
+    between the corners of different obstacles of an area."""
+
+    def __init__(self, sizes):
+        self.sizes = sizes
+        self.layers = []
+        self.links = []
+        self.configs = []
+
+    def config(self, entry, pairs):
+        self.configs.append((entry, pairs))
+        return len(self.configs) - 1
+
+    def none_config(self):
+        self.configs.append(None)
+        return len(self.configs) - 1
+
+    def add_area(self, layer, boxes, masks=None):
+        while len(self.layers) <= layer:
+            self.layers.append([])
+        obstacles = []
+        for i, b in enumerate(boxes):
+            nodes = []
+            for c, pos in enumerate(box_corners(*b)):
+                e1, e2 = BOX_EDGES[c]
+                nodes.append(dict(places=[BOX_CORNER_PLACES[c]] * len(self.sizes), pos=pos, e1=e1, e2=e2,
+                                  mask=(masks or {}).get((i, c), 0), links=[]))
+            obstacles.append(nodes)
+        self.layers[layer].append(obstacles)
+        return len(self.layers[layer]) - 1
+
+    def node(self, ref):
+        layer, area, obstacle, index = ref
+        return self.layers[layer][area][obstacle][index]
+
+    def link(self, source, target, cost, configs, mask=0):
+        self.links.append(dict(target=target, source=source, cost=cost, mask=mask, configs=configs))
+        self.node(source)['links'].append(len(self.links) - 1)
+
+    def ring(self, layer, area, factor=1.0, mask=0):
+        for o, nodes in enumerate(self.layers[layer][area]):
+            for a, b, leave, arrive in BOX_RING:
+                pa, pb = nodes[a]['pos'], nodes[b]['pos']
+                cost = math.hypot(pb[0] - pa[0], pb[1] - pa[1]) * factor
+                c = self.config(arrive, [(leave, arrive)])
+                self.link((layer, area, o, a), (layer, area, o, b), cost, [c] * len(self.sizes), mask)
+
+    def cross(self, layer, area, factor=lambda: 1.0, mask=0):
+        obstacles = self.layers[layer][area]
+        for oa, na in enumerate(obstacles):
+            for ob, nb in enumerate(obstacles):
+                if oa == ob:
+                    continue
+                for ia, a in enumerate(na):
+                    for ib, b in enumerate(nb):
+                        pa, pb = a['pos'], b['pos']
+                        cost = math.hypot(pb[0] - pa[0], pb[1] - pa[1]) * factor()
+                        entry = b['places'][0]
+                        pairs = [(p, q) for p in (1, 2, 4, 8) if a['places'][0] & p
+                                 for q in (1, 2, 4, 8) if entry & q]
+                        c = self.config(entry, pairs)
+                        self.link((layer, area, oa, ia), (layer, area, ob, ib), cost, [c] * len(self.sizes), mask)
+
+    def bytes(self, bad=None):
+        return graph(self.sizes, self.layers, self.links, self.configs, bad)
+
+
+SQUARE = (400, 400, 600, 600)
+# The area reaches past the 16 x 16 cells, so that its own walls lie off the map.
+AREA = box(-256, -256, 1279, 1279)
+
+
+def square_level(walls=True):
+    """16 x 16 cells: one area with one square obstacle; the area's walls are a fence
+    from (800, 0) to (800, 300)."""
+    g = GraphBuilder([(10.0, 8.0)])
+    g.add_area(0, [SQUARE])
+    g.ring(0, 0)
+    segments = [(800, 0, 800, 300)] if walls else []
+    return move([[(0, 1, AREA, segments, [(0, box(*SQUARE))])]], g.bytes())
+
+
+def two_level():
+    """Two layers: layer 0 an area with two obstacles (the second's nodes and links on
+    switch 0's second setting), layer 1 an area with one obstacle."""
+    g = GraphBuilder([(10.0, 8.0), (20.0, 16.0)])
+    g.add_area(0, [(200, 200, 300, 300), (600, 200, 700, 300)], masks={(1, c): 0x2 for c in range(4)})
+    g.ring(0, 0)
+    g.cross(0, 0, mask=0x2)
+    g.add_area(1, [(100, 100, 200, 200)])
+    g.ring(1, 0)
+    # The second size class cannot use the first link.
+    g.links[0]['configs'][1] = g.none_config()
+    layers = [[(0, 1, AREA, [], [(0x1, box(200, 200, 300, 300)), (0x2, box(600, 200, 700, 300))])],
+              [(0, 1, AREA, [], [(0, box(100, 100, 200, 200))])]]
+    return move(layers, g.bytes())
+
+
+def random_level(seed, below):
+    """Seeded boxes in one area, links all around; with below, some links cost less than
+    their corners' distance. A wall at x = 1000 hides the strip beyond it from every corner."""
+    rng = random.Random(seed)
+    boxes = []
+    while len(boxes) < 6:
+        x, y = rng.randrange(80, 880), rng.randrange(80, 880)
+        b = (x, y, x + rng.randrange(30, 100), y + rng.randrange(30, 100))
+        if all(b[2] + 40 < o[0] or o[2] + 40 < b[0] or b[3] + 40 < o[1] or o[3] + 40 < b[1] for o in boxes):
+            boxes.append(b)
+    g = GraphBuilder([(6.0, 5.0)])
+    g.add_area(0, boxes)
+    g.ring(0, 0)
+    g.cross(0, 0, factor=(lambda: rng.choice([0.7, 1.0, 1.3])) if below else (lambda: rng.choice([1.0, 1.2])))
+    return move([[(0, 1, AREA, [(1000, -256, 1000, 1279)], [(0, box(*b)) for b in boxes])]], g.bytes())
+
+
+def bench_graph_level(side, seed):
+    """side x side jittered boxes over 2048 x 2048 units (32 x 32 cells); each corner linked
+    along its ring and to its 6 nearest corners of other boxes, at their distance."""
+    rng = random.Random(seed)
+    step = 1920 // side
+    boxes = []
+    for row in range(side):
+        for column in range(side):
+            w, h = rng.randrange(step // 4, step // 2), rng.randrange(step // 4, step // 2)
+            x = 64 + column * step + rng.randrange(0, step - w - 20)
+            y = 64 + row * step + rng.randrange(0, step - h - 20)
+            boxes.append((x, y, x + w, y + h))
+    g = GraphBuilder([(6.0, 5.0)])
+    g.add_area(0, boxes)
+    g.ring(0, 0)
+    corners = [(o, i, n['pos']) for o, nodes in enumerate(g.layers[0][0]) for i, n in enumerate(nodes)]
+    for o, i, (x, y) in corners:
+        near = sorted((math.hypot(q[0] - x, q[1] - y), ob, ib) for ob, ib, q in corners if ob != o)[:6]
+        a = g.node((0, 0, o, i))
+        for d, ob, ib in near:
+            b = g.node((0, 0, ob, ib))
+            entry = b['places'][0]
+            pairs = [(p, q) for p in (1, 2, 4, 8) if a['places'][0] & p for q in (1, 2, 4, 8) if entry & q]
+            g.link((0, 0, o, i), (0, 0, ob, ib), d, [g.config(entry, pairs)])
+    area = box(-256, -256, 2303, 2303)
+    return move([[(0, 1, area, [], [(0, box(*b)) for b in boxes])]], g.bytes())
+
+
+def graph_files():
+    files = {
+        'graph_square.qdp': square_level(),
+        'graph_square_nowalls.qdp': square_level(walls=False),
+        'graph_two.qdp': two_level(),
+    }
+    for seed in range(8):
+        files['graph_random_%d.qdp' % seed] = random_level(seed, False)
+        files['graph_random_below_%d.qdp' % seed] = random_level(100 + seed, True)
+    # Bad graphs: each is fatal for the reader.
+    g = GraphBuilder([(10.0, 8.0)])
+    g.add_area(0, [SQUARE])
+    g.ring(0, 0)
+    area = [[(0, 1, AREA, [], [(0, box(*SQUARE))])]]
+    good = g.bytes()
+    files['graph_bad_layers.qdp'] = move(area, g.bytes({'layers': 2}))
+    files['graph_bad_node_sizes.qdp'] = move(area, g.bytes({'node_sizes': 2}))
+    files['graph_bad_to_count.qdp'] = move(area, g.bytes({'to_count': 3}))
+    files['graph_bad_truncated.qdp'] = move(area, good[:len(good) // 2])
+    g.links[0]['target'] = (0, 0, 1, 0)
+    files['graph_bad_link_node.qdp'] = move(area, g.bytes())
+    g.links[0]['target'] = (0, 0, 0, 3)
+    g.links[0]['configs'] = [len(g.configs)]
+    files['graph_bad_link_config.qdp'] = move(area, g.bytes())
+    g.links[0]['configs'] = [0]
+    g.node((0, 0, 0, 0))['links'].append(len(g.links))
+    files['graph_bad_node_link.qdp'] = move(area, g.bytes())
+    return files
+
+
 # ---- AI point saves ------------------------------------------------------------
 
 def tag(name):
@@ -409,6 +640,10 @@ def main(folder):
     }
     if len(sys.argv) > 2 and sys.argv[2] == 'large':
         files = {'large.qdp': large_level(random.Random(2121))}
+    elif len(sys.argv) > 2 and sys.argv[2] == 'graph':
+        files = graph_files()
+    elif len(sys.argv) > 2 and sys.argv[2] == 'graph_bench':
+        files = {'graph_bench_%d.qdp' % (4 * side * side): bench_graph_level(side, side) for side in (2, 4, 8, 16)}
     else:
         files.update(bad_files())
         files.update(ai_point_files())

@@ -1,0 +1,344 @@
+// The path finder: the search stage (ResetGraph, LinkSource, FindPathNodes)
+// on seeded levels of 16 to 1024 corner nodes, beside the same two steps and
+// a plain binary-heap Dijkstra over the links the search expands; the whole
+// FindPath at 1024 nodes; the main thread's tick with 1 to 50 queued
+// requests beside a stable sort of the queue; and a stop and start of the
+// thread, idle and during a search, beside a bare SDL thread woken on a
+// KWEvent and joined.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <queue>
+#include <string>
+#include <vector>
+
+#include "KWThread.h"
+#include "RZElementActor.h"
+#include "RZFastFindGrid.h"
+#include "RZPathFinder.h"
+#include "TwInertElement.h"
+#include "TwLevelLoader.h"
+#include "TwTestSupport.h"
+
+void RZResetLevelCounters();
+
+namespace
+{
+const std::string& Folder()
+{
+    static const std::string strDir = [] {
+        char szTemplate[] = "/tmp/tw_bench_XXXXXX";
+        const std::string strPath = ::mkdtemp(szTemplate);
+        const std::string strCommand = std::string("python3 '") + TW_LEVEL_WRITER + "' '" + strPath + "' graph_bench";
+        if (std::system(strCommand.c_str()) != 0)
+            std::abort();
+        return strPath;
+    }();
+    return strDir;
+}
+
+struct Pair
+{
+    KWGeoPoint2D mStart, mGoal;
+};
+
+// One level loaded at a time, with seeded start and goal pairs that stand.
+struct Level
+{
+    explicit Level(int iNodes)
+    {
+        RZResetLevelCounters();
+        mpGrid = std::make_unique<RZFastFindGrid>();
+        mpGrid->SizeMap(32, 32);
+        mpFinder = std::make_unique<RZPathFinder>();
+        if (!tw_test::LoadLevelFile(Folder() + "/graph_bench_" + std::to_string(iNodes) + ".qdp", *mpGrid))
+            std::abort();
+        mpGrid->Finalize();
+        mpFinder->Initialize();
+        RZPathFinder::SetSearchState(0, 0, 0);
+        std::srand(static_cast<unsigned>(iNodes));
+        while (mPairs.size() < 64)
+        {
+            const KWGeoPoint2D start(64 + std::rand() % 1900, 64 + std::rand() % 1900);
+            const KWGeoPoint2D goal(64 + std::rand() % 1900, 64 + std::rand() % 1900);
+            if (RZPathFinder::ObjectPositionAuthorized(start) && RZPathFinder::ObjectPositionAuthorized(goal))
+                mPairs.push_back(Pair{start, goal});
+        }
+    }
+    ~Level()
+    {
+        mpFinder.reset();
+        mpGrid.reset();
+    }
+    std::unique_ptr<RZFastFindGrid> mpGrid;
+    std::unique_ptr<RZPathFinder> mpFinder;
+    std::vector<Pair> mPairs;
+};
+
+// The goal test of the search at a node, as the reference asks it.
+bool ReachesGoal(RZpathGraphNode* p, const KWGeoPoint2D& goal)
+{
+    const KWGeoVector2D h = RZPathFinder::GetHalfDiagonals().Get(0);
+    const uint8_t ubPlaces = p->marrayPlaces.Get(0);
+    if (ubPlaces == 5 || ubPlaces == 10 || !RZPathFinder::IsReachableFast(goal, *p))
+        return false;
+    for (uint8_t ub : {1, 2, 4, 8})
+        if ((ubPlaces & ub) &&
+            (RZPathFinder::IsGoodDockingPlace(goal, p, ub, h, false) ||
+             RZPathFinder::IsGoodDockingPlace(goal, p, ub, h, true)) &&
+            RZPathFinder::IsReachableGrid(goal, RZPathFinder::DockingPoint(*p, ub, h)))
+            return true;
+    return false;
+}
+
+// After ResetGraph and LinkSource: Dijkstra from the linked nodes until the
+// goal (reached from goal-testing nodes at their distance) is settled.
+float Dijkstra(const KWGeoPoint2D& goal)
+{
+    using Entry = std::pair<float, RZpathGraphNode*>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
+    for (RZpathGraphNode* p : RZPathFinder::GetOpenNodes())
+        heap.push({p->mfG, p});
+    const RZpathGraphNode* const pGoal = nullptr;
+    float fGoal = 2e10f;
+    while (!heap.empty())
+    {
+        auto [g, p] = heap.top();
+        heap.pop();
+        if (p == pGoal)
+            return g;
+        if (g > p->mfG)
+            continue;
+        if (ReachesGoal(p, goal))
+        {
+            const float f = g + RZPathFinder::EstimateDistance(*p, goal);
+            if (f < fGoal)
+            {
+                fGoal = f;
+                heap.push({f, nullptr});
+            }
+        }
+        const uint8_t ubPlaces = p->marrayPlaces.Get(0);
+        if (ubPlaces == 5 || ubPlaces == 10)
+            continue;
+        for (int32_t sl = 0; sl < p->marrayLinks.Size(); ++sl)
+        {
+            RZpathGraphLink* pLink = p->marrayLinks.Get(sl);
+            if (pLink->marrayConfigurations.Get(0) == nullptr)
+                continue;
+            const float fG = g + pLink->mfCost;
+            if (fG < pLink->mpTarget->mfG)
+            {
+                pLink->mpTarget->mfG = fG;
+                heap.push({fG, pLink->mpTarget});
+            }
+        }
+    }
+    return -1.0f;
+}
+
+// Both give the same costs and the same failures (checked before timing).
+void CheckAgreement(Level& level)
+{
+    for (Pair& pair : level.mPairs)
+    {
+        RZPathFinder::ResetGraph();
+        RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
+        const bool bFound = RZPathFinder::FindPathNodes(pair.mGoal) != nullptr;
+        const float fSearch = RZPathFinder::GetShortestDistanceFound();
+        RZPathFinder::ResetGraph();
+        RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
+        const float fReference = Dijkstra(pair.mGoal);
+        if (bFound != (fReference >= 0) || (bFound && std::fabs(fSearch - fReference) > 1e-3f * fReference))
+        {
+            std::fprintf(stderr, "search %f, Dijkstra %f\n", fSearch, fReference);
+            std::abort();
+        }
+    }
+}
+
+void BM_SearchStage(benchmark::State& state)
+{
+    Level level(static_cast<int>(state.range(0)));
+    CheckAgreement(level);
+    size_t ul = 0, ulFound = 0;
+    for (auto _ : state)
+    {
+        Pair& pair = level.mPairs[ul++ % level.mPairs.size()];
+        RZPathFinder::ResetGraph();
+        RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
+        ulFound += RZPathFinder::FindPathNodes(pair.mGoal) != nullptr;
+    }
+    state.counters["found"] = double(ulFound) / double(ul);
+}
+BENCHMARK(BM_SearchStage)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_SearchStageDijkstra(benchmark::State& state)
+{
+    Level level(static_cast<int>(state.range(0)));
+    size_t ul = 0, ulFound = 0;
+    for (auto _ : state)
+    {
+        Pair& pair = level.mPairs[ul++ % level.mPairs.size()];
+        RZPathFinder::ResetGraph();
+        RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
+        ulFound += Dijkstra(pair.mGoal) >= 0;
+    }
+    state.counters["found"] = double(ulFound) / double(ul);
+}
+BENCHMARK(BM_SearchStageDijkstra)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
+
+void BM_FindPath(benchmark::State& state)
+{
+    Level level(1024);
+    size_t ul = 0;
+    for (auto _ : state)
+    {
+        Pair& pair = level.mPairs[ul++ % level.mPairs.size()];
+        benchmark::DoNotOptimize(RZPathFinder::FindPath(0, 0, 0, pair.mStart, pair.mGoal));
+    }
+}
+BENCHMARK(BM_FindPath)->Unit(benchmark::kMicrosecond);
+
+class Actor : public tw_test::InertElement<RZElementActor>
+{
+public:
+    Actor() : InertElement(RZElementType::kCivilian, false) {}
+};
+
+// The main thread's tick with n queued requests of mixed priority that the
+// search refuses at once (their goal is off the map), so the queue stays
+// full: a new request of the same mix for each one answered.
+void BM_ProcessPathRequests(benchmark::State& state)
+{
+    Level level(16);
+    const int iQueued = static_cast<int>(state.range(0));
+    std::vector<std::unique_ptr<Actor>> actors;
+    for (int i = 0; i < 8; ++i)
+        actors.push_back(std::make_unique<Actor>());
+    std::srand(5);
+    auto add = [&] {
+        RZpathRequest* p = new RZpathRequest;
+        p->mpActor = actors[std::rand() % 8].get();
+        p->mubPriority = static_cast<uint8_t>(std::rand() % 4);
+        p->mStart = KWGeoPoint2D(float(std::rand() % 2000), float(std::rand() % 2000));
+        p->mGoal = KWGeoPoint2D(-500.0f, -500.0f);
+        level.mpFinder->AddPathRequest(p);
+    };
+    for (int i = 0; i < iQueued; ++i)
+        add();
+    level.mpFinder->TurnOn();
+    KWGeoBoundingBox2D visible(0.0f, 0.0f, 1000.0f, 1000.0f);
+    KWGeoPolyLine2DList path;
+    size_t ulAnswered = 0, ulTicks = 0;
+    for (auto _ : state)
+    {
+        RZpathRequest* pDone = nullptr;
+        ++ulTicks;
+        if (level.mpFinder->ProcessPathRequests(&pDone, path, visible))
+        {
+            ++ulAnswered;
+            delete pDone;
+            state.PauseTiming();
+            add();
+            state.ResumeTiming();
+        }
+    }
+    level.mpFinder->TurnOff();
+    state.counters["ticks_per_answer"] = ulAnswered != 0 ? double(ulTicks) / double(ulAnswered) : 0.0;
+}
+BENCHMARK(BM_ProcessPathRequests)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
+
+// The reference of the tick: a stable sort of the queue by priority.
+void BM_StableSortQueue(benchmark::State& state)
+{
+    std::vector<RZpathRequest> requests(static_cast<size_t>(state.range(0)));
+    std::srand(5);
+    for (RZpathRequest& r : requests)
+        r.mubPriority = static_cast<uint8_t>(std::rand() % 4);
+    std::vector<RZpathRequest*> queue;
+    for (RZpathRequest& r : requests)
+        queue.push_back(&r);
+    for (auto _ : state)
+    {
+        std::vector<RZpathRequest*> sorted = queue;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const RZpathRequest* a, const RZpathRequest* b) { return a->mubPriority < b->mubPriority; });
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+BENCHMARK(BM_StableSortQueue)->Arg(1)->Arg(5)->Arg(20)->Arg(50);
+
+// TurnOff then TurnOn: idle, and with a 1024-node search in work (the
+// front stays queued, and each TurnOn hands it over anew).
+void BM_TurnOffTurnOn(benchmark::State& state)
+{
+    Level level(1024);
+    const bool bSearching = state.range(0) != 0;
+    Actor actor;
+    if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        std::abort();  // the progress texts of the stop
+    if (bSearching)
+    {
+        RZpathRequest* p = new RZpathRequest;
+        p->mpActor = &actor;
+        // The pair whose search takes longest: start and goal far apart.
+        p->mStart = KWGeoPoint2D(80.0f, 80.0f);
+        p->mGoal = KWGeoPoint2D(1960.0f, 1960.0f);
+        level.mpFinder->AddPathRequest(p);
+    }
+    level.mpFinder->TurnOn();
+    size_t ulInWork = 0;
+    for (auto _ : state)
+    {
+        if (bSearching)
+        {
+            state.PauseTiming();
+            while (RZPathFinder::GetStatus() == RZPathFinder::kHandedOver)
+                ;
+            ulInWork += RZPathFinder::GetStatus() == RZPathFinder::kSearching;
+            state.ResumeTiming();
+        }
+        level.mpFinder->TurnOff();
+        level.mpFinder->TurnOn();
+    }
+    level.mpFinder->TurnOff();
+    state.counters["stopped_in_search"] = double(ulInWork);
+}
+BENCHMARK(BM_TurnOffTurnOn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The reference: a bare SDL thread that waits on a KWEvent, woken and joined.
+struct BareThread
+{
+    static int Main(void* p)
+    {
+        BareThread* pThis = static_cast<BareThread*>(p);
+        while (!pThis->mbStop.load())
+            pThis->mpEvent->WaitForEvent(-1);
+        return 0;
+    }
+    std::atomic<bool> mbStop{false};
+    KWEvent* mpEvent = nullptr;
+};
+
+void BM_BareThreadStartWakeJoin(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        BareThread thread;
+        thread.mpEvent = new KWEvent("");
+        SDL_Thread* pThread = SDL_CreateThread(BareThread::Main, &thread);
+        thread.mbStop = true;
+        thread.mpEvent->TriggerEvent();
+        SDL_WaitThread(pThread, nullptr);
+        delete thread.mpEvent;
+    }
+}
+BENCHMARK(BM_BareThreadStartWakeJoin)->Unit(benchmark::kMicrosecond);
+}  // namespace
