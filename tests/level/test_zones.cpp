@@ -31,7 +31,9 @@ protected:
         ASSERT_EQ(file.Open(strName, KWFile::kModeRead), 0);
         object.InitializeFromProtoStream(file, &mGrid, false);
         if (bWhole)
+        {
             EXPECT_EQ(file.GetPosition(), file.GetSize()) << strName;
+        }
     }
 };
 
