@@ -3,6 +3,7 @@
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZElement.h"
+#include "RZSequenceElement.h"
 #include "RZSaveField.h"
 #include "RZSequenceManager.h"
 #include "Toolbox.h"
@@ -25,6 +26,10 @@ RZOrder::RZOrder(const RZOrder& other)
       mpSequenceElement(other.mpSequenceElement)
 {
 }
+
+RZSpriteElement* RZOrder::GetElement() const { return mpElement; }
+
+RZSpriteSequenceElement* RZOrder::GetSequenceElement() const { return mpSequenceElement; }
 
 bool RZOrder::Serialize(KWFile& file, RZSequenceElement* pOwner)
 {

@@ -7,19 +7,31 @@
 #include <cstdint>
 
 #include "KWGeoPoint2D.h"
+#include "RZSpriteOrder.h"
 
 class KWFile;
 class RZElement;
 class RZSequenceElement;
 
-class RZOrder
+class RZOrder : public RZSpriteOrder
 {
 public:
     RZOrder();
     // A copy is a new order for the actor: it takes a fresh id.
     RZOrder(const RZOrder& other);
     RZOrder& operator=(const RZOrder&) = delete;
-    virtual ~RZOrder() = default;
+    ~RZOrder() override = default;
+
+    // What a sprite's perform operations read.
+    uint32_t GetAnimation() const override { return mulAnimation; }
+    void SetAnimation(uint32_t ulAnimation) override { mulAnimation = ulAnimation; }
+    KWGeoPoint2D GetPoint() const override { return mPoint; }
+    uint32_t GetParameterA() const override { return mulParameterA; }
+    uint32_t GetParameterB() const override { return mulParameterB; }
+    RZSpriteElement* GetElement() const override;
+    uint32_t GetID() const override { return mulID; }
+    RZSpriteSequenceElement* GetSequenceElement() const override;
+    RZSpriteOrder* CreateCopy() const override { return new RZOrder(*this); }
 
     void NewID() { mulID = mulNextID++; }
     // One order; loading registers it with the sequence manager first.

@@ -328,6 +328,31 @@ void RZSequenceElement::InsertOrder(RZOrder* pOrder, uint32_t ulIndex)
         morders.Insert(pOrder, static_cast<int32_t>(ulIndex));
 }
 
+RZSpriteElement* RZSequenceElement::GetOwner() const { return mpOwner; }
+
+RZSpriteOrder* RZSequenceElement::GetOrder(uint32_t ulIndex) const
+{
+    return ulIndex < morders.GetSize() ? morders.Get(static_cast<int32_t>(ulIndex)) : nullptr;
+}
+
+void RZSequenceElement::InsertOrder(RZSpriteOrder* pOrder, uint32_t ulIndex)
+{
+    // Only our own orders' copies come back through the sprites.
+    RZOrder* pOwnOrder = dynamic_cast<RZOrder*>(pOrder);
+    if (pOwnOrder == nullptr)
+    {
+        delete pOrder;
+        return;
+    }
+    InsertOrder(pOwnOrder, ulIndex);
+}
+
+void RZSequenceElement::DeleteOrdersAfterFirst()
+{
+    while (morders.GetSize() > 1)
+        morders.DeleteLast();
+}
+
 RZOrder* RZSequenceElement::Proceed()
 {
     if (morders.GetSize() == 0)

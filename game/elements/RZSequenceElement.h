@@ -10,6 +10,7 @@
 #include "KWList.h"
 #include "RZOrder.h"
 #include "RZSprite.h"
+#include "RZSpriteSequenceElement.h"
 
 class KWFile;
 class RZElement;
@@ -44,7 +45,7 @@ inline constexpr uint32_t kMovement = 4;
 // A priority class not yet decided by the owner.
 inline constexpr RZpriority kulPriorityUndetermined = 11;
 
-class RZSequenceElement
+class RZSequenceElement : public RZSpriteSequenceElement
 {
 public:
     RZSequenceElement(uint32_t ulStep, RZcommand command, RZElement* pOwner);
@@ -52,7 +53,7 @@ public:
     RZSequenceElement();
     RZSequenceElement(const RZSequenceElement&) = delete;
     RZSequenceElement& operator=(const RZSequenceElement&) = delete;
-    virtual ~RZSequenceElement();
+    ~RZSequenceElement() override;
 
     virtual RZSequenceElement* CreateCopy();
     virtual bool Serialize(KWFile& file, bool bLinked);
@@ -76,6 +77,15 @@ public:
     RZOrder* GetNextOrder() const { return morders.GetSize() > 1 ? morders.Get(1) : nullptr; }
     RZOrder* GetLastOrder() const { return morders.GetSize() > 0 ? morders.GetLast() : nullptr; }
     RZOrder* Proceed();
+
+    // What a sprite's motion reads and changes.
+    uint32_t GetKind() const override { return mulKind; }
+    uint32_t GetMovementFlags() const override { return 0; }
+    RZSpriteElement* GetOwner() const override;
+    uint32_t GetOrderCount() const override { return morders.GetSize(); }
+    RZSpriteOrder* GetOrder(uint32_t ulIndex) const override;
+    void InsertOrder(RZSpriteOrder* pOrder, uint32_t ulIndex) override;
+    void DeleteOrdersAfterFirst() override;
     bool CanInterruptNow() const { return true; }
     bool IsPartOfMovement() const;
 

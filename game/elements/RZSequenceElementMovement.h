@@ -65,6 +65,7 @@ public:
     void Make(bool bRun, bool bCrouch) override;
     void SetActionRecursive(RZanimation animation) override;
     float GetSpeed() override { return mfSpeedFactor; }
+    uint32_t GetMovementFlags() const override { return mulFlags; }
 
     void MaybeCancelPathRequest();
     void StopMovement();

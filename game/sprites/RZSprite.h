@@ -20,13 +20,21 @@ class KWDrawManager;
 class KWDrawViewport;
 class KWFile;
 class RZFastFindGrid;
+class RZLocation;
 class RZFrameDictionary;
 class RZFrameHolder;
 class RZMask;
 class RZSpriteElement;
+class RZSpriteOrder;
 
 using RZanimation = uint32_t;
 using RZframeProgression = uint32_t;
+// How PerformMotion moves: 3 double speed, 5 goal-tested, 6 doubled steps
+// while turning, 7 and 8 no steering, 9 goal-tested on the heading it has.
+using RZmotionMethod = uint32_t;
+// 0 the flight lasts the take-off animation, 1 a fall of one tick per 4
+// units of altitude.
+using RZflightstyle = uint32_t;
 
 constexpr RZanimation kNoAnimation = 600;
 
@@ -144,6 +152,17 @@ public:
     void LoadFrameForCurrentRow();
     void DropFrameForCurrentRow();
 
+    // ---- Motion, flight and actions (RZSpriteMotion.cpp) -----------------------
+    // Each answers a perform result; pNext is the order after pOrder in its list, or null.
+    uint32_t PerformAction(RZSpriteOrder* pOrder, RZanimation a, RZframeProgression p, bool bRestart);
+    uint32_t PerformMotion(RZSpriteOrder* pOrder, RZSpriteOrder* pNext, RZanimation a, RZmotionMethod m, float fSpeed,
+                           RZframeProgression p, bool bRestart);
+    void ReadyForTakeOff(RZanimation a, const RZLocation& target, const KWGeoVector2D* pPush,
+                         const KWGeoBoundingBox2D& box, RZflightstyle s);
+    uint32_t PerformFlight(RZSpriteOrder* pOrder, RZanimation a, RZframeProgression p, RZflightstyle s, bool bRestart);
+    // Along mlistTrajectory: 2 while flying, 3 once landed.
+    uint32_t PerformFlight(RZanimation takeOff, RZanimation landing, RZframeProgression p, bool bOrient);
+
     // ---- Slow-motion ghosts ----------------------------------------------
     void UpdateSlowMotionData();
     void GetSlowMotionBlending(uint8_t* pubLevels, uint8_t* pubOrder) const;
@@ -239,6 +258,12 @@ protected:
     // The current frame is the action-done moment of its row, on its first tick.
     uint32_t ResultAfterStep(uint32_t ulEnded) const;
     void FreeOwnedRows();
+    // Motion helpers: on mptGoal exactly; the 3D position made the valid one
+    // and the display order taken from it; the step towards the first point
+    // of the trajectory.
+    void PlaceOnGoal();
+    void FinishPositionStep();
+    void AimAtFirstPoint(bool bOrient);
     // The frame holder's id of the frame drawn with the rendering offset.
     uint32_t DrawnFrame(uint8_t ubOffset) const;
     // Clips the mask to the decoded frame at the corner and calls visit(x, y,
