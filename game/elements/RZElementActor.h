@@ -148,10 +148,11 @@ public:
     std::string msScriptClass;
     RZanimation mulStartAnimation = 0;  // from the mission record; neither set here nor saved
 
-protected:
     // One more order at the end of the element.
     static RZOrder* AppendOrder(RZSequenceElement* pElement, RZanimation animation,
                                 const KWGeoPoint2D& point = KWGeoPoint2D(0.0f, 0.0f));
+
+protected:
     // A simple message through the messenger.
     static void Forward(uint32_t ulSubtype);
 
