@@ -5,6 +5,7 @@
 // records the messages the actor forwards.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,18 @@ public:
         RZElementActor::Translate(pElement, command);
     }
     void PostProcessPath(RZSequenceElementMovement*) override { ++mulPostProcessed; }
+    // The codes a human would play answer as scripted; the rest go to the base.
+    uint32_t Execute(RZOrder* pOrder) override
+    {
+        if (pOrder != nullptr)
+        {
+            mvecPlayed.push_back({pOrder->mulAnimation, this->mbNewOrder});
+            auto it = mmapAnswers.find(pOrder->mulAnimation);
+            if (it != mmapAnswers.end() && !this->mbFrozen)
+                return it->second;
+        }
+        return RZElementActor::Execute(pOrder);
+    }
     void GetTransitionFlags(RZSequenceElement* pElement, uint32_t& ulAction, uint32_t& ulPosture,
                             uint32_t& ulFinal) override
     {
@@ -56,6 +69,13 @@ public:
         this->GetSprite()->ComputePositionAll();
     }
 
+    struct Played
+    {
+        RZanimation mulCode;
+        bool mbNew;
+    };
+    std::vector<Played> mvecPlayed;
+    std::map<RZanimation, uint32_t> mmapAnswers;
     bool mbDead = false;
     bool mbScriptedFlags = false;
     uint32_t maulFlags[3] = {0, 0, 0};
