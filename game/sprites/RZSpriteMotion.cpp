@@ -309,7 +309,11 @@ uint32_t RZSprite::PerformFlight(RZSpriteOrder* pOrder, RZanimation a, RZframePr
     // Paused, nothing moves.
     if (RZSpriteEngine::Frozen())
         return RZPR_RUNNING;
+    // Starting the take-off animation clears the per-tick step; the step
+    // belongs to the flight, which would otherwise stand still until it lands.
+    const KWGeoVector3D step = mv3Direction3D;
     uint32_t r = PerformAction(pOrder, a, p, bRestart);
+    mv3Direction3D = step;
     const uint32_t ulCount = GetNumberOfFrameForSprite(mulCurrentRow);
     if (ulCount > 0 && mulCurrentFrame == ulCount - 1 && mulWaitCounter == 0)
     {

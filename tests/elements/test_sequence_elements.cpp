@@ -1,5 +1,8 @@
 #include "SequenceTestSupport.h"
 
+#include "RZSequenceElementMovement.h"
+
+#include <bit>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -568,4 +571,60 @@ TEST(SequenceElementActor, AnActorOwnerIsOneByItsTypeWord)
     EXPECT_EQ(RZElementActor::AsActor(&object), nullptr);
     EXPECT_EQ(RZElementActor::AsActor(nullptr), nullptr);
     EXPECT_DEATH(TestActor(nullptr, RZElementType::kObject), "RZElementActor.*IsActor\\(\\)");
+}
+
+// ---- What a sprite's motion sees -----------------------------------------------------------
+
+TEST_F(SequenceElements, SpritePortsReadTheOrderAndChangeTheList)
+{
+    FakeElement target;
+    RZSequenceElementMovement move(1, 1, &mActor);
+    move.mulFlags = 0x400;
+    RZOrder* pFirst = NewOrder(5);
+    pFirst->mPoint = KWGeoPoint2D(3, 4);
+    pFirst->mulParameterA = std::bit_cast<uint32_t>(2.5f);
+    pFirst->mulParameterB = 7;
+    pFirst->mpElement = &target;
+    move.InsertOrderAsLast(pFirst);
+    move.InsertOrderAsLast(NewOrder(6));
+    move.InsertOrderAsLast(NewOrder(7));
+
+    const RZSpriteOrder& order = *pFirst;
+    EXPECT_EQ(order.GetAnimation(), 5u);
+    EXPECT_EQ(order.GetPoint(), KWGeoPoint2D(3, 4));
+    EXPECT_EQ(order.GetParameterA(), std::bit_cast<uint32_t>(2.5f));
+    EXPECT_EQ(order.GetParameterB(), 7u);
+    EXPECT_EQ(order.GetElement(), &target);
+    EXPECT_EQ(order.GetID(), pFirst->mulID);
+    RZSpriteSequenceElement* pPort = order.GetSequenceElement();
+    ASSERT_EQ(pPort, &move);
+    EXPECT_EQ(pPort->GetKind(), 4u);
+    EXPECT_EQ(pPort->GetMovementFlags(), 0x400u);
+    EXPECT_EQ(pPort->GetOwner(), &mActor);
+    EXPECT_EQ(pPort->GetOrderCount(), 3u);
+    EXPECT_EQ(pPort->GetOrder(1), move.morders.Get(1));
+    EXPECT_EQ(pPort->GetOrder(3), nullptr);
+
+    // A copy is a new order of the same element, put where it is asked.
+    RZSpriteOrder* pCopy = order.CreateCopy();
+    pCopy->SetAnimation(8);
+    pPort->InsertOrder(pCopy, 1);
+    ASSERT_EQ(move.morders.GetSize(), 4u);
+    const RZOrder* pInserted = move.morders.Get(1);
+    EXPECT_EQ(pInserted->mulAnimation, 8u);
+    EXPECT_NE(pInserted->mulID, pFirst->mulID);
+    EXPECT_EQ(pInserted->mPoint, pFirst->mPoint);
+    EXPECT_EQ(pInserted->mpSequenceElement, &move);
+    EXPECT_EQ(move.morders.Get(2)->mulAnimation, 6u);
+
+    pPort->DeleteOrdersAfterFirst();
+    ASSERT_EQ(move.morders.GetSize(), 1u);
+    EXPECT_EQ(move.morders.GetFirst(), pFirst);
+
+    // Other elements carry no movement flags.
+    RZSequenceElement plain(1, 1, nullptr);
+    EXPECT_EQ(static_cast<RZSpriteSequenceElement&>(plain).GetMovementFlags(), 0u);
+    EXPECT_EQ(static_cast<RZSpriteSequenceElement&>(plain).GetOwner(), nullptr);
+    static_cast<RZSpriteSequenceElement&>(plain).DeleteOrdersAfterFirst();
+    EXPECT_EQ(plain.morders.GetSize(), 0u);
 }
