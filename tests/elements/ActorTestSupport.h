@@ -7,6 +7,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "MovementTestSupport.h"
@@ -48,6 +49,8 @@ public:
         if (pOrder != nullptr)
         {
             mvecPlayed.push_back({pOrder->mulAnimation, this->mbNewOrder});
+            if (msetWalks.count(pOrder->mulAnimation) != 0 && !this->mbFrozen)
+                return this->PerformMovement(this->mpCurrentElement, pOrder, pOrder->mulAnimation, 5);
             auto it = mmapAnswers.find(pOrder->mulAnimation);
             if (it != mmapAnswers.end() && !this->mbFrozen)
                 return it->second;
@@ -76,6 +79,8 @@ public:
     };
     std::vector<Played> mvecPlayed;
     std::map<RZanimation, uint32_t> mmapAnswers;
+    // Codes played as walks, as a human plays its gaits.
+    std::set<RZanimation> msetWalks;
     bool mbDead = false;
     bool mbScriptedFlags = false;
     uint32_t maulFlags[3] = {0, 0, 0};
