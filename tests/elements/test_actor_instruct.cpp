@@ -3,6 +3,8 @@
 // out at once and the end of its elements.
 #include "ActorTestSupport.h"
 
+#include "RZSectorScript.h"
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -329,5 +331,49 @@ TEST_F(ActorInstruct, TheEndOfAMoveOutOfTheLevelDeactivatesTheActor)
         EXPECT_EQ(actor.mpCurrentElement, nullptr);
         EXPECT_FLOAT_EQ(actor.GetSprite()->mptGoal.x, 0.0f);
     }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(ActorInstruct, MovingActionStatesWalkOrRun)
+{
+    struct Case
+    {
+        RZactionState mulFrom;
+        bool mbFromThree;
+        bool mbToThree;
+        RZactionState mulTo;
+    };
+    const Case aCases[] = {
+        {3, true, false, 2}, {3, false, true, 3}, {0, false, true, 3}, {1, false, false, 2},
+        {2, false, true, 3}, {6, false, false, 2}, {4, true, true, 4}, {7, false, true, 7},
+    };
+    for (const Case& c : aCases)
+    {
+        mActor.mulActionState = c.mulFrom;
+        mActor.SetMovingActionState(c.mbFromThree, c.mbToThree);
+        EXPECT_EQ(mActor.mulActionState, c.mulTo) << c.mulFrom << c.mbFromThree << c.mbToThree;
+    }
+}
+
+TEST_F(ActorInstruct, AfterAFlightTheScriptZonesLearnWhoIsInThem)
+{
+    auto* pZone = new RZSectorScript;
+    for (const KWGeoPoint2D& v : position_test::Rectangle(100, 100, 150, 150))
+    {
+        pZone->AddLast(v);
+        pZone->mBoundingBox.Expand(v);
+    }
+    mLevel.mGrid.AddSector(pZone, 0, true);
+    mLevel.Finish();
+    mActor.PlaceAt(KWGeoPoint2D(120, 120));
+    mActor.UpdateScriptSectorsAfterFlight();
+    EXPECT_EQ(pZone->mlistOccupants.Size(), 1);
+    mActor.UpdateScriptSectorsAfterFlight();
+    EXPECT_EQ(pZone->mlistOccupants.Size(), 1) << "an occupant that stays is not crossed again";
+    mActor.PlaceAt(KWGeoPoint2D(20, 20));
+    mActor.UpdateScriptSectorsAfterFlight();
+    EXPECT_EQ(pZone->mlistOccupants.Size(), 0);
 }
 }  // namespace
