@@ -77,9 +77,13 @@ TEST_F(ActorInstruct, TheDecisionTableDropsPostponesInterruptsOrReplaces)
         EXPECT_EQ(pNewcomer->mulState, c.mulNewcomerState);
         EXPECT_EQ(actor.mpCurrentElement, c.mbNewcomerCurrent ? pNewcomer : pCurrent);
         if (c.mulCurrentState == kPostponed)
+        {
             EXPECT_EQ(pNewcomer->mpPostponedElement, pCurrent);
+        }
         if (c.mulNewcomerState == kPostponed)
+        {
             EXPECT_EQ(pCurrent->mpPostponedElement, pNewcomer);
+        }
         mManager.mlistToBeLaunched.Clear();
     }
 }

@@ -378,7 +378,9 @@ TEST_F(ActorTranslate, DoorsPassByTheirKind)
             EXPECT_FLOAT_EQ(p->morders.Get(2)->mPoint.x, c.mbFromRight ? 90.0f : 110.0f);
         }
         if (c.mbPC)
+        {
             EXPECT_EQ(p->morders.Get(1)->mulParameterA, std::bit_cast<uint32_t>(0.03f * 10.0f));
+        }
         if (!c.mvecOrders.empty())
         {
             EXPECT_EQ(actor.GetSprite()->mpGate, mpDoor);
@@ -594,7 +596,9 @@ TEST_F(ActorTranslate, LinesAreCrossedInTheOrderTheStepMeetsThem)
         const std::string strReport = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(gvecCrossed, c.mvecCrossed);
         if (c.mFrom.x < 160 && c.mTo.x > 160)
+        {
             EXPECT_NE(strReport.find("Double bond : (160.000000,"), std::string::npos);
+        }
     }
 }
 }  // namespace
