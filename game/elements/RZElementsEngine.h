@@ -5,6 +5,10 @@
 // none is selected and the world's commands do nothing.
 #pragma once
 
+#include <cstdint>
+
+#include "KWGeoPoint2D.h"
+
 class RZElementActor;
 class RZElementActorPC;
 class RZSequenceElement;
@@ -19,6 +23,10 @@ public:
     virtual void PerformExecuteCommand(RZSequenceElement* /*pElement*/) {}
     // Drops the requests of the actor whose search found no path.
     virtual void RemoveFailedPathRequest(RZElementActor* /*pActor*/) {}
+    // Ors bits into the teleport flag word (0x1: an actor was teleported).
+    virtual void SetTeleportFlags(uint32_t /*ulBits*/) {}
+    // Centres the view on a map point.
+    virtual void CenterOn(const KWGeoPoint2D& /*point*/) {}
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }

@@ -518,6 +518,19 @@ RZSectorMotionArea* RZFastFindGrid::LookUpMotionArea(uint32_t ulIndex, const cha
         LookUpSector(ulIndex, RZSectorType::kWalkable | RZSectorType::kMotionMap, pszRecord));
 }
 
+RZSightObstacle* RZFastFindGrid::LookUpSightObstacle(uint32_t ulIndex, const char* pszRecord) const
+{
+    if (ulIndex == kuwNoIndex)
+        return nullptr;
+    const KWArray<RZSightObstacle*>& table = GetSightObstacleTable();
+    RZSightObstacle* pObstacle = ulIndex < table.GetSize() ? table.Get(static_cast<int32_t>(ulIndex)) : nullptr;
+    if (pObstacle == nullptr)
+        KWError(true, "RZfastfindgrid", __LINE__,
+                "VERBOTEN : %s names sight obstacle %u, which is not a sight obstacle of this level.", pszRecord,
+                ulIndex);
+    return pObstacle;
+}
+
 void RZFastFindGrid::StartGreyZoneTable(uint32_t ulCount)
 {
     for (int32_t sl = 0; sl < marrayGreyZones.Size(); ++sl)

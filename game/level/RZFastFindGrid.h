@@ -354,6 +354,10 @@ public:
     // A walkable-area index of a level record: 0xFFFF names the outer motion
     // area; any other index goes through LookUpSector with kind 0x3.
     RZSectorMotionArea* LookUpMotionArea(uint32_t ulIndex, const char* pszRecord) const;
+    // A sight-obstacle index of a level record: 0xFFFF is none (null); any
+    // other index must name an obstacle of the table, or the report naming
+    // the record is fatal.
+    RZSightObstacle* LookUpSightObstacle(uint32_t ulIndex, const char* pszRecord) const;
     uint32_t GetDefaultMaterial() const { return mulDefaultMaterial; }
     void SetDefaultMaterial(uint32_t ulMaterial) { mulDefaultMaterial = ulMaterial; }
     // The move-box half-sizes the path graph loads; the doors test their

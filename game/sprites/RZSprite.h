@@ -243,6 +243,10 @@ public:
     KWList<RZanimation> mlistReplaced;
     KWList<RZanimation> mlistReplacements;
     uint32_t mulMotionStep = 0;
+    // Marks the actors set on entering the level and on moving: never saved,
+    // read by nothing.
+    bool mabMapEntry[3] = {false, false, false};
+    bool mbPositionChanged = false;
 
     static uint32_t gulSpriteID;
 

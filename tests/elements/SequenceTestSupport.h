@@ -33,22 +33,25 @@ struct Call
 class TestActor : public tw_test::InertElement<RZElementActor>
 {
 public:
-    explicit TestActor(std::vector<Call>* pLog = nullptr, uint32_t ulType = RZElementType::kCivilian)
+    explicit TestActor(std::vector<element_test::Call>* pLog = nullptr, uint32_t ulType = RZElementType::kCivilian)
         : InertElement(ulType, false), mpLog(pLog != nullptr ? pLog : &mvecOwnLog)
     {
     }
 
     bool Instruct(RZSequenceElement* pElement) override
     {
-        mpLog->push_back(Call{'I', pElement});
+        mpLog->push_back(element_test::Call{'I', pElement});
         if (mInstruct)
             return mInstruct(pElement);
         return mbAccept;
     }
-    void SendCondolationCard(RZSequenceElement* pElement) override { mpLog->push_back(Call{'C', pElement}); }
+    void SendCondolationCard(RZSequenceElement* pElement) override
+    {
+        mpLog->push_back(element_test::Call{'C', pElement});
+    }
     void ExecuteImmediately(RZSequenceElement* pElement) override
     {
-        mpLog->push_back(Call{'E', pElement});
+        mpLog->push_back(element_test::Call{'E', pElement});
         if (mExecute)
             mExecute(pElement);
     }
@@ -61,7 +64,7 @@ public:
     size_t Count(char cWhat) const
     {
         size_t ul = 0;
-        for (const Call& call : *mpLog)
+        for (const element_test::Call& call : *mpLog)
             ul += call.mcWhat == cWhat ? 1 : 0;
         return ul;
     }
@@ -71,8 +74,8 @@ public:
     std::function<void(RZSequenceElement*)> mExecute;
     // Scripted classes by command; other commands get the actor's table.
     std::map<RZcommand, RZpriority> mmapPriorities;
-    std::vector<Call> mvecOwnLog;
-    std::vector<Call>* mpLog;
+    std::vector<element_test::Call> mvecOwnLog;
+    std::vector<element_test::Call>* mpLog;
 };
 
 // An actor that takes an element at once: running, as the actor's own

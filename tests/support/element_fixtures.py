@@ -195,6 +195,39 @@ def manager_world(queue=(501,), next_of_500=501, sequence_of_503=10, postponed_o
     return manager([s9, s10], list(queue))
 
 
+# The actor every actor test saves the same way; current, idle and order are
+# the ids of the sequence manager's references.
+ACTOR = dict(last_order=0x11223344, full_light=3, last_animation=23, action_state=2, frozen=1, anticollision=1,
+             new_order=0, execute_result=4, wait_ticks=25, seek=(40.5, 60.25), seek_layer=2, seek_sector=NONE,
+             current=NONE, idle=NONE, order=NONE, just=1, present=None, class_name=b'', class_length=None)
+
+
+def actor(post_seek=None, **changes):
+    """The actor's own part of its section, both tags included; the element
+    section that follows is the element writer's."""
+    a = dict(ACTOR, **changes)
+    out = tag('RZElementActor')
+    out += struct.pack('<4I', a['last_order'], a['full_light'], a['last_animation'], a['action_state'])
+    out += struct.pack('<3B', a['frozen'], a['anticollision'], a['new_order'])
+    out += struct.pack('<2I', a['execute_result'], a['wait_ticks'])
+    out += struct.pack('<2fHI', a['seek'][0], a['seek'][1], a['seek_layer'], a['seek_sector'])
+    out += struct.pack('<3I', a['current'], a['idle'], a['order'])
+    out += struct.pack('<B', a['just'])
+    present = (1 if post_seek is not None else 0) if a['present'] is None else a['present']
+    out += struct.pack('<B', present)
+    if post_seek is not None:
+        out += post_seek
+    name = a['class_name']
+    out += struct.pack('<H', len(name) if a['class_length'] is None else a['class_length']) + name
+    out += tag('RZElementActor')
+    return out
+
+
+def actor_record(x=60, y=190, heading=0x13, start=601, obstacle=2, sector=0, layer=0, material=5):
+    """The actor part of a character record of the mission file: 22 bytes."""
+    return struct.pack('<hhIIHHHI', x, y, heading, start, obstacle, sector, layer, material)
+
+
 def main():
     folder = sys.argv[1]
     files = {
@@ -237,6 +270,18 @@ def main():
         'seq_manager_unknown_queued.bin': manager_world(queue=(501, 777)),
         'seq_manager_empty.bin': manager([], []),
         'seq_manager_loop.bin': manager_world(postponed_of_502=500),
+        'actor.bin': actor(),
+        'actor_post_seek.bin': actor(post_seek_sequence()),
+        'actor_present2.bin': actor(present=2),
+        'actor_long_name.bin': actor(class_name=b'Guard', class_length=60000),
+        'actor_class.bin': actor(class_name=b'NoSuchGuard'),
+        'actor_record.bin': actor_record(),
+        'actor_record_none.bin': actor_record(obstacle=0xFFFF, sector=0xFFFF),
+        'actor_record_off_area.bin': actor_record(x=10, y=-10),
+        'actor_record_wrong_kind.bin': actor_record(obstacle=0),
+        'actor_record_no_obstacle.bin': actor_record(obstacle=7),
+        'actor_record_no_sector.bin': actor_record(sector=99),
+        'actor_record_short.bin': actor_record()[:15],
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:
