@@ -391,8 +391,8 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         switch (ubOpcode)
         {
         case VMCore::kBeginFunction:
-            op.mauwOffset[0] = U16(quad, 0);
-            op.mauwOffset[1] = U16(quad, 2);
+            op.mauwSymbol[0] = U16(quad, 0);
+            op.mauwSymbol[1] = U16(quad, 2);
             break;
         case VMCore::kNativeCall: op.mulWord = U32(quad, 0); break;
         case VMCore::kGoto:
@@ -443,9 +443,8 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         for (int i = 0; i < slSymbols; ++i)
         {
             const uint16_t uwSymbol = U16(quad, 2 * i);
-            op.maubArea[i] = uint8_t(uwSymbol >> 14);
-            op.mauwOffset[i] = uint16_t(uwSymbol & 0x3FFFu);
-            if (op.mauwOffset[i] > aslSize[op.maubArea[i]] - 4)
+            op.mauwSymbol[i] = uwSymbol;
+            if (int32_t(uwSymbol & 0x3FFFu) > aslSize[uwSymbol >> 14] - 4)
             {
                 // Reported when it runs, as the quad would be.
                 op = VMOp{};
@@ -626,7 +625,9 @@ bool VMCore::Run()
     const VMOp* pOp = nullptr;
     VMActivationRecord* pRecord = nullptr;
     VMActivationRecord* pNativeCaller = nullptr;  // the record that called a native
-    uint8_t* apBase[4];
+    // Each area's base less its symbols' area bits, so that base plus
+    // symbol is the value's address.
+    uintptr_t auBias[4];
     int32_t aslLimit[4];  // last offset at which a 4-byte value fits
     uint64_t ullOps = 0;
     uint32_t ulFault = 0;
@@ -639,17 +640,17 @@ bool VMCore::Run()
     do                                                           \
     {                                                            \
         pRecord = mStack.GetCurrentActivationRecord();           \
-        apBase[2] = pRecord->mLocals.Data();                     \
+        auBias[2] = uintptr_t(pRecord->mLocals.Data()) - kAreaLocal; \
         aslLimit[2] = pRecord->mLocals.Size() - 4;               \
-        apBase[3] = pRecord->mTemporaries.Data();                \
+        auBias[3] = uintptr_t(pRecord->mTemporaries.Data()) - kAreaTemporary; \
         aslLimit[3] = pRecord->mTemporaries.Size() - 4;          \
     } while (0)
 #define VM_AREAS()                                               \
     do                                                           \
     {                                                            \
-        apBase[0] = mStaticArea.Data();                          \
+        auBias[0] = uintptr_t(mStaticArea.Data());               \
         aslLimit[0] = mStaticArea.Size() - 4;                    \
-        apBase[1] = mHeap.Data();                                \
+        auBias[1] = uintptr_t(mHeap.Data()) - kAreaMember;       \
         aslLimit[1] = mHeap.Size() - 4;                          \
         VM_RECORD();                                             \
     } while (0)
@@ -684,7 +685,12 @@ bool VMCore::Run()
         pOp = pOps + pOp->mulTarget;       \
         VM_DISPATCH();                     \
     } while (0)
-#define VM_FAST(pDest, i) pDest = apBase[pOp->maubArea[i]] + pOp->mauwOffset[i]
+#define VM_FAST(pDest, i)                                                        \
+    do                                                                           \
+    {                                                                            \
+        const uint32_t ulSymbol_ = pOp->mauwSymbol[i];                           \
+        pDest = reinterpret_cast<uint8_t*>(auBias[ulSymbol_ >> 14] + ulSymbol_); \
+    } while (0)
     // The checked form decodes the quad as stored and tests the offset.
 #define VM_CHECK(pDest, ubShift)                                       \
     do                                                                 \
@@ -693,7 +699,7 @@ bool VMCore::Run()
         const int32_t slOffset_ = int32_t(ulFault & 0x3FFFu);          \
         if (slOffset_ > aslLimit[ulFault >> 14])                       \
             goto SymbolFault;                                          \
-        pDest = apBase[ulFault >> 14] + slOffset_;                     \
+        pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault); \
     } while (0)
 #define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
     // Each handler with symbols has its checked entry, then its fast entry,
@@ -782,8 +788,8 @@ VM_OP1(Param)
     VM_NEXT();
 }
 VM_OP0(BeginFunction)
-    pRecord->mLocals.Resize(int32_t(pOp->mauwOffset[0]), false);
-    pRecord->mTemporaries.Resize(int32_t(pOp->mauwOffset[1]), false);
+    pRecord->mLocals.Resize(int32_t(pOp->mauwSymbol[0]), false);
+    pRecord->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
     VM_RECORD();
     VM_NEXT();
 VM_OP0(EndFunction)

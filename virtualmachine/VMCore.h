@@ -226,8 +226,8 @@ inline uint32_t VMStack::DeleteActivationRecord()
 struct VMOp
 {
     const void* mpHandler = nullptr;
-    uint16_t mauwOffset[3] = {};
-    uint8_t maubArea[3] = {};
+    // The quad's symbols as stored, read by one load; BeginFunction's sizes.
+    uint16_t mauwSymbol[4] = {};
     // Quads this op stands for, counted by a run with a quad budget; 0 for
     // the fault ops placed after the code.
     uint8_t mubQuads = 1;
