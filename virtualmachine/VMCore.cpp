@@ -259,6 +259,16 @@ enum Handler : uint16_t
     kHCompareBranchThenAddAddGoto,  // + as kHCompareBranch: falls through into that op
     kHAddAddThenCompareBranch = kHCompareBranchThenAddAddGoto + 12,
     kHStep = kHAddAddThenCompareBranch + 12,
+    // A call with the callee's BeginFunction; a parameter pushed straight
+    // before either call.
+    kHCallBegin,
+    kHParamThenCall,
+    kHParamThenCallBegin,
+    // A native call with the NativeGetReturn after it; an argument pushed
+    // straight before either.
+    kHNativeCallGet,
+    kHNativeParamThenCall,
+    kHNativeParamThenCallGet,
     kHCount
 };
 
@@ -502,6 +512,30 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         for (uint16_t uw = 0; uw < 12; ++uw)
             if (is(ul, uint16_t(kHCompareBranch + uw)) && is(ul + 2, kHAddThenAddGoto))
                 fuse(ul, uint16_t(kHCompareBranchThenAddAddGoto + uw), 2);
+
+        // Calls: the callee's sizes ride on the Call op, which then enters
+        // the quad after its BeginFunction. That quad keeps its own op for
+        // every other way in.
+        if (is(ul, VMCore::kCall) && is(op.mulTarget, VMCore::kBeginFunction))
+        {
+            op.mauwSymbol[0] = vectorFast[op.mulTarget].mauwSymbol[0];
+            op.mauwSymbol[1] = vectorFast[op.mulTarget].mauwSymbol[1];
+            fuse(ul, kHCallBegin, 2);
+        }
+        else if (is(ul, VMCore::kParam) && is(ul + 1, VMCore::kCall))
+            fuse(ul, kHParamThenCall, uint8_t(1 + nextOp.mubQuads));
+        else if (is(ul, VMCore::kParam) && is(ul + 1, kHCallBegin))
+            fuse(ul, kHParamThenCallBegin, uint8_t(1 + nextOp.mubQuads));
+        // The result's symbol rides on the NativeCall op.
+        else if (is(ul, VMCore::kNativeCall) && is(ul + 1, VMCore::kNativeGetReturn))
+        {
+            op.mauwSymbol[0] = nextOp.mauwSymbol[0];
+            fuse(ul, kHNativeCallGet, 2);
+        }
+        else if (is(ul, VMCore::kNativeParam) && is(ul + 1, VMCore::kNativeCall))
+            fuse(ul, kHNativeParamThenCall, uint8_t(1 + nextOp.mubQuads));
+        else if (is(ul, VMCore::kNativeParam) && is(ul + 1, kHNativeCallGet))
+            fuse(ul, kHNativeParamThenCallGet, uint8_t(1 + nextOp.mubQuads));
     }
 
     vectorFast.insert(vectorFast.end(), vectorFaults.begin(), vectorFaults.end());
@@ -509,13 +543,24 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
     std::vector<VMOp>& vectorStepped = program.mavectorForms[VMProgram::kFastStepped];
     vectorStepped = vectorFast;
     for (uint32_t ul = 0; ul < ulCount; ++ul)
-        if (vectorKind[ul] >= kHCompareBranchThenAddAddGoto && vectorKind[ul] < kHCompareBranchThenAddAddGoto + 12)
-            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (vectorKind[ul] - kHCompareBranchThenAddAddGoto)];
-    // Counted forms: every op goes through the step handler first.
+    {
+        const uint16_t uwKind = vectorKind[ul];
+        if (uwKind >= kHCompareBranchThenAddAddGoto && uwKind < kHCompareBranchThenAddAddGoto + 12)
+            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (uwKind - kHCompareBranchThenAddAddGoto)];
+        // A native may leave the run to go on elsewhere, past quads these
+        // ops would have counted.
+        if (uwKind == kHNativeCallGet || uwKind == kHNativeParamThenCall || uwKind == kHNativeParamThenCallGet)
+        {
+            vectorStepped[ul].mpHandler = ppHandlers[kHOpcode + pQuads[ul].mubOpcode];
+            vectorStepped[ul].mubQuads = 1;
+        }
+    }
+    // Counted forms: every op goes through the step handler first, which
+    // counts the quads of the op that does the work.
     for (int32_t sl : {VMProgram::kFast, VMProgram::kChecked})
     {
         std::vector<VMOp>& vectorCounted = program.mavectorForms[sl + 2];
-        vectorCounted = program.mavectorForms[sl];
+        vectorCounted = program.mavectorForms[sl == VMProgram::kFast ? VMProgram::kFastStepped : sl];
         for (VMOp& op : vectorCounted)
             op.mpHandler = ppHandlers[kHStep];
     }
@@ -582,7 +627,8 @@ bool VMCore::Run()
         VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
         VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
         VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
-        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step};
+        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step, &&CallBegin, &&ParamThenCall, &&ParamThenCallBegin,
+        &&NativeCallGet, &&NativeParamThenCall, &&NativeParamThenCallGet};
 #undef VM_COMPARE_ADD_ADDRESS
 #undef VM_ADD_ADD_COMPARE_ADDRESS
 #undef VM_FAST_ADDRESS
@@ -633,6 +679,7 @@ bool VMCore::Run()
     uint32_t ulFault = 0;
     uint32_t ulPos = mulPosition;
     uint8_t *pA, *pB, *pC;
+    bool bGetReturn = false;  // the native call stores its result too
 
     // Calls, returns and BeginFunction change the record's areas only; a
     // native may change any.
@@ -779,14 +826,28 @@ VM_OP0(Empty)
     goto AbortHere;
 VM_OP0(Nop)
     VM_NEXT();
+#define VM_PARAM()                                                 \
+    do                                                             \
+    {                                                              \
+        VMArray& pending_ = mStack.GetPendingParameters();         \
+        if (pending_.Size() > VMStack::kMaxPendingBytes - 4)       \
+            goto PendingFault;                                     \
+        pending_.Append(pA, 4);                                    \
+    } while (0)
 VM_OP1(Param)
-{
-    VMArray& pending = mStack.GetPendingParameters();
-    if (pending.Size() > VMStack::kMaxPendingBytes - 4)
-        goto PendingFault;
-    pending.Append(pA, 4);
+    VM_PARAM();
     VM_NEXT();
-}
+ParamThenCall:
+    VM_FAST(pA, 0);
+    VM_PARAM();
+    ++pOp;
+    goto F_Call;
+ParamThenCallBegin:
+    VM_FAST(pA, 0);
+    VM_PARAM();
+    ++pOp;
+    goto CallBegin;
+#undef VM_PARAM
 VM_OP0(BeginFunction)
     pRecord->mLocals.Resize(int32_t(pOp->mauwSymbol[0]), false);
     pRecord->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
@@ -805,6 +866,18 @@ VM_OP0(Call)
         goto DepthFault;
     VM_RECORD();
     VM_JUMP();
+CallBegin:
+    // As Call then the callee's BeginFunction: the new record's areas are
+    // sized once, zero-filled as the two would leave them.
+    pRecord->mpResumeOps = pOps;
+    pRecord->mpResumeRealOps = pRealOps;
+    pRecord->mullResumeGeneration = mullGeneration;
+    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, int32_t(pOp->mauwSymbol[0])))
+        goto DepthFault;
+    mStack.GetCurrentActivationRecord()->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
+    VM_RECORD();
+    pOp = pOps + pOp->mulTarget + 1;
+    VM_DISPATCH();
 VM_OP1(ReturnVal)
     mulReturnValue = LoadWord(pA);
     if (VMActivationRecord* pCaller = mStack.GetPreviousActivationRecord())
@@ -847,7 +920,22 @@ VM_OP1(NativeParam)
     if (!mNativeStack.Push(LoadWord(pA)))
         goto NativeStackFault;
     VM_NEXT();
+NativeParamThenCallGet:
+    VM_FAST(pA, 0);
+    if (!mNativeStack.Push(LoadWord(pA)))
+        goto NativeStackFault;
+    ++pOp;
+NativeCallGet:
+    bGetReturn = true;
+    goto B_NativeCall;
+NativeParamThenCall:
+    VM_FAST(pA, 0);
+    if (!mNativeStack.Push(LoadWord(pA)))
+        goto NativeStackFault;
+    ++pOp;
 VM_OP0(NativeCall)
+    bGetReturn = false;
+B_NativeCall:
     ulFault = pOp->mulWord;
     if (!mparrayNativeFunctions || ulFault >= uint32_t(std::max(mslNativeFunctionsCount, 0)) ||
         !mparrayNativeFunctions[ulFault])
@@ -876,7 +964,15 @@ VM_OP0(NativeCall)
         const bool bMatched = bAreasMatch;
         VM_SIZES();
         if (bAreasMatch == bMatched)
-            VM_NEXT();
+        {
+            if (!bGetReturn)
+                VM_NEXT();
+            // The NativeGetReturn after it, through the areas as they are now.
+            VM_FAST(pA, 0);
+            StoreWord(pA, mulNativeResult);
+            pOp += 2;
+            VM_DISPATCH();
+        }
     }
     else
     {
