@@ -263,7 +263,6 @@ enum Handler : uint16_t
     // before either call.
     kHCallBegin,
     kHParamThenCall,
-    kHParamThenCallBegin,
     // A native call with the NativeGetReturn after it; an argument pushed
     // straight before either.
     kHNativeCallGet,
@@ -515,17 +514,16 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
 
         // Calls: the callee's sizes ride on the Call op, which then enters
         // the quad after its BeginFunction. That quad keeps its own op for
-        // every other way in.
+        // every other way in. A plain Call's sizes are 0.
         if (is(ul, VMCore::kCall) && is(op.mulTarget, VMCore::kBeginFunction))
         {
             op.mauwSymbol[0] = vectorFast[op.mulTarget].mauwSymbol[0];
             op.mauwSymbol[1] = vectorFast[op.mulTarget].mauwSymbol[1];
+            op.mulTarget += 1;
             fuse(ul, kHCallBegin, 2);
         }
-        else if (is(ul, VMCore::kParam) && is(ul + 1, VMCore::kCall))
+        else if (is(ul, VMCore::kParam) && (is(ul + 1, VMCore::kCall) || is(ul + 1, kHCallBegin)))
             fuse(ul, kHParamThenCall, uint8_t(1 + nextOp.mubQuads));
-        else if (is(ul, VMCore::kParam) && is(ul + 1, kHCallBegin))
-            fuse(ul, kHParamThenCallBegin, uint8_t(1 + nextOp.mubQuads));
         // The result's symbol rides on the NativeCall op.
         else if (is(ul, VMCore::kNativeCall) && is(ul + 1, VMCore::kNativeGetReturn))
         {
@@ -627,7 +625,7 @@ bool VMCore::Run()
         VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
         VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
         VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
-        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step, &&CallBegin, &&ParamThenCall, &&ParamThenCallBegin,
+        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step, &&C_Call, &&ParamThenCall,
         &&NativeCallGet, &&NativeParamThenCall, &&NativeParamThenCallGet};
 #undef VM_COMPARE_ADD_ADDRESS
 #undef VM_ADD_ADD_COMPARE_ADDRESS
@@ -680,26 +678,27 @@ bool VMCore::Run()
     uint32_t ulPos = mulPosition;
     uint8_t *pA, *pB, *pC;
     bool bGetReturn = false;  // the native call stores its result too
+    int32_t slStaticLimit = 0, slHeapLimit = 0;  // the areas' limits when a native was called
 
     // Calls, returns and BeginFunction change the record's areas only; a
     // native may change any.
-#define VM_RECORD()                                              \
-    do                                                           \
-    {                                                            \
-        pRecord = mStack.GetCurrentActivationRecord();           \
-        auBias[2] = uintptr_t(pRecord->mLocals.Data()) - kAreaLocal; \
-        aslLimit[2] = pRecord->mLocals.Size() - 4;               \
+#define VM_RECORD()                                                           \
+    do                                                                        \
+    {                                                                         \
+        pRecord = mStack.GetCurrentActivationRecord();                        \
+        auBias[2] = uintptr_t(pRecord->mLocals.Data()) - kAreaLocal;          \
+        aslLimit[2] = pRecord->mLocals.Size() - 4;                            \
         auBias[3] = uintptr_t(pRecord->mTemporaries.Data()) - kAreaTemporary; \
-        aslLimit[3] = pRecord->mTemporaries.Size() - 4;          \
+        aslLimit[3] = pRecord->mTemporaries.Size() - 4;                       \
     } while (0)
-#define VM_AREAS()                                               \
-    do                                                           \
-    {                                                            \
-        auBias[0] = uintptr_t(mStaticArea.Data());               \
-        aslLimit[0] = mStaticArea.Size() - 4;                    \
-        auBias[1] = uintptr_t(mHeap.Data()) - kAreaMember;       \
-        aslLimit[1] = mHeap.Size() - 4;                          \
-        VM_RECORD();                                             \
+#define VM_AREAS()                                                            \
+    do                                                                        \
+    {                                                                         \
+        auBias[0] = uintptr_t(mStaticArea.Data());                            \
+        aslLimit[0] = mStaticArea.Size() - 4;                                 \
+        auBias[1] = uintptr_t(mHeap.Data()) - kAreaMember;                    \
+        aslLimit[1] = mHeap.Size() - 4;                                       \
+        VM_RECORD();                                                          \
     } while (0)
 #define VM_SIZES()                                                                            \
     bAreasMatch = pProgram->mslStaticSize == CapArea(mStaticArea.Size()) &&                  \
@@ -842,11 +841,6 @@ ParamThenCall:
     VM_PARAM();
     ++pOp;
     goto F_Call;
-ParamThenCallBegin:
-    VM_FAST(pA, 0);
-    VM_PARAM();
-    ++pOp;
-    goto CallBegin;
 #undef VM_PARAM
 VM_OP0(BeginFunction)
     pRecord->mLocals.Resize(int32_t(pOp->mauwSymbol[0]), false);
@@ -858,29 +852,20 @@ VM_OP0(EndFunction)
     VM_NEXT();
 VM_OP0(Call)
     // The target was checked at translation; its translation expects the
-    // empty areas of a new record, whichever form runs it.
+    // empty areas of a new record, whichever form runs it. A call fused
+    // with its callee's BeginFunction sizes the areas as that would, zero-
+    // filled, and goes on after it.
     pRecord->mpResumeOps = pOps;
     pRecord->mpResumeRealOps = pRealOps;
     pRecord->mullResumeGeneration = mullGeneration;
-    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, 0))
+    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, int32_t(pOp->mauwSymbol[0]),
+                                    int32_t(pOp->mauwSymbol[1])))
         goto DepthFault;
     VM_RECORD();
     VM_JUMP();
-CallBegin:
-    // As Call then the callee's BeginFunction: the new record's areas are
-    // sized once, zero-filled as the two would leave them.
-    pRecord->mpResumeOps = pOps;
-    pRecord->mpResumeRealOps = pRealOps;
-    pRecord->mullResumeGeneration = mullGeneration;
-    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, int32_t(pOp->mauwSymbol[0])))
-        goto DepthFault;
-    mStack.GetCurrentActivationRecord()->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
-    VM_RECORD();
-    pOp = pOps + pOp->mulTarget + 1;
-    VM_DISPATCH();
 VM_OP1(ReturnVal)
     mulReturnValue = LoadWord(pA);
-    if (VMActivationRecord* pCaller = mStack.GetPreviousActivationRecord())
+    if (VMActivationRecord* pCaller = pRecord->mpCaller)
         pCaller->mulReturnValue = mulReturnValue;
     goto B_Return;
 VM_OP0(Return)
@@ -947,6 +932,8 @@ B_NativeCall:
     mpCurrentQuad = pCode + ulPos;
     mNativeStack.mbUnderflow = false;
     pNativeCaller = pRecord;
+    slStaticLimit = aslLimit[0];
+    slHeapLimit = aslLimit[1];
     mulNativeResult = uint32_t(mparrayNativeFunctions[ulFault](&mNativeStack));
     ++mullGeneration;
     if (mNativeStack.mbUnderflow)
@@ -961,8 +948,10 @@ B_NativeCall:
     {
         // The record is as it was: while the areas still match as they did,
         // the form being run stays right.
+        // Only the static and member sizes decide whether they match.
         const bool bMatched = bAreasMatch;
-        VM_SIZES();
+        if (aslLimit[0] != slStaticLimit || aslLimit[1] != slHeapLimit)
+            VM_SIZES();
         if (bAreasMatch == bMatched)
         {
             if (!bGetReturn)
