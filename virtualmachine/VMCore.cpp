@@ -453,6 +453,7 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         {
             const uint16_t uwSymbol = U16(quad, 2 * i);
             op.mauwSymbol[i] = uwSymbol;
+            op.maubArea[i] = uint8_t(uwSymbol >> 14);
             if (int32_t(uwSymbol & 0x3FFFu) > aslSize[uwSymbol >> 14] - 4)
             {
                 // Reported when it runs, as the quad would be.
@@ -528,6 +529,7 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         else if (is(ul, VMCore::kNativeCall) && is(ul + 1, VMCore::kNativeGetReturn))
         {
             op.mauwSymbol[0] = nextOp.mauwSymbol[0];
+            op.maubArea[0] = nextOp.maubArea[0];
             fuse(ul, kHNativeCallGet, 2);
         }
         else if (is(ul, VMCore::kNativeParam) && is(ul + 1, VMCore::kNativeCall))
@@ -735,17 +737,17 @@ bool VMCore::Run()
     do                                                                           \
     {                                                                            \
         const uint32_t ulSymbol_ = pOp->mauwSymbol[i];                           \
-        pDest = reinterpret_cast<uint8_t*>(auBias[ulSymbol_ >> 14] + ulSymbol_); \
+        pDest = reinterpret_cast<uint8_t*>(auBias[pOp->maubArea[i]] + ulSymbol_); \
     } while (0)
     // The checked form decodes the quad as stored and tests the offset.
-#define VM_CHECK(pDest, ubShift)                                       \
-    do                                                                 \
-    {                                                                  \
-        ulFault = uint32_t(ullOps >> (ubShift)) & 0xFFFFu;             \
-        const int32_t slOffset_ = int32_t(ulFault & 0x3FFFu);          \
-        if (slOffset_ > aslLimit[ulFault >> 14])                       \
-            goto SymbolFault;                                          \
-        pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault); \
+#define VM_CHECK(pDest, ubShift)                                              \
+    do                                                                        \
+    {                                                                         \
+        ulFault = uint32_t(ullOps >> (ubShift)) & 0xFFFFu;                    \
+        const int32_t slOffset_ = int32_t(ulFault & 0x3FFFu);                 \
+        if (slOffset_ > aslLimit[ulFault >> 14])                              \
+            goto SymbolFault;                                                 \
+        pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault);  \
     } while (0)
 #define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
     // Each handler with symbols has its checked entry, then its fast entry,

@@ -234,8 +234,11 @@ inline uint32_t VMStack::DeleteActivationRecord()
 struct VMOp
 {
     const void* mpHandler = nullptr;
-    // The quad's symbols as stored, read by one load; BeginFunction's sizes.
+    // The quad's symbols as stored, with their areas apart so that no
+    // handler shifts them out; BeginFunction's sizes, a fused call's
+    // callee sizes, a fused native call's result symbol.
     uint16_t mauwSymbol[4] = {};
+    uint8_t maubArea[3] = {};
     // Quads this op stands for, counted by a run with a quad budget; 0 for
     // the fault ops placed after the code.
     uint8_t mubQuads = 1;
