@@ -259,6 +259,15 @@ enum Handler : uint16_t
     kHCompareBranchThenAddAddGoto,  // + as kHCompareBranch: falls through into that op
     kHAddAddThenCompareBranch = kHCompareBranchThenAddAddGoto + 12,
     kHStep = kHAddAddThenCompareBranch + 12,
+    // A call with the callee's BeginFunction; a parameter pushed straight
+    // before either call.
+    kHCallBegin,
+    kHParamThenCall,
+    // A native call with the NativeGetReturn after it; an argument pushed
+    // straight before either.
+    kHNativeCallGet,
+    kHNativeParamThenCall,
+    kHNativeParamThenCallGet,
     kHCount
 };
 
@@ -391,8 +400,8 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         switch (ubOpcode)
         {
         case VMCore::kBeginFunction:
-            op.mauwOffset[0] = U16(quad, 0);
-            op.mauwOffset[1] = U16(quad, 2);
+            op.mauwSymbol[0] = U16(quad, 0);
+            op.mauwSymbol[1] = U16(quad, 2);
             break;
         case VMCore::kNativeCall: op.mulWord = U32(quad, 0); break;
         case VMCore::kGoto:
@@ -443,9 +452,9 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         for (int i = 0; i < slSymbols; ++i)
         {
             const uint16_t uwSymbol = U16(quad, 2 * i);
+            op.mauwSymbol[i] = uwSymbol;
             op.maubArea[i] = uint8_t(uwSymbol >> 14);
-            op.mauwOffset[i] = uint16_t(uwSymbol & 0x3FFFu);
-            if (op.mauwOffset[i] > aslSize[op.maubArea[i]] - 4)
+            if (int32_t(uwSymbol & 0x3FFFu) > aslSize[uwSymbol >> 14] - 4)
             {
                 // Reported when it runs, as the quad would be.
                 op = VMOp{};
@@ -503,6 +512,30 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
         for (uint16_t uw = 0; uw < 12; ++uw)
             if (is(ul, uint16_t(kHCompareBranch + uw)) && is(ul + 2, kHAddThenAddGoto))
                 fuse(ul, uint16_t(kHCompareBranchThenAddAddGoto + uw), 2);
+
+        // Calls: the callee's sizes ride on the Call op, which then enters
+        // the quad after its BeginFunction. That quad keeps its own op for
+        // every other way in. A plain Call's sizes are 0.
+        if (is(ul, VMCore::kCall) && is(op.mulTarget, VMCore::kBeginFunction))
+        {
+            op.mauwSymbol[0] = vectorFast[op.mulTarget].mauwSymbol[0];
+            op.mauwSymbol[1] = vectorFast[op.mulTarget].mauwSymbol[1];
+            op.mulTarget += 1;
+            fuse(ul, kHCallBegin, 2);
+        }
+        else if (is(ul, VMCore::kParam) && (is(ul + 1, VMCore::kCall) || is(ul + 1, kHCallBegin)))
+            fuse(ul, kHParamThenCall, uint8_t(1 + nextOp.mubQuads));
+        // The result's symbol rides on the NativeCall op.
+        else if (is(ul, VMCore::kNativeCall) && is(ul + 1, VMCore::kNativeGetReturn))
+        {
+            op.mauwSymbol[0] = nextOp.mauwSymbol[0];
+            op.maubArea[0] = nextOp.maubArea[0];
+            fuse(ul, kHNativeCallGet, 2);
+        }
+        else if (is(ul, VMCore::kNativeParam) && is(ul + 1, VMCore::kNativeCall))
+            fuse(ul, kHNativeParamThenCall, uint8_t(1 + nextOp.mubQuads));
+        else if (is(ul, VMCore::kNativeParam) && is(ul + 1, kHNativeCallGet))
+            fuse(ul, kHNativeParamThenCallGet, uint8_t(1 + nextOp.mubQuads));
     }
 
     vectorFast.insert(vectorFast.end(), vectorFaults.begin(), vectorFaults.end());
@@ -510,13 +543,24 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
     std::vector<VMOp>& vectorStepped = program.mavectorForms[VMProgram::kFastStepped];
     vectorStepped = vectorFast;
     for (uint32_t ul = 0; ul < ulCount; ++ul)
-        if (vectorKind[ul] >= kHCompareBranchThenAddAddGoto && vectorKind[ul] < kHCompareBranchThenAddAddGoto + 12)
-            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (vectorKind[ul] - kHCompareBranchThenAddAddGoto)];
-    // Counted forms: every op goes through the step handler first.
+    {
+        const uint16_t uwKind = vectorKind[ul];
+        if (uwKind >= kHCompareBranchThenAddAddGoto && uwKind < kHCompareBranchThenAddAddGoto + 12)
+            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (uwKind - kHCompareBranchThenAddAddGoto)];
+        // A native may leave the run to go on elsewhere, past quads these
+        // ops would have counted.
+        if (uwKind == kHNativeCallGet || uwKind == kHNativeParamThenCall || uwKind == kHNativeParamThenCallGet)
+        {
+            vectorStepped[ul].mpHandler = ppHandlers[kHOpcode + pQuads[ul].mubOpcode];
+            vectorStepped[ul].mubQuads = 1;
+        }
+    }
+    // Counted forms: every op goes through the step handler first, which
+    // counts the quads of the op that does the work.
     for (int32_t sl : {VMProgram::kFast, VMProgram::kChecked})
     {
         std::vector<VMOp>& vectorCounted = program.mavectorForms[sl + 2];
-        vectorCounted = program.mavectorForms[sl];
+        vectorCounted = program.mavectorForms[sl == VMProgram::kFast ? VMProgram::kFastStepped : sl];
         for (VMOp& op : vectorCounted)
             op.mpHandler = ppHandlers[kHStep];
     }
@@ -583,7 +627,8 @@ bool VMCore::Run()
         VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
         VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
         VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
-        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step};
+        VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step, &&C_Call, &&ParamThenCall,
+        &&NativeCallGet, &&NativeParamThenCall, &&NativeParamThenCallGet};
 #undef VM_COMPARE_ADD_ADDRESS
 #undef VM_ADD_ADD_COMPARE_ADDRESS
 #undef VM_FAST_ADDRESS
@@ -626,32 +671,36 @@ bool VMCore::Run()
     const VMOp* pOp = nullptr;
     VMActivationRecord* pRecord = nullptr;
     VMActivationRecord* pNativeCaller = nullptr;  // the record that called a native
-    uint8_t* apBase[4];
+    // Each area's base less its symbols' area bits, so that base plus
+    // symbol is the value's address.
+    uintptr_t auBias[4];
     int32_t aslLimit[4];  // last offset at which a 4-byte value fits
     uint64_t ullOps = 0;
     uint32_t ulFault = 0;
     uint32_t ulPos = mulPosition;
     uint8_t *pA, *pB, *pC;
+    bool bGetReturn = false;  // the native call stores its result too
+    int32_t slStaticLimit = 0, slHeapLimit = 0;  // the areas' limits when a native was called
 
     // Calls, returns and BeginFunction change the record's areas only; a
     // native may change any.
-#define VM_RECORD()                                              \
-    do                                                           \
-    {                                                            \
-        pRecord = mStack.GetCurrentActivationRecord();           \
-        apBase[2] = pRecord->mLocals.Data();                     \
-        aslLimit[2] = pRecord->mLocals.Size() - 4;               \
-        apBase[3] = pRecord->mTemporaries.Data();                \
-        aslLimit[3] = pRecord->mTemporaries.Size() - 4;          \
+#define VM_RECORD()                                                           \
+    do                                                                        \
+    {                                                                         \
+        pRecord = mStack.GetCurrentActivationRecord();                        \
+        auBias[2] = uintptr_t(pRecord->mLocals.Data()) - kAreaLocal;          \
+        aslLimit[2] = pRecord->mLocals.Size() - 4;                            \
+        auBias[3] = uintptr_t(pRecord->mTemporaries.Data()) - kAreaTemporary; \
+        aslLimit[3] = pRecord->mTemporaries.Size() - 4;                       \
     } while (0)
-#define VM_AREAS()                                               \
-    do                                                           \
-    {                                                            \
-        apBase[0] = mStaticArea.Data();                          \
-        aslLimit[0] = mStaticArea.Size() - 4;                    \
-        apBase[1] = mHeap.Data();                                \
-        aslLimit[1] = mHeap.Size() - 4;                          \
-        VM_RECORD();                                             \
+#define VM_AREAS()                                                            \
+    do                                                                        \
+    {                                                                         \
+        auBias[0] = uintptr_t(mStaticArea.Data());                            \
+        aslLimit[0] = mStaticArea.Size() - 4;                                 \
+        auBias[1] = uintptr_t(mHeap.Data()) - kAreaMember;                    \
+        aslLimit[1] = mHeap.Size() - 4;                                       \
+        VM_RECORD();                                                          \
     } while (0)
 #define VM_SIZES()                                                                            \
     bAreasMatch = pProgram->mslStaticSize == CapArea(mStaticArea.Size()) &&                  \
@@ -684,16 +733,21 @@ bool VMCore::Run()
         pOp = pOps + pOp->mulTarget;       \
         VM_DISPATCH();                     \
     } while (0)
-#define VM_FAST(pDest, i) pDest = apBase[pOp->maubArea[i]] + pOp->mauwOffset[i]
+#define VM_FAST(pDest, i)                                                        \
+    do                                                                           \
+    {                                                                            \
+        const uint32_t ulSymbol_ = pOp->mauwSymbol[i];                           \
+        pDest = reinterpret_cast<uint8_t*>(auBias[pOp->maubArea[i]] + ulSymbol_); \
+    } while (0)
     // The checked form decodes the quad as stored and tests the offset.
-#define VM_CHECK(pDest, ubShift)                                       \
-    do                                                                 \
-    {                                                                  \
-        ulFault = uint32_t(ullOps >> (ubShift)) & 0xFFFFu;             \
-        const int32_t slOffset_ = int32_t(ulFault & 0x3FFFu);          \
-        if (slOffset_ > aslLimit[ulFault >> 14])                       \
-            goto SymbolFault;                                          \
-        pDest = apBase[ulFault >> 14] + slOffset_;                     \
+#define VM_CHECK(pDest, ubShift)                                              \
+    do                                                                        \
+    {                                                                         \
+        ulFault = uint32_t(ullOps >> (ubShift)) & 0xFFFFu;                    \
+        const int32_t slOffset_ = int32_t(ulFault & 0x3FFFu);                 \
+        if (slOffset_ > aslLimit[ulFault >> 14])                              \
+            goto SymbolFault;                                                 \
+        pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault);  \
     } while (0)
 #define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
     // Each handler with symbols has its checked entry, then its fast entry,
@@ -773,17 +827,26 @@ VM_OP0(Empty)
     goto AbortHere;
 VM_OP0(Nop)
     VM_NEXT();
+#define VM_PARAM()                                                 \
+    do                                                             \
+    {                                                              \
+        VMArray& pending_ = mStack.GetPendingParameters();         \
+        if (pending_.Size() > VMStack::kMaxPendingBytes - 4)       \
+            goto PendingFault;                                     \
+        pending_.Append(pA, 4);                                    \
+    } while (0)
 VM_OP1(Param)
-{
-    VMArray& pending = mStack.GetPendingParameters();
-    if (pending.Size() > VMStack::kMaxPendingBytes - 4)
-        goto PendingFault;
-    pending.Append(pA, 4);
+    VM_PARAM();
     VM_NEXT();
-}
+ParamThenCall:
+    VM_FAST(pA, 0);
+    VM_PARAM();
+    ++pOp;
+    goto F_Call;
+#undef VM_PARAM
 VM_OP0(BeginFunction)
-    pRecord->mLocals.Resize(int32_t(pOp->mauwOffset[0]), false);
-    pRecord->mTemporaries.Resize(int32_t(pOp->mauwOffset[1]), false);
+    pRecord->mLocals.Resize(int32_t(pOp->mauwSymbol[0]), false);
+    pRecord->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
     VM_RECORD();
     VM_NEXT();
 VM_OP0(EndFunction)
@@ -791,17 +854,20 @@ VM_OP0(EndFunction)
     VM_NEXT();
 VM_OP0(Call)
     // The target was checked at translation; its translation expects the
-    // empty areas of a new record, whichever form runs it.
+    // empty areas of a new record, whichever form runs it. A call fused
+    // with its callee's BeginFunction sizes the areas as that would, zero-
+    // filled, and goes on after it.
     pRecord->mpResumeOps = pOps;
     pRecord->mpResumeRealOps = pRealOps;
     pRecord->mullResumeGeneration = mullGeneration;
-    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, 0))
+    if (!mStack.NewActivationRecord(uint32_t(pOp - pOps) + 1, int32_t(pOp->mauwSymbol[0]),
+                                    int32_t(pOp->mauwSymbol[1])))
         goto DepthFault;
     VM_RECORD();
     VM_JUMP();
 VM_OP1(ReturnVal)
     mulReturnValue = LoadWord(pA);
-    if (VMActivationRecord* pCaller = mStack.GetPreviousActivationRecord())
+    if (VMActivationRecord* pCaller = pRecord->mpCaller)
         pCaller->mulReturnValue = mulReturnValue;
     goto B_Return;
 VM_OP0(Return)
@@ -841,7 +907,22 @@ VM_OP1(NativeParam)
     if (!mNativeStack.Push(LoadWord(pA)))
         goto NativeStackFault;
     VM_NEXT();
+NativeParamThenCallGet:
+    VM_FAST(pA, 0);
+    if (!mNativeStack.Push(LoadWord(pA)))
+        goto NativeStackFault;
+    ++pOp;
+NativeCallGet:
+    bGetReturn = true;
+    goto B_NativeCall;
+NativeParamThenCall:
+    VM_FAST(pA, 0);
+    if (!mNativeStack.Push(LoadWord(pA)))
+        goto NativeStackFault;
+    ++pOp;
 VM_OP0(NativeCall)
+    bGetReturn = false;
+B_NativeCall:
     ulFault = pOp->mulWord;
     if (!mparrayNativeFunctions || ulFault >= uint32_t(std::max(mslNativeFunctionsCount, 0)) ||
         !mparrayNativeFunctions[ulFault])
@@ -853,6 +934,8 @@ VM_OP0(NativeCall)
     mpCurrentQuad = pCode + ulPos;
     mNativeStack.mbUnderflow = false;
     pNativeCaller = pRecord;
+    slStaticLimit = aslLimit[0];
+    slHeapLimit = aslLimit[1];
     mulNativeResult = uint32_t(mparrayNativeFunctions[ulFault](&mNativeStack));
     ++mullGeneration;
     if (mNativeStack.mbUnderflow)
@@ -867,10 +950,20 @@ VM_OP0(NativeCall)
     {
         // The record is as it was: while the areas still match as they did,
         // the form being run stays right.
+        // Only the static and member sizes decide whether they match.
         const bool bMatched = bAreasMatch;
-        VM_SIZES();
+        if (aslLimit[0] != slStaticLimit || aslLimit[1] != slHeapLimit)
+            VM_SIZES();
         if (bAreasMatch == bMatched)
-            VM_NEXT();
+        {
+            if (!bGetReturn)
+                VM_NEXT();
+            // The NativeGetReturn after it, through the areas as they are now.
+            VM_FAST(pA, 0);
+            StoreWord(pA, mulNativeResult);
+            pOp += 2;
+            VM_DISPATCH();
+        }
     }
     else
     {

@@ -91,6 +91,8 @@ struct VMActivationRecord
     const VMOp* mpResumeOps = nullptr;
     const VMOp* mpResumeRealOps = nullptr;
     uint64_t mullResumeGeneration = 0;
+    // The record below this one while it is live; null for the outermost.
+    VMActivationRecord* mpCaller = nullptr;
 };
 
 class VMStack
@@ -102,7 +104,9 @@ public:
 
     bool PushParameter(const uint8_t* pBytes, int32_t slCount);
     // The pending parameters become the new record's; false at kMaxRecords.
-    bool NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize);
+    // A script call that enters past its callee's BeginFunction sizes the
+    // temporaries here too.
+    bool NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize, int32_t slTemporarySize = 0);
     uint32_t DeleteActivationRecord();
     uint8_t* GetParameter(int32_t slOffset) { return GetCurrentActivationRecord()->mParameters.GetPtr(slOffset); }
     VMActivationRecord* GetCurrentActivationRecord() { return mslDepth ? mlistRecords[mslDepth - 1].get() : nullptr; }
@@ -195,19 +199,23 @@ inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
     return true;
 }
 
-inline bool VMStack::NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize)
+// Inlined even into the interpreter's large loop: a call there is part of
+// every script call's cost.
+[[gnu::always_inline]] inline bool VMStack::NewActivationRecord(uint32_t ulReturnPosition, int32_t slLocalSize,
+                                                                int32_t slTemporarySize)
 {
     if (mslDepth >= kMaxRecords)
         return false;
     if (size_t(mslDepth) == mlistRecords.size())
         mlistRecords.push_back(std::make_unique<VMActivationRecord>());
     VMActivationRecord& record = *mlistRecords[size_t(mslDepth)];
+    record.mpCaller = mslDepth ? mlistRecords[size_t(mslDepth) - 1].get() : nullptr;
     record.mParameters.Swap(mPending);
     mPending.Resize(0, false);
     record.mulReturnValue = 0;
     record.mulReturnPosition = ulReturnPosition;
     record.mLocals.Resize(slLocalSize, false);
-    record.mTemporaries.Resize(0, false);
+    record.mTemporaries.Resize(slTemporarySize, false);
     ++mslDepth;
     return true;
 }
@@ -226,7 +234,10 @@ inline uint32_t VMStack::DeleteActivationRecord()
 struct VMOp
 {
     const void* mpHandler = nullptr;
-    uint16_t mauwOffset[3] = {};
+    // The quad's symbols as stored, with their areas apart so that no
+    // handler shifts them out; BeginFunction's sizes, a fused call's
+    // callee sizes, a fused native call's result symbol.
+    uint16_t mauwSymbol[4] = {};
     uint8_t maubArea[3] = {};
     // Quads this op stands for, counted by a run with a quad budget; 0 for
     // the fault ops placed after the code.

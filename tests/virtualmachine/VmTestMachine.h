@@ -72,6 +72,9 @@ public:
         return sl;
     }
     uint32_t ResultBits() const { return uint32_t(Result()); }
+    // What the last native returned; a NativeGetReturn before any native
+    // of this run reads it.
+    uint32_t NativeResult() const { return mulNativeResult; }
     bool CallWith(const std::string& strFunction, std::initializer_list<int32_t> args)
     {
         for (int32_t sl : args)

@@ -106,7 +106,7 @@ private:
     // One quad or a compiler-like pair or triple; answers the quads written.
     uint32_t Quad(scb::ClassWriter& c, uint32_t ulHere, uint32_t ulRoom)
     {
-        const uint32_t ulKind = Below(26);
+        const uint32_t ulKind = Below(28);
         if (ulKind < 3 && ulRoom >= 2)
         {
             const uint16_t uwResult = Symbol();
@@ -145,6 +145,25 @@ private:
             c.Quad(uint8_t(scb::Affect2IntegerInfEq + Below(6)), uwResult, Symbol(), Symbol());
             c.QuadW2(Below(2) ? scb::IfZeroGoto : scb::IfNotZeroGoto, uwResult, Below(4) ? ulHere : Target());
             return 4;
+        }
+        // Calls as compiled: the arguments pushed, the call, its result read.
+        if (ulKind == 6 && ulRoom >= 4)
+        {
+            const uint32_t ulArguments = Below(3);
+            for (uint32_t ul = 0; ul < ulArguments; ++ul)
+                c.Quad(scb::Param, Symbol());
+            c.QuadW1(scb::Call, Below(8) ? mulCallee : Target());
+            c.Quad(scb::GetReturn, Symbol());
+            return ulArguments + 2;
+        }
+        if (ulKind == 7 && ulRoom >= 5)
+        {
+            const uint32_t ulArguments = Below(4);
+            for (uint32_t ul = 0; ul < ulArguments; ++ul)
+                c.Quad(scb::NativeParam, Symbol());
+            c.QuadW1(scb::NativeCall, Below(15) ? Pick({kSub, kTakeThree}) : kNativeCount + Below(3));
+            c.Quad(scb::NativeGetReturn, Symbol());
+            return ulArguments + 2;
         }
         uint8_t ubOp = uint8_t(Below(48));
         if (Below(60) == 0)
@@ -238,6 +257,7 @@ protected:
         ReferenceMachine reference(*pClass, Bytes(staticArea), Bytes(machine.GetMemberArea()));
         reference.Start(*VMCodeManager::SearchFunction(pClass, strFunction), vectorParameters);
         reference.mulReturnValue = machine.ResultBits();
+        reference.mulNativeResult = machine.NativeResult();
         reference.mNativeStack = machine.GetNativeStack();
         if (bStepped)
             machine.SetQuadBudget(1);
