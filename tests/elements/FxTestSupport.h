@@ -29,7 +29,9 @@ namespace fx_test
 {
 // Frame 0 and 2 direct 4 x 3 pictures (0 with a key pixel at its second
 // line's start), 1 the empty frame, 3 a paletted 4 x 3 picture.
-inline const char* const kBank = R"({"stamp": 5, "palettes": [[1984, 4660, 17185, 22222, 33333, 1000, 2000, 3000]],
+inline const char* const kBank = R"({"stamp": 5, "palettes": [[2016, 1984, 31, 63519, 4660, 17185, 31, 1,
+     65535, 0, 2016, 43690, 12345, 31, 22222, 33333, 1000, 2000, 3000, 4000, 31, 31, 31, 31,
+     50000, 40000, 30000, 20000, 1, 2, 3, 4]],
   "frames": [
   {"w": 4, "h": 3, "palette": 65535, "lines": [[0, 3, [4369, 8738, 13107, 17476]], [1, 3, [21845, 26214, 30583]],
      [0, 3, [34952, 39321, 43690, 48059]]]},
@@ -41,7 +43,7 @@ inline const char* const kBank = R"({"stamp": 5, "palettes": [[1984, 4660, 17185
 // Frames: bank id, wait, distance, offset x, offset y, sound.
 inline const char* const kProfiles = R"({"stamp": 5, "profiles": [
   {"name": "loop", "largest": [4, 3], "anchor": [0, 0], "rows": [
-    {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[0, 0, 0, 0, 0, 0], [1, 0, 0, 0, 0, 0], [2, 0, 0, 0, 0, 0]]}]},
+    {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[0, 1, 0, 0, 0, 0], [1, 1, 0, 0, 0, 0], [2, 1, 0, 0, 0, 0]]}]},
   {"name": "left", "largest": [4, 3], "anchor": [0, 0], "rows": [
     {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[0, 0, 0, -2, 1, 0]]}]},
   {"name": "grey", "largest": [4, 3], "anchor": [0, 0], "rows": [

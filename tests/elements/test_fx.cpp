@@ -253,3 +253,191 @@ TEST_F(FxTest, AnEmptyFrameRestoresExactlyTheSavedPixelsUntilAFrameComes)
             expected[static_cast<size_t>((14 + y) * 128 + 23 + x)] = below[static_cast<size_t>(y * 4 + x)];
     EXPECT_EQ(Whole(mulPlayfield), expected);
 }
+
+TEST_F(FxTest, BlitToMapPaintsTheWholeFrameAtItsOffsetAndInvalidatesTheBackground)
+{
+    const std::vector<uint16_t> original = Whole(mWorld.mulBackground);
+    const std::vector<uint16_t> below = Pixels(mWorld.mulBackground, 40, 30, 44, 33);
+    RZElementFX* pFX = Load("ground.bin");
+    pFX->BlitToMap();
+    EXPECT_EQ(mWorld.mulInvalidated, 1u);
+    EXPECT_TRUE(pFX->mbOnBackground);
+    EXPECT_EQ(Pixels(mWorld.mulBackground, 40, 30, 44, 33), Over(kFrame0, below));
+    PlayTo(*pFX, 1);
+    pFX->BlitToMap();
+    EXPECT_EQ(mWorld.mulInvalidated, 2u);
+    EXPECT_EQ(Whole(mWorld.mulBackground), original);
+
+    // The frame's offset (-2, 1) places it; no view clips it.
+    ::testing::internal::CaptureStderr();
+    RZElementFX* pLeft = Load("left.bin");
+    ::testing::internal::GetCapturedStderr();
+    const std::vector<uint16_t> belowLeft = Pixels(mWorld.mulBackground, 38, 31, 42, 34);
+    pLeft->BlitToMap();
+    EXPECT_EQ(Pixels(mWorld.mulBackground, 38, 31, 42, 34), Over(kFrame0, belowLeft));
+    EXPECT_EQ(mWorld.mulInvalidated, 3u);
+}
+
+TEST_F(FxTest, UnderAGreyZoneTheFrameIsDecodedInTheWorldsGreyColour)
+{
+    RZElementFX* pPlain = Load("grey.bin");
+    pPlain->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    const std::vector<uint16_t> plain = Pixels(mulPlayfield, 40, 30, 44, 33);
+    EXPECT_TRUE(mWorld.mvecPinkAsked.empty());
+
+    // A free effect in a motion area that its grey zone hides; the zone's known flag picks the shade.
+    RZGreyZone zone;
+    mpRoom->mpGreyZone = &zone;
+    pPlain->GetSprite()->mpSector = mpRoom;
+    const struct
+    {
+        bool bPatch, bKnown;
+        uint16_t uwPink;
+    } cases[] = {{false, false, 0xF800}, {false, true, 0x001F}, {true, false, 0xF800}, {true, true, 0x001F}};
+    std::vector<std::vector<uint16_t>> drawn;
+    RZPatch patch;
+    patch.mpGreyZone = &zone;
+    patch.mbGreyed = true;
+    RZElementFX* pDoor = Load("grey.bin", RZElementType::kFXBase, &patch);
+    pDoor->GetSprite()->ForceAnimation(0, 0);
+    for (const auto& c : cases)
+    {
+        zone.mbKnown = c.bKnown;
+        mWorld.mvecPinkAsked.clear();
+        (c.bPatch ? pDoor : pPlain)->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        ASSERT_EQ(mWorld.mvecPinkAsked, std::vector<bool>{c.bKnown});
+        drawn.push_back(Pixels(mulPlayfield, 40, 30, 44, 33));
+        EXPECT_NE(drawn.back(), plain);
+    }
+    // The shade follows the colour the world answers, and a free and a patch effect agree.
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_EQ(drawn[0], drawn[2]);
+    EXPECT_EQ(drawn[1], drawn[3]);
+    // Shown again (or a patch not greyed): plain again, no grey asked.
+    zone.mulShowCount = 1;
+    patch.mbGreyed = false;
+    mWorld.mvecPinkAsked.clear();
+    for (RZElementFX* p : {pPlain, pDoor})
+    {
+        p->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        EXPECT_EQ(Pixels(mulPlayfield, 40, 30, 44, 33), plain);
+    }
+    EXPECT_TRUE(mWorld.mvecPinkAsked.empty());
+    mpRoom->mpGreyZone = nullptr;
+    patch.mpGreyZone = nullptr;
+}
+
+TEST_F(FxTest, APatchChangingConfigurationPlaysBackwardsThenFinishesTheChange)
+{
+    RZPatch patch;
+    for (int i = 0; i < 3; ++i)
+        patch.mConfigurations.InsertLast(RZPatch::Configuration());
+    patch.mConfigurations[2].mulAnimation = 0;
+    RZElementFX* pFX = Load("ground.bin", RZElementType::kFXBase, &patch);
+    patch.mpElement = pFX;
+    RZSprite* pSprite = pFX->GetSprite();
+    pFX->ForceAnimation(0, true);
+
+    // From configuration 1 to 2: frames 2, 1, 0 and then the change is finished once.
+    patch.mulCurrent = 1;
+    patch.mulTarget = 2;
+    std::vector<uint32_t> frames;
+    for (int i = 0; i < 20 && patch.mulCurrent != 2; ++i)
+    {
+        pFX->Hourglass();
+        if (frames.empty() || frames.back() != pSprite->mulCurrentFrame)
+            frames.push_back(pSprite->mulCurrentFrame);
+    }
+    EXPECT_EQ(patch.mulCurrent, 2u);
+    EXPECT_EQ(frames.back(), 0u);
+    EXPECT_TRUE(std::is_sorted(frames.rbegin(), frames.rend())) << frames.size();
+
+    // Settled: the row plays forwards and loops, and nothing changes.
+    pFX->ForceAnimation(0, false);
+    frames.clear();
+    for (int i = 0; i < 12; ++i)
+    {
+        pFX->Hourglass();
+        frames.push_back(pSprite->mulCurrentFrame);
+    }
+    EXPECT_EQ(patch.mulCurrent, 2u);
+    EXPECT_LT(std::find(frames.begin(), frames.end(), 1u), std::find(frames.begin(), frames.end(), 2u));
+    EXPECT_NE(std::find(std::find(frames.begin(), frames.end(), 2u), frames.end(), 0u), frames.end());
+
+    // From configuration 0 the row plays forwards, and its end finishes the change.
+    patch.mulCurrent = 0;
+    pFX->ForceAnimation(0, false);
+    frames.clear();
+    for (int i = 0; i < 20 && patch.mulCurrent != 2; ++i)
+    {
+        pFX->Hourglass();
+        frames.push_back(pSprite->mulCurrentFrame);
+    }
+    EXPECT_EQ(patch.mulCurrent, 2u);
+    EXPECT_LT(std::find(frames.begin(), frames.end(), 1u), std::find(frames.begin(), frames.end(), 2u));
+}
+
+TEST_F(FxTest, AMaskedPartsRateHoldsOrAdvancesItsFrame)
+{
+    const struct
+    {
+        float fRate;
+        bool bActive;
+        bool bMoves;
+    } cases[] = {{1.0f, true, true}, {0.5f, true, true}, {1000000.0f, true, false}, {1.0f, false, false}};
+    for (const auto& c : cases)
+    {
+        auto* pPart = Load<RZElementFXMasked>("ground.bin", RZElementType::kFXMasked);
+        pPart->mfAnimationRate = c.fRate;
+        pPart->mbActive = c.bActive;
+        pPart->GetSprite()->ForceAnimation(0, 0);
+        bool bMoved = false;
+        for (int i = 0; i < 200; ++i)
+        {
+            EXPECT_TRUE(pPart->Hourglass());
+            bMoved = bMoved || pPart->GetSprite()->mulCurrentFrame != 0;
+        }
+        EXPECT_EQ(bMoved, c.bMoves) << c.fRate;
+    }
+}
+
+TEST_F(FxTest, TheDetailSwitchHidesOnlyFreeGroundEffectsWithoutTheirFlag)
+{
+    fx_test::Profiles profiles;
+    profiles.mConfig.mbEffects = false;
+    RZPatch patch;
+    const struct
+    {
+        const char* pszRecord;
+        bool bAlways, bPatch, bMasked, bShown;
+    } cases[] = {
+        {"ground.bin", false, false, false, false}, {"ground.bin", true, false, false, true},
+        {"ground.bin", false, true, false, true},   {"high.bin", false, false, false, true},
+        {"ground.bin", false, false, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        mpDraw->Fill(mulPlayfield, nullptr, 0x0821, 0);
+        mpDraw->Fill(mWorld.mulBackground, nullptr, 0x0821, 0);
+        RZElementFX* pFX = c.bMasked ? Load<RZElementFXMasked>(c.pszRecord, RZElementType::kFXMasked)
+                                     : Load(c.pszRecord, RZElementType::kFXBase, c.bPatch ? &patch : nullptr);
+        pFX->mbAlwaysShown = c.bAlways;
+        pFX->GetSprite()->ForceAnimation(0, 0);
+        EXPECT_EQ(pFX->IsToBeDisplayed(), c.bShown) << c.pszRecord;
+        pFX->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        EXPECT_EQ(Whole(mulPlayfield) != std::vector<uint16_t>(kWidth * kHeight, 0x0821), c.bShown);
+        if (!c.bMasked)
+        {
+            pFX->BlitToBackground(mWorld.mulBackground, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+            EXPECT_EQ(pFX->mbOnBackground, c.bShown);
+        }
+    }
+    // An inactive effect is neither drawn nor painted.
+    profiles.mConfig.mbEffects = true;
+    mpDraw->Fill(mulPlayfield, nullptr, 0x0821, 0);
+    RZElementFX* pOff = Load("inactive.bin");
+    pOff->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    pOff->BlitToBackground(mWorld.mulBackground, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    EXPECT_EQ(Whole(mulPlayfield), std::vector<uint16_t>(kWidth * kHeight, 0x0821));
+    EXPECT_FALSE(pOff->mbOnBackground);
+}
