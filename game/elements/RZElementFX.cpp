@@ -390,8 +390,15 @@ bool RZElementFX::IsElementBehind(RZElement* pElement) const
     uint32_t ulB = 0;
     while (ulB < ulCount && points.Get(static_cast<int32_t>(ulB)).x < e.x)
         ++ulB;
+    // On the first point's x the first segment decides, as just right of it.
+    if (ulB == 0)
+    {
+        if (ulCount == 1)
+            return first.y > e.y;
+        ulB = 1;
+    }
+    const KWGeoPoint2D& a = points.Get(static_cast<int32_t>(ulB - 1));
     const KWGeoPoint2D& b = points.Get(static_cast<int32_t>(ulB));
-    const KWGeoPoint2D& a = points.Get(static_cast<int32_t>(ulB > 0 ? ulB - 1 : 0));
     return (b.x - a.x) * (e.y - a.y) - (b.y - a.y) * (e.x - a.x) < 0.0f;
 }
 

@@ -441,3 +441,34 @@ TEST_F(FxTest, TheDetailSwitchHidesOnlyFreeGroundEffectsWithoutTheirFlag)
     EXPECT_EQ(Whole(mulPlayfield), std::vector<uint16_t>(kWidth * kHeight, 0x0821));
     EXPECT_FALSE(pOff->mbOnBackground);
 }
+
+TEST(Fx, AnElementIsBehindWhenItStandsAboveTheBaseLine)
+{
+    element_test::FakeWorld world;
+    RZElementFX fx(RZElementType::kFXBase);
+    element_test::FakeElement other;
+    fx.GetSprite()->SetPositionMap(KWGeoPoint2D(0.0f, 45.0f));
+    const struct
+    {
+        bool bLine;
+        float x, y;
+        bool bBehind;
+    } cases[] = {
+        {false, 0.0f, 40.0f, true}, {false, 0.0f, 50.0f, false},
+        // Left of the first point and right of the last: that point's height.
+        {true, 5.0f, 45.0f, true}, {true, 5.0f, 55.0f, false}, {true, 60.0f, 55.0f, true},
+        {true, 60.0f, 65.0f, false},
+        // Between two points: above or below their segment.
+        {true, 20.0f, 40.0f, true}, {true, 20.0f, 50.0f, false}, {true, 30.0f, 39.0f, true},
+        {true, 40.0f, 49.0f, true}, {true, 40.0f, 51.0f, false}, {true, 10.0f, 49.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        fx.mPolyLineBase.Delete();
+        if (c.bLine)
+            for (const KWGeoPoint2D& p : {KWGeoPoint2D(10, 50), KWGeoPoint2D(30, 40), KWGeoPoint2D(50, 60)})
+                fx.mPolyLineBase.AddLast(p);
+        other.GetSprite()->SetPositionMap(KWGeoPoint2D(c.x, c.y));
+        EXPECT_EQ(fx.IsElementBehind(&other), c.bBehind) << c.x << ", " << c.y;
+    }
+}
