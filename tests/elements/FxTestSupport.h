@@ -28,7 +28,8 @@
 namespace fx_test
 {
 // Frame 0 and 2 direct 4 x 3 pictures (0 with a key pixel at its second
-// line's start), 1 the empty frame, 3 a paletted 4 x 3 picture.
+// line's start, 2 with a shadow pixel second on its first line), 1 the
+// empty frame, 3 a paletted 4 x 3 picture.
 inline const char* const kBank = R"({"stamp": 5, "palettes": [[2016, 1984, 31, 63519, 4660, 17185, 31, 1,
      65535, 0, 2016, 43690, 12345, 31, 22222, 33333, 1000, 2000, 3000, 4000, 31, 31, 31, 31,
      50000, 40000, 30000, 20000, 1, 2, 3, 4]],
@@ -36,7 +37,7 @@ inline const char* const kBank = R"({"stamp": 5, "palettes": [[2016, 1984, 31, 6
   {"w": 4, "h": 3, "palette": 65535, "lines": [[0, 3, [4369, 8738, 13107, 17476]], [1, 3, [21845, 26214, 30583]],
      [0, 3, [34952, 39321, 43690, 48059]]]},
   {"w": 1, "h": 1, "palette": 65535, "lines": [[0, 0, [1984]]]},
-  {"w": 4, "h": 3, "palette": 65535, "lines": [[0, 3, [100, 200, 300, 400]], [0, 3, [500, 600, 700, 800]],
+  {"w": 4, "h": 3, "palette": 65535, "lines": [[0, 3, [100, 31, 300, 400]], [0, 3, [500, 600, 700, 800]],
      [0, 3, [900, 1000, 1100, 1200]]]},
   {"w": 4, "h": 3, "palette": 0, "indexes": [1, 2, 3, 4, 5, 6, 7, 1, 2, 3, 4, 5]}]})";
 

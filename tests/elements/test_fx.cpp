@@ -14,7 +14,8 @@ namespace
 // Frame 0 of the bank, with the key pixel at its second line's start.
 const std::vector<uint16_t> kFrame0 = {4369, 8738, 13107, 17476, 0x07C0, 21845, 26214, 30583,
                                        34952, 39321, 43690, 48059};
-const std::vector<uint16_t> kFrame2 = {100, 200, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
+// Frame 2, its shadow pixel re-keyed to the world's shadow colour.
+const std::vector<uint16_t> kFrame2 = {100, sprite_test::kShadow16, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
 
 // What a keyed paint of frame 0 leaves over the pixels below.
 std::vector<uint16_t> Over(const std::vector<uint16_t>& frame, const std::vector<uint16_t>& below)
@@ -471,4 +472,39 @@ TEST(Fx, AnElementIsBehindWhenItStandsAboveTheBaseLine)
         other.GetSprite()->SetPositionMap(KWGeoPoint2D(c.x, c.y));
         EXPECT_EQ(fx.IsElementBehind(&other), c.bBehind) << c.x << ", " << c.y;
     }
+}
+
+TEST_F(FxTest, ShadowPixelsDarkenWhenTheElementShowsShadowsAndAFadeMixes)
+{
+    const std::vector<uint16_t> below = Pixels(mWorld.mulBackground, 40, 30, 44, 33);
+    RZElementFX* pFX = Load("shadowed.bin");
+    PlayTo(*pFX, 2);
+    pFX->mbShadow = false;
+    pFX->BlitToBackground(mWorld.mulBackground, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    EXPECT_EQ(Pixels(mWorld.mulBackground, 40, 30, 44, 33), kFrame2);
+    pFX->RestoreBackground();
+    pFX->mbShadow = true;
+    pFX->BlitToBackground(mWorld.mulBackground, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    std::vector<uint16_t> shadowed = Pixels(mWorld.mulBackground, 40, 30, 44, 33);
+    EXPECT_NE(shadowed[1], sprite_test::kShadow16);
+    EXPECT_NE(shadowed[1], below[1]);
+    shadowed[1] = kFrame2[1];
+    EXPECT_EQ(shadowed, kFrame2);
+
+    // Half faded in: its own Render mixes frame and playfield; the key pixel stays the playfield's.
+    const std::vector<uint16_t> playfield = Pixels(mulPlayfield, 40, 30, 44, 33);
+    RZElementFX* pFading = Load("ground.bin");
+    pFading->mubAlpha = 50;
+    pFading->mulFadeTick = mWorld.mulTick;
+    pFading->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    const std::vector<uint16_t> mixed = Pixels(mulPlayfield, 40, 30, 44, 33);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        if (kFrame0[i] == 0x07C0)
+        {
+            EXPECT_EQ(mixed[i], playfield[i]) << i;
+        }
+        else
+        {
+            EXPECT_NE(mixed[i], kFrame0[i]) << i;
+        }
 }
