@@ -435,8 +435,29 @@ bool RZElementFXMasked::Hourglass()
 
 bool RZElementFX::Serialize(KWFile& file)
 {
-    if (!Toolbox::ValidateStream(file, "RZElementFX") || !RZFastFindGrid::SerializePatchPointer(file, mpPatch) ||
-        !Flag(file, mbAlwaysShown) || !Flag(file, mbOnBackground))
+    if (!Toolbox::ValidateStream(file, "RZElementFX"))
+        return false;
+    if (file.IsWriting())
+    {
+        if (!RZFastFindGrid::SerializePatchPointer(file, mpPatch))
+            return false;
+    }
+    else
+    {
+        // The grid's own reader ends the program on an unknown patch; a
+        // damaged save is refused instead, as every other bad field is.
+        uint16_t uwPatch = 0xFFFF;
+        if (!Value(file, uwPatch))
+            return false;
+        mpPatch = nullptr;
+        if (uwPatch != 0xFFFF)
+        {
+            if (mpFastFindGrid == nullptr || uwPatch >= mpFastFindGrid->GetPatchTable().GetSize())
+                return rz_save::Refuse("a patch that is not in the level");
+            mpPatch = mpFastFindGrid->GetPatchTable().Get(uwPatch);
+        }
+    }
+    if (!Flag(file, mbAlwaysShown) || !Flag(file, mbOnBackground))
         return false;
     return RZElement::Serialize(file);
 }

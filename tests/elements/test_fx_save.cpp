@@ -1,9 +1,10 @@
 // The saved sections of the scenery effects against the element fixture
 // writer's layout: the effect's patch reference and flags before the
 // element section, the masked part's rate in place of the effect's fields.
-#include "ElementTestSupport.h"
+#include "FxTestSupport.h"
 
 #include "RZElementFX.h"
+#include "RZPatch.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,8 @@ TEST_F(FxSave, BadSectionsAreRefusedWithAReport)
         {false, strPart, "Digital signature of readed stream is not valid"},
         {true, strFX, "Digital signature of readed stream is not valid"},
         {false, Saved("fx_outline_5.bin", *pFX), "Serialize failed reason is"},
+        // No level holds a patch 3.
+        {false, Saved("fx_unknown_patch.bin", *pFX), "Serialize failed reason is a patch that is not in the level"},
     };
     for (const Case& c : cases)
     {
@@ -143,4 +146,25 @@ TEST_F(FxSave, BadSectionsAreRefusedWithAReport)
                         strReport.find("Digital signature") != std::string::npos)
                 << cut;
         }
+}
+
+TEST_F(FxSave, APatchEffectSavesItsPatchAsTheLevelsIndex)
+{
+    fx_test::Scripts scripts;
+    position_test::SmallLevel level(2, 2);
+    auto* pOther = new RZPatch;
+    auto* pPatch = new RZPatch;
+    level.mGrid.AddPatch(pOther, 0, false);
+    level.mGrid.AddPatch(pPatch, 0, false);
+    level.Finish();
+    auto pFX = Make<RZElementFX>();
+    Fill(*pFX);
+    pFX->SetOwnerPatch(pPatch);
+    const std::string strSaved = Save(*pFX);
+    ASSERT_GT(strSaved.size(), 18u);
+    EXPECT_EQ(strSaved.substr(16, 2), std::string("\x01\x00", 2));
+    auto pLoaded = Make<RZElementFX>();
+    ASSERT_TRUE(Load(*pLoaded, strSaved));
+    EXPECT_EQ(pLoaded->mpPatch, pPatch);
+    EXPECT_EQ(Save(*pLoaded), strSaved);
 }

@@ -215,6 +215,7 @@ def main():
         'element_other_id.bin': element(18, creation_id=9),
         'fx.bin': fx(),
         'fx_outline_5.bin': fx(outline_colour=5),
+        'fx_unknown_patch.bin': fx(patch=3),
         'fx_masked.bin': fx_masked(1000000.0),
         'order.bin': order(7),
         'order_none.bin': order(0xFFFFFFFF),
