@@ -98,8 +98,9 @@ void RZElementFX::ReadRecord(KWFile& file, const char* pszRecord)
     Read(file, uwPoints, pszRecord);
     const uint32_t ulLeft = file.GetSize() > file.GetPosition() ? file.GetSize() - file.GetPosition() : 0;
     if (uwPoints * 4u > ulLeft)
-        KWError(true, __FILE__, __LINE__, "VERBOTEN : %s counts %u base-line points, more than the %u bytes left can hold !",
-                pszRecord, uwPoints, ulLeft);
+        KWError(true, __FILE__, __LINE__,
+                "VERBOTEN : %s counts %u base-line points, more than the %u bytes left can hold !", pszRecord, uwPoints,
+                ulLeft);
     mPolyLineBase.Delete();
     mfBaseTop = 1e15f;
     for (uint16_t uw = 0; uw < uwPoints; ++uw)
@@ -350,8 +351,9 @@ void RZElementFX::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, con
         return;
     }
     const uint32_t ulShade = GreyShade();
-    const bool bDecoded = ulShade != 0 ? DecodeFrame(UM_COLORED, RZLevelEngine::Get().GetPinkColor(ulShade == 2), false, false)
-                                       : DecodeFrame(UM_PLAIN, 0, false, false);
+    const bool bDecoded = ulShade != 0
+                              ? DecodeFrame(UM_COLORED, RZLevelEngine::Get().GetPinkColor(ulShade == 2), false, false)
+                              : DecodeFrame(UM_PLAIN, 0, false, false);
     if (bDecoded && mpSprite->GenerateBlitBox(view, source, destination, offset))
         BlitFrame(source, ulSurface, destination, true);
 }

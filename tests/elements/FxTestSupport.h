@@ -100,7 +100,8 @@ inline const std::vector<std::pair<std::string, std::string>>& Records()
 {
     static const std::vector<std::pair<std::string, std::string>> records = {
         {"ground.bin", Json("loop", 40, 30, 0)},
-        {"full.bin", Json("loop", 40, 30, 0, R"(, "shadow": 2, "always": 1, "points": [[30, 5], [10, 8], [20, 2]], "sector": 0)")},
+        {"full.bin",
+         Json("loop", 40, 30, 0, R"(, "shadow": 2, "always": 1, "points": [[30, 5], [10, 8], [20, 2]], "sector": 0)")},
         {"high.bin", Json("loop", 40, 30, 5)},
         {"edge.bin", Json("loop", -2, 10, 0)},
         {"far_left.bin", Json("loop", -10, 10, 0)},
@@ -150,7 +151,8 @@ public:
 private:
     static std::vector<std::string> Names()
     {
-        std::vector<std::string> names = {"Data/Vintrane.dic", "Data/Vintrane.bks", Toolbox::CreateCrypticName("Anims/Fx.qds")};
+        std::vector<std::string> names = {"Data/Vintrane.dic", "Data/Vintrane.bks",
+                                          Toolbox::CreateCrypticName("Anims/Fx.qds")};
         for (const auto& r : Records())
             names.push_back(r.first);
         return names;

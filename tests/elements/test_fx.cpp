@@ -15,7 +15,8 @@ namespace
 const std::vector<uint16_t> kFrame0 = {4369, 8738, 13107, 17476, 0x07C0, 21845, 26214, 30583,
                                        34952, 39321, 43690, 48059};
 // Frame 2, its shadow pixel re-keyed to the world's shadow colour.
-const std::vector<uint16_t> kFrame2 = {100, sprite_test::kShadow16, 300, 400, 500, 600, 700, 800, 900, 1000, 1100, 1200};
+const std::vector<uint16_t> kFrame2 = {100, sprite_test::kShadow16, 300, 400, 500, 600,
+                                       700, 800, 900, 1000, 1100, 1200};
 
 // What a keyed paint of frame 0 leaves over the pixels below.
 std::vector<uint16_t> Over(const std::vector<uint16_t>& frame, const std::vector<uint16_t>& below)
