@@ -40,6 +40,15 @@ def element(version, displayed_again=None, **changes):
     return out
 
 
+def fx(patch=0xFFFF, always=1, on_background=1, **changes):
+    return tag('RZElementFX') + struct.pack('<HBB', patch, always, on_background) + element(18, origin=0x1001,
+                                                                                              **changes)
+
+
+def fx_masked(rate):
+    return tag('RZElementFXMasked') + struct.pack('<f', rate) + element(18, origin=0x1002)
+
+
 def order(element_id):
     out = tag('RZOrder')
     out += struct.pack('<III', 612, 8, struct.unpack('<I', struct.pack('<f', 2.5))[0])
@@ -237,6 +246,10 @@ def main():
         'element_outline_5.bin': element(18, outline_colour=5),
         'element_alpha_101.bin': element(18, alpha=101),
         'element_other_id.bin': element(18, creation_id=9),
+        'fx.bin': fx(),
+        'fx_outline_5.bin': fx(outline_colour=5),
+        'fx_unknown_patch.bin': fx(patch=3),
+        'fx_masked.bin': fx_masked(1000000.0),
         'order.bin': order(7),
         'order_none.bin': order(0xFFFFFFFF),
         'order_static.bin': tag('RZOrder::SerializeStaticStuff') + struct.pack('<I', 5000),

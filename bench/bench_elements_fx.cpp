@@ -1,0 +1,237 @@
+// Forty ground effects of 64 x 96 (signs, water, smoke) on a 1024 x 768
+// playfield: one frame of their own Render (decode, colour-keyed blit), and
+// one paint request (BlitToBackground of all forty into the background
+// picture), each beside SDL 2 blitting the same forty pictures, decoded
+// beforehand, from RLE colour-keyed surfaces into a surface of the same
+// size. Times are per pass over the forty effects.
+#include <benchmark/benchmark.h>
+
+#include "KWDrawManager.h"
+#include "RZElementFX.h"
+#include "RZFrameHolder.h"
+#include "RZLevelEngine.h"
+#include "RZSpriteEngine.h"
+#include "bench_sprites_sdl2.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+constexpr int kW = 64, kH = 96, kEffects = 40, kFramesPerRow = 8;
+constexpr uint16_t kKey = 0x07C0;
+
+void Put16(std::string& s, uint16_t v)
+{
+    s.push_back(static_cast<char>(v & 0xFF));
+    s.push_back(static_cast<char>(v >> 8));
+}
+
+void Put32(std::string& s, uint32_t v)
+{
+    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
+    Put16(s, static_cast<uint16_t>(v >> 16));
+}
+
+// A flame-like outline: narrow at the top, widest two thirds down.
+int HalfWidth(int y)
+{
+    const double d = (y + 0.5 - kH * 0.66) / (kH * 0.66);
+    return static_cast<int>(std::lround((kW / 2.0) * std::sqrt(std::max(0.0, 1.0 - d * d))));
+}
+
+class World : public RZLevelEngine, public RZSpriteEngine
+{
+public:
+    uint16_t GetShadowColor() const override { return 0x2965; }
+    uint32_t GetBackgroundSurface() const override { return mulBackground; }
+    uint32_t mulBackground = 0;
+};
+
+struct Scene
+{
+    World mWorld;
+    std::unique_ptr<KWDrawManager> mpDraw;
+    std::unique_ptr<RZFrameHolder> mpHolder;
+    std::vector<std::unique_ptr<RZElementFX>> mvectorEffects;
+    uint32_t mulPlayfield = 0;
+    SdlRleReference mReference;
+    bool mbReady = false;
+    std::string mstrError;
+};
+
+KWGeoPoint2D PlaceOf(int i)
+{
+    return KWGeoPoint2D(static_cast<float>((i % 10) * 100 + 12), static_cast<float>((i / 10) * 180 + 30));
+}
+
+bool Build(Scene& s)
+{
+    const int kFrames = kEffects * kFramesPerRow;
+    std::mt19937 rnd(1618);
+    std::vector<std::vector<uint16_t>> pictures(kFrames, std::vector<uint16_t>(kW * kH, kKey));
+    std::string strBank, strRecords;
+    for (int i = 0; i < kFrames; ++i)
+    {
+        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
+        for (int y = 0; y < kH; ++y)
+        {
+            const int hw = HalfWidth(y);
+            if (hw == 0)
+            {
+                Put16(strBank, 0xFFFF);
+                Put16(strBank, 0xFFFF);
+                continue;
+            }
+            const int first = kW / 2 - hw, last = kW / 2 + hw - 1;
+            Put16(strBank, static_cast<uint16_t>(first));
+            Put16(strBank, static_cast<uint16_t>(last));
+            for (int x = first; x <= last; ++x)
+            {
+                uint16_t p = static_cast<uint16_t>(rnd());
+                if (rnd() % 5 == 0 || p == 31 || p == 0x07E0)
+                    p = kKey;
+                pictures[i][y * kW + x] = p;
+                Put16(strBank, p);
+            }
+        }
+        Put16(strRecords, kW);
+        Put16(strRecords, kH);
+        Put32(strRecords, ulOffset);
+        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
+        Put16(strRecords, 0xFFFF);
+    }
+    std::string strIndex;
+    Put32(strIndex, 1);
+    Put16(strIndex, 0);
+    Put32(strIndex, kFrames);
+    strIndex += strRecords;
+    char szDir[] = "/tmp/tw_bench_fx_XXXXXX";
+    if (::mkdtemp(szDir) == nullptr || ::chdir(szDir) != 0 || std::system("mkdir -p Data") != 0)
+        return false;
+    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
+    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
+
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    s.mpDraw = std::make_unique<KWDrawManager>(false);
+    if (!s.mpDraw->OpenScreen(1024, 768, 0))
+    {
+        s.mstrError = "no screen";
+        return false;
+    }
+    KWDrawManager::mpDrawManager = s.mpDraw.get();
+    RZLevelEngine::mpEngine = &s.mWorld;
+    RZSpriteEngine::mpEngine = &s.mWorld;
+    s.mpHolder = std::make_unique<RZFrameHolder>();
+    const bool bBank = s.mpHolder->InitializeSpriteBank();
+    std::system(("rm -rf '" + std::string(szDir) + "'").c_str());
+    if (!bBank)
+        return false;
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
+    s.mWorld.mulBackground = s.mpDraw->CreateSurface(1024, 768, 0, false);
+
+    std::vector<std::vector<uint16_t>> first;
+    for (int i = 0; i < kEffects; ++i)
+    {
+        auto pFX = std::make_unique<RZElementFX>(RZElementType::kFXBase);
+        RZSprite* pSprite = pFX->GetSprite();
+        KWArray<KWGeoVector2D> offsets;
+        pSprite->SetNumberOfFixedRows(1);
+        pSprite->InitializeScriptRowFromLoadedFrame(0, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
+                                                    static_cast<uint16_t>(i % 3), 0, offsets);
+        pSprite->SetPositionMap(PlaceOf(i));
+        pSprite->ComputePositionAll();
+        // The colour-keyed path, as the reference blits.
+        pFX->mbHasShadow = 0;
+        pFX->maulSurfaces[0] = s.mpDraw->CreateSurface(kW, kH, 0, false);
+        pFX->InitializeBackgroundRestoration();
+        s.mvectorEffects.push_back(std::move(pFX));
+        first.push_back(pictures[i * kFramesPerRow]);
+    }
+    if (!s.mReference.Create(first, kW, kH, kKey, s.mstrError) || !s.mReference.SetPlayfield(1024, 768))
+        return false;
+    return true;
+}
+
+Scene& Get()
+{
+    static Scene s;
+    static bool bBuilt = false;
+    if (!bBuilt)
+    {
+        bBuilt = true;
+        s.mbReady = Build(s);
+        if (!s.mbReady && s.mstrError.empty())
+            s.mstrError = "the scene could not be built";
+    }
+    return s;
+}
+
+const KWGeoBoundingBox2D kView(0, 0, 1024, 768);
+
+void BM_Fx40_Render(benchmark::State& state)
+{
+    Scene& s = Get();
+    if (!s.mbReady)
+    {
+        state.SkipWithError(s.mstrError.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (auto& pFX : s.mvectorEffects)
+            pFX->Render(s.mulPlayfield, kView, KWGeoVector2D(0.0f, 0.0f), 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEffects);
+}
+
+void BM_Fx40_PaintRequest(benchmark::State& state)
+{
+    Scene& s = Get();
+    if (!s.mbReady)
+    {
+        state.SkipWithError(s.mstrError.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (auto& pFX : s.mvectorEffects)
+            pFX->BlitToBackground(s.mWorld.mulBackground, kView, KWGeoVector2D(0.0f, 0.0f), 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEffects);
+}
+
+void BM_Fx40_SdlPredecodedBlit(benchmark::State& state)
+{
+    Scene& s = Get();
+    if (!s.mbReady)
+    {
+        state.SkipWithError(s.mstrError.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEffects; ++i)
+        {
+            const KWGeoPoint2D p = PlaceOf(i);
+            s.mReference.BlitAt(static_cast<size_t>(i), static_cast<int>(p.x), static_cast<int>(p.y));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEffects);
+}
+}  // namespace
+
+BENCHMARK(BM_Fx40_Render)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fx40_PaintRequest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fx40_SdlPredecodedBlit)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();
