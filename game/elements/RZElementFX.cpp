@@ -15,6 +15,7 @@
 #include "RZSaveField.h"
 #include "RZSectorMotion.h"
 #include "RZSpriteEngine.h"
+#include "RZSpriteSound.h"
 #include "Toolbox.h"
 
 using rz_save::Flag;
@@ -333,9 +334,20 @@ void RZElementFX::BlitToMap()
     RZLevelEngine::Get().InvalidateBackground();
 }
 
+void RZElementFX::PlayFrameSound()
+{
+    const uint16_t uwSound = mpSprite->GetCurrentSoundID();
+    if (uwSound != 0)
+        RZSpriteSound::Play(uwSound, mpSprite->GetPositionMap(), mpSprite->GetMaterial());
+}
+
 void RZElementFX::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset, uint32_t)
 {
-    if (!mbActive || !IsToBeDisplayed() || mpDrawManager == nullptr)
+    if (!mbActive || !IsToBeDisplayed())
+        return;
+    // Heard even where nothing can be drawn.
+    PlayFrameSound();
+    if (mpDrawManager == nullptr)
         return;
     KWGeoBoundingBox2D source, destination;
     if (IsEmptyFrameOnBackground())
@@ -361,7 +373,10 @@ void RZElementFX::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, con
 void RZElementFXMasked::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                                uint32_t)
 {
-    if (!mbActive || mpDrawManager == nullptr || !mpSprite->IsOnScreen(view))
+    if (!mbActive)
+        return;
+    PlayFrameSound();
+    if (mpDrawManager == nullptr || !mpSprite->IsOnScreen(view))
         return;
     const RZMessenger* pMessenger = RZMessenger::mpInstance;
     if (!DecodeFrame(UM_PLAIN, 0, true, pMessenger != nullptr && pMessenger->mbOutlineDisplay))

@@ -95,6 +95,8 @@ protected:
     void CreateWorkSurface();
     // Decodes the current frame into the work surface.
     bool DecodeFrame(uint32_t ulMethod, uint16_t uwTint, bool bMasks, bool bOutline);
+    // The current frame's sound, at the sprite's place and on its material.
+    void PlayFrameSound();
     // The frame in the work surface, keyed, shadowed or faded.
     void BlitFrame(KWGeoBoundingBox2D& source, uint32_t ulSurface, KWGeoBoundingBox2D& destination, bool bFade);
     bool IsEmptyFrameOnBackground() const;

@@ -48,7 +48,9 @@ inline const char* const kProfiles = R"({"stamp": 5, "profiles": [
   {"name": "left", "largest": [4, 3], "anchor": [0, 0], "rows": [
     {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[0, 0, 0, -2, 1, 0]]}]},
   {"name": "grey", "largest": [4, 3], "anchor": [0, 0], "rows": [
-    {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[3, 0, 0, 0, 0, 0]]}]}]})";
+    {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[3, 0, 0, 0, 0, 0]]}]},
+  {"name": "noisy", "largest": [4, 3], "anchor": [0, 0], "rows": [
+    {"done": 0, "anchor": [0, 0], "code": 0, "frames": [[0, 1, 0, 0, 0, 7], [2, 1, 0, 0, 0, 0]]}]}]})";
 
 class FxWorld : public element_test::FakeWorld
 {
@@ -108,6 +110,7 @@ inline const std::vector<std::pair<std::string, std::string>>& Records()
         {"far_right.bin", Json("loop", 400, 10, 0)},
         {"left.bin", Json("left", 40, 30, 0)},
         {"grey.bin", Json("grey", 40, 30, 0)},
+        {"noisy.bin", Json("noisy", 40, 30, 0)},
         {"shadowed.bin", Json("loop", 40, 30, 0, R"(, "shadow": 1)")},
         {"inactive.bin", Json("loop", 40, 30, 0, R"(, "active": 0)")},
         {"cut_1.bin", Json("loop", 40, 30, 0, R"(, "cut": 1)")},

@@ -6,6 +6,7 @@
 
 #include "RZGreyZone.h"
 #include "RZPatch.h"
+#include "RZSpriteSound.h"
 
 using fx_test::FxTest;
 
@@ -508,4 +509,59 @@ TEST_F(FxTest, ShadowPixelsDarkenWhenTheElementShowsShadowsAndAFadeMixes)
         {
             EXPECT_NE(mixed[i], kFrame0[i]) << i;
         }
+}
+
+namespace
+{
+// Sounds are recorded as they are asked for.
+class SoundLog : public RZSpriteSound
+{
+public:
+    SoundLog() { mpSound = this; }
+    ~SoundLog() override { mpSound = nullptr; }
+    void PlayFx(uint32_t ulSound, const KWGeoPoint2D& point, RZmaterial material) override
+    {
+        mvecPlayed.push_back({ulSound, point, material});
+    }
+    struct Played
+    {
+        uint32_t ulSound;
+        KWGeoPoint2D point;
+        RZmaterial material;
+    };
+    std::vector<Played> mvecPlayed;
+};
+}  // namespace
+
+TEST_F(FxTest, AFramesSoundIsPlayedOnceAtTheSpritesPlaceWhenTheEffectIsShown)
+{
+    fx_test::Profiles profiles;
+    const struct
+    {
+        bool bMasked, bActive, bEffects;
+        size_t ulPlayed;
+    } cases[] = {
+        {false, true, true, 1}, {true, true, true, 1},  {false, false, true, 0},
+        {true, false, true, 0}, {false, true, false, 0}, {true, true, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SoundLog sounds;
+        profiles.mConfig.mbEffects = c.bEffects;
+        RZElementFX* pFX = c.bMasked ? Load<RZElementFXMasked>("noisy.bin", RZElementType::kFXMasked)
+                                     : Load("noisy.bin", RZElementType::kFXBase);
+        pFX->mbActive = c.bActive;
+        RZSprite* pSprite = pFX->GetSprite();
+        pSprite->ForceAnimation(0, 0);
+        pSprite->SetMaterial(3);
+        // Drawn twice on the frame it has just entered: the sound is heard once.
+        pFX->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        pFX->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        ASSERT_EQ(sounds.mvecPlayed.size(), c.ulPlayed) << c.bMasked << c.bActive << c.bEffects;
+        if (c.ulPlayed == 0)
+            continue;
+        EXPECT_EQ(sounds.mvecPlayed[0].ulSound, 7u);
+        EXPECT_EQ(sounds.mvecPlayed[0].point, pSprite->GetPositionMap());
+        EXPECT_EQ(sounds.mvecPlayed[0].material, 3u);
+    }
 }
