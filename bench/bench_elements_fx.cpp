@@ -11,6 +11,7 @@
 #include "RZFrameHolder.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
+#include "BenchSpriteBank.h"
 #include "bench_sprites_sdl2.h"
 
 #include <cmath>
@@ -26,18 +27,6 @@ namespace
 {
 constexpr int kW = 64, kH = 96, kEffects = 40, kFramesPerRow = 8;
 constexpr uint16_t kKey = 0x07C0;
-
-void Put16(std::string& s, uint16_t v)
-{
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-
-void Put32(std::string& s, uint32_t v)
-{
-    Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-    Put16(s, static_cast<uint16_t>(v >> 16));
-}
 
 // A flame-like outline: narrow at the top, widest two thirds down.
 int HalfWidth(int y)
@@ -74,49 +63,10 @@ KWGeoPoint2D PlaceOf(int i)
 bool Build(Scene& s)
 {
     const int kFrames = kEffects * kFramesPerRow;
-    std::mt19937 rnd(1618);
-    std::vector<std::vector<uint16_t>> pictures(kFrames, std::vector<uint16_t>(kW * kH, kKey));
-    std::string strBank, strRecords;
-    for (int i = 0; i < kFrames; ++i)
-    {
-        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
-        for (int y = 0; y < kH; ++y)
-        {
-            const int hw = HalfWidth(y);
-            if (hw == 0)
-            {
-                Put16(strBank, 0xFFFF);
-                Put16(strBank, 0xFFFF);
-                continue;
-            }
-            const int first = kW / 2 - hw, last = kW / 2 + hw - 1;
-            Put16(strBank, static_cast<uint16_t>(first));
-            Put16(strBank, static_cast<uint16_t>(last));
-            for (int x = first; x <= last; ++x)
-            {
-                uint16_t p = static_cast<uint16_t>(rnd());
-                if (rnd() % 5 == 0 || p == 31 || p == 0x07E0)
-                    p = kKey;
-                pictures[i][y * kW + x] = p;
-                Put16(strBank, p);
-            }
-        }
-        Put16(strRecords, kW);
-        Put16(strRecords, kH);
-        Put32(strRecords, ulOffset);
-        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
-        Put16(strRecords, 0xFFFF);
-    }
-    std::string strIndex;
-    Put32(strIndex, 1);
-    Put16(strIndex, 0);
-    Put32(strIndex, kFrames);
-    strIndex += strRecords;
+    std::vector<std::vector<uint16_t>> pictures;
     char szDir[] = "/tmp/tw_bench_fx_XXXXXX";
-    if (::mkdtemp(szDir) == nullptr || ::chdir(szDir) != 0 || std::system("mkdir -p Data") != 0)
+    if (!bench_bank::WriteOutlineBank(kFrames, kW, kH, 1618, 5, kKey, HalfWidth, szDir, pictures))
         return false;
-    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
-    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     s.mpDraw = std::make_unique<KWDrawManager>(false);

@@ -11,8 +11,8 @@
 #include "RZFrameHolder.h"
 #include "RZMask.h"
 #include "RZSprite.h"
+#include "BenchSpriteBank.h"
 #include "bench_sprites_sdl2.h"
-#include "TwBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -25,9 +25,6 @@
 
 namespace
 {
-using tw_test::Put16;
-using tw_test::Put32;
-
 constexpr int kW = 64, kH = 96, kSprites = 50, kFramesPerRow = 8;
 constexpr uint16_t kKey = 0x07C0;
 
@@ -55,49 +52,10 @@ KWGeoPoint2D PlaceOf(int i) { return KWGeoPoint2D(static_cast<float>((i % 10) * 
 bool Build(Scene& s)
 {
     const int kFrames = kSprites * kFramesPerRow;
-    std::mt19937 rnd(2718);
-    std::vector<std::vector<uint16_t>> pictures(kFrames, std::vector<uint16_t>(kW * kH, kKey));
-    std::string strBank, strRecords;
-    for (int i = 0; i < kFrames; ++i)
-    {
-        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
-        for (int y = 0; y < kH; ++y)
-        {
-            const int hw = HalfWidth(y);
-            if (hw == 0)
-            {
-                Put16(strBank, 0xFFFF);
-                Put16(strBank, 0xFFFF);
-                continue;
-            }
-            const int first = kW / 2 - hw, last = kW / 2 + hw - 1;
-            Put16(strBank, static_cast<uint16_t>(first));
-            Put16(strBank, static_cast<uint16_t>(last));
-            for (int x = first; x <= last; ++x)
-            {
-                uint16_t p = static_cast<uint16_t>(rnd());
-                if (rnd() % 4 == 0 || p == 31 || p == 0x07E0)
-                    p = kKey;
-                pictures[i][y * kW + x] = p;
-                Put16(strBank, p);
-            }
-        }
-        Put16(strRecords, kW);
-        Put16(strRecords, kH);
-        Put32(strRecords, ulOffset);
-        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
-        Put16(strRecords, 0xFFFF);
-    }
-    std::string strIndex;
-    Put32(strIndex, 1);
-    Put16(strIndex, 0);
-    Put32(strIndex, kFrames);
-    strIndex += strRecords;
+    std::vector<std::vector<uint16_t>> pictures;
     char szDir[] = "/tmp/tw_bench_draw_XXXXXX";
-    if (::mkdtemp(szDir) == nullptr || ::chdir(szDir) != 0 || std::system("mkdir -p Data") != 0)
+    if (!bench_bank::WriteOutlineBank(kFrames, kW, kH, 2718, 4, kKey, HalfWidth, szDir, pictures))
         return false;
-    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
-    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
 
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     s.mpDraw = std::make_unique<KWDrawManager>(false);

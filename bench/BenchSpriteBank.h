@@ -1,0 +1,74 @@
+// A sprite bank of one-outline direct frames for the drawing benchmarks:
+// each line of a frame is one run whose width the caller's outline gives,
+// filled with seeded random pixels of which one in iKeyEvery is keyed.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "TwBytes.h"
+
+namespace bench_bank
+{
+// Writes Data/Vintrane.dic and Data/Vintrane.bks into a new folder made
+// from the template and makes it the working folder; pictures receives
+// every frame as decoded (keyed where nothing is drawn). False when the
+// folder cannot be made.
+template <typename HalfWidth>
+bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEvery, uint16_t uwKey,
+                      HalfWidth halfWidth, char* pszFolderTemplate, std::vector<std::vector<uint16_t>>& pictures)
+{
+    using tw_test::Put16;
+    using tw_test::Put32;
+    std::mt19937 rnd(ulSeed);
+    pictures.assign(iFrames, std::vector<uint16_t>(iW * iH, uwKey));
+    std::string strBank, strRecords;
+    for (int i = 0; i < iFrames; ++i)
+    {
+        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
+        for (int y = 0; y < iH; ++y)
+        {
+            const int hw = halfWidth(y);
+            if (hw == 0)
+            {
+                Put16(strBank, 0xFFFF);
+                Put16(strBank, 0xFFFF);
+                continue;
+            }
+            const int first = iW / 2 - hw, last = iW / 2 + hw - 1;
+            Put16(strBank, static_cast<uint16_t>(first));
+            Put16(strBank, static_cast<uint16_t>(last));
+            for (int x = first; x <= last; ++x)
+            {
+                uint16_t p = static_cast<uint16_t>(rnd());
+                // Never the bank's shadow marker or pure green: those pixels mean something else.
+                if (rnd() % iKeyEvery == 0 || p == 31 || p == 0x07E0)
+                    p = uwKey;
+                pictures[i][y * iW + x] = p;
+                Put16(strBank, p);
+            }
+        }
+        Put16(strRecords, static_cast<uint32_t>(iW));
+        Put16(strRecords, static_cast<uint32_t>(iH));
+        Put32(strRecords, ulOffset);
+        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
+        Put16(strRecords, 0xFFFF);
+    }
+    std::string strIndex;
+    Put32(strIndex, 1);
+    Put16(strIndex, 0);
+    Put32(strIndex, static_cast<uint32_t>(iFrames));
+    strIndex += strRecords;
+    if (::mkdtemp(pszFolderTemplate) == nullptr || ::chdir(pszFolderTemplate) != 0 ||
+        std::system("mkdir -p Data") != 0)
+        return false;
+    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
+    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
+    return true;
+}
+}  // namespace bench_bank
