@@ -507,29 +507,23 @@ bool RZPathFinder::WalkAround(const KWGeoPoint2D& node, uint8_t ubAvailable, uin
             uint8_t ubCw = ubPlace, ubCcw = ubPlace;
             bool bCwStopped = false, bCcwStopped = false;
             uint32_t ulCw = 0, ulCcw = 0;
+            // One place further round one way: true when it is an entry place.
+            const auto step = [&](uint8_t& ub, bool& bStopped, uint32_t& ulSteps, bool bClockwiseTurn) {
+                if (bStopped)
+                    return false;
+                ub = RZDockingPlace::Next(ub, bClockwiseTurn);
+                if ((ubAvailable & ub) == 0)
+                    bStopped = true;
+                else if ((ubEntry & ub) != 0)
+                    return true;
+                else
+                    ++ulSteps;
+                return false;
+            };
             for (int32_t slTurn = 0; slTurn < 3 && !(bCwStopped && bCcwStopped); ++slTurn)
             {
-                bool bCwFind = false, bCcwFind = false;
-                if (!bCwStopped)
-                {
-                    ubCw = RZDockingPlace::Next(ubCw, true);
-                    if ((ubAvailable & ubCw) == 0)
-                        bCwStopped = true;
-                    else if ((ubEntry & ubCw) != 0)
-                        bCwFind = true;
-                    else
-                        ++ulCw;
-                }
-                if (!bCcwStopped)
-                {
-                    ubCcw = RZDockingPlace::Next(ubCcw, false);
-                    if ((ubAvailable & ubCcw) == 0)
-                        bCcwStopped = true;
-                    else if ((ubEntry & ubCcw) != 0)
-                        bCcwFind = true;
-                    else
-                        ++ulCcw;
-                }
+                const bool bCwFind = step(ubCw, bCwStopped, ulCw, true);
+                const bool bCcwFind = step(ubCcw, bCcwStopped, ulCcw, false);
                 if (bCwFind && ulCw < ulBest)
                     ulBest = ulCw, ubStart = ubPlace, ubFound = ubCw, bClockwise = true;
                 if (bCcwFind && ulCcw < ulBest)

@@ -12,6 +12,7 @@
 
 #include "PathTestSupport.h"
 #include "RZLevelEngine.h"
+#include "TwInertElement.h"
 
 namespace path_test
 {
@@ -67,28 +68,7 @@ public:
     ~IdWorld() override { mpEngine = nullptr; }
     bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
     {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (file.IsWriting())
-            if (const RZElement* p = dynamic_cast<const RZElement*>(pElement))
-                ulId = p->mulCreationID;
-        if (!file.SerializeValue(ulId))
-        {
-            KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-            return false;
-        }
-        if (file.IsWriting())
-            return true;
-        pElement = nullptr;
-        if (ulId == 0xFFFFFFFF)
-            return true;
-        for (RZElement* p : mvecKnown)
-            if (p->mulCreationID == ulId)
-            {
-                pElement = p;
-                return true;
-            }
-        KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
-        return false;
+        return tw_test::SerializeByCreationId(file, pElement, mvecKnown);
     }
     std::vector<RZElement*> mvecKnown;
 };

@@ -77,28 +77,7 @@ public:
 
     bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
     {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (file.IsWriting())
-            if (const RZElement* p = dynamic_cast<const RZElement*>(pElement))
-                ulId = p->mulCreationID;
-        if (!file.SerializeValue(ulId))
-        {
-            KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
-            return false;
-        }
-        if (file.IsWriting())
-            return true;
-        pElement = nullptr;
-        if (ulId == 0xFFFFFFFF)
-            return true;
-        for (RZLevelElement* p : mvecKnown)
-            if (const RZElement* pe = dynamic_cast<const RZElement*>(p); pe != nullptr && pe->mulCreationID == ulId)
-            {
-                pElement = p;
-                return true;
-            }
-        KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
-        return false;
+        return tw_test::SerializeByCreationId(file, pElement, mvecKnown);
     }
 
     bool IsSelectable(RZElementActorPC* pPC) override

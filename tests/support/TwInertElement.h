@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "KWError.h"
 #include "KWFile.h"
 #include "RZElement.h"
 #include "RZLevelEngine.h"
@@ -24,6 +25,36 @@ public:
     bool Hourglass() override { return true; }
     void InitializeFromProtoStream(KWFile&) override {}
 };
+
+// An element reference as the world saves it, its u32 creation id (all ones
+// for none), read back among the known elements; an unknown id is reported
+// and refused, as a damaged save is.
+template <class Known>
+bool SerializeByCreationId(KWFile& file, RZLevelElement*& pElement, const std::vector<Known*>& known)
+{
+    uint32_t ulId = 0xFFFFFFFF;
+    if (file.IsWriting())
+        if (const RZElement* p = dynamic_cast<const RZElement*>(pElement))
+            ulId = p->mulCreationID;
+    if (!file.SerializeValue(ulId))
+    {
+        KWError(false, __FILE__, __LINE__, "Serialize failed reason is %s", file.TranslateLastError().c_str());
+        return false;
+    }
+    if (file.IsWriting())
+        return true;
+    pElement = nullptr;
+    if (ulId == 0xFFFFFFFF)
+        return true;
+    for (Known* p : known)
+        if (const RZElement* pe = dynamic_cast<const RZElement*>(p); pe != nullptr && pe->mulCreationID == ulId)
+        {
+            pElement = p;
+            return true;
+        }
+    KWError(false, __FILE__, __LINE__, "Serialize failed reason is unknown creation id %u", ulId);
+    return false;
+}
 
 // A world of a few elements for the fuzz targets: references are read as
 // creation ids and resolve among them; any other id is a damaged save. It
