@@ -34,6 +34,8 @@ namespace
 {
 constexpr uint32_t kulActors = 60;
 constexpr RZanimation kulGait = 19;
+// A walk that ends on reaching its point, whatever frame the row is at.
+constexpr RZmotionMethod kulWalkMethod = 0;
 
 class OpenDoor : public RZDoor
 {
@@ -41,19 +43,21 @@ public:
     bool IsAuthorized(bool, RZLevelElement*, bool, bool, bool) override { return true; }
 };
 
-// The gait's rows in 16 directions: 8 frames of 3 units.
+// The gait's rows in 16 directions: 80 frames of 3 units, longer than any
+// one leg of a walk, since a row that ends short of its goal ends the walk.
 struct Rows
 {
     Rows() : mvecFirst(kSpriteAnimationCodes, kNoRow)
     {
+        constexpr uint32_t kulFrames = 80;
         RZSpriteScript row;
         row.muwActionDoneFrame = 0;
-        for (uint32_t ul = 0; ul < 8; ++ul)
-            row.mvectorFrames.push_back(ul);
-        row.mvectorWaits.assign(8, 0);
-        row.mvectorDistances.assign(8, 3);
-        row.mvectorOffsets.assign(8, KWGeoVector2D(0.0f, 0.0f));
-        row.mvectorSounds.assign(8, 0);
+        for (uint32_t ul = 0; ul < kulFrames; ++ul)
+            row.mvectorFrames.push_back(ul % 8);
+        row.mvectorWaits.assign(kulFrames, 0);
+        row.mvectorDistances.assign(kulFrames, 3);
+        row.mvectorOffsets.assign(kulFrames, KWGeoVector2D(0.0f, 0.0f));
+        row.mvectorSounds.assign(kulFrames, 0);
         mvecFirst[kulGait] = 0;
         mvecRows.assign(16, row);
     }
@@ -85,7 +89,7 @@ public:
     uint32_t Execute(RZOrder* pOrder) override
     {
         if (pOrder != nullptr && pOrder->mulAnimation == kulGait)
-            return PerformMovement(mpCurrentElement, pOrder, kulGait, 5);
+            return PerformMovement(mpCurrentElement, pOrder, kulGait, kulWalkMethod);
         if (pOrder != nullptr && pOrder->mulAnimation <= 4)
             return 2;
         return RZElementActor::Execute(pOrder);
@@ -226,7 +230,8 @@ void BM_ActorsTick(benchmark::State& state)
     Crowd crowd;
     for (int i = 0; i < 50; ++i)
         crowd.Tick();
-    // What the crowd did: steps taken and rooms changed per tick.
+    // What the crowd did per tick: walkers that moved, and door passes (a
+    // walker changes room only by passing a door).
     uint64_t ullMoved = 0, ullPassed = 0, ullTicks = 0;
     for (auto _ : state)
     {
@@ -250,7 +255,7 @@ void BM_ActorsTick(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["moving"] = static_cast<double>(ullMoved) / static_cast<double>(ullTicks);
-    state.counters["doors"] = static_cast<double>(ullPassed) / static_cast<double>(ullTicks);
+    state.counters["door_passes"] = static_cast<double>(ullPassed) / static_cast<double>(ullTicks);
 }
 BENCHMARK(BM_ActorsTick)->Unit(benchmark::kMicrosecond);
 
@@ -274,7 +279,7 @@ void BM_PerformMotionAlone(benchmark::State& state)
         {
             RZSprite& sprite = *crowd.mvecWalkers[ul]->GetSprite();
             sprite.Turn();
-            if (sprite.PerformMotion(vecOrders[ul].get(), nullptr, kulGait, 5, 1.0f, 0, false) == 3)
+            if (sprite.PerformMotion(vecOrders[ul].get(), nullptr, kulGait, kulWalkMethod, 1.0f, 0, false) == 3)
                 Aim(ul);
         }
 }
