@@ -349,7 +349,9 @@ TEST_F(FieldTest, Drawing)
             const bool bSuffix = mFont.Drawn().find("kb") != std::string::npos;
             EXPECT_EQ(bSuffix, ubShow == 1);
             if (bSuffix)
+            {
                 EXPECT_NE(mFont.Drawn().find(" 20:kb"), std::string::npos) << mFont.Drawn();  // 32 - (8 + 6), then the margin
+            }
             field.SetEditMode(&mUI);
             mFont.mCalls.clear();
             field.Refresh();

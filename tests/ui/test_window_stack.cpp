@@ -322,9 +322,13 @@ TEST_F(StackTest, TooltipPlacement)
             EXPECT_EQ(Get(0, l, t), uwColor) << c.x << "," << c.y;
             EXPECT_EQ(Get(0, r - 1, b - 1), uwColor) << c.x << "," << c.y;
             if (l > 0)
+            {
                 EXPECT_NE(Get(0, l - 1, t), uwColor) << c.x << "," << c.y;
+            }
             if (b < 120)
+            {
                 EXPECT_NE(Get(0, l, b), uwColor) << c.x << "," << c.y;
+            }
             ASSERT_FALSE(font.mCalls.empty());
             EXPECT_EQ(font.mCalls[0].y, c.fTop);
             mpUI->RemoveWindow(&window);
