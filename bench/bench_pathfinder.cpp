@@ -1,8 +1,9 @@
 // The path finder: the search stage (ResetGraph, LinkSource, FindPathNodes)
-// on seeded levels of 16 to 1024 corner nodes, beside the same two steps and
-// a plain binary-heap Dijkstra over the links the search expands; the whole
-// FindPath at 1024 nodes; the main thread's tick with 1 to 50 queued
-// requests beside a stable sort of the queue; and a stop and start of the
+// on seeded levels of 16 to 1024 corner nodes, for pairs with a path and
+// pairs without, beside the same two steps and a plain binary-heap Dijkstra
+// over the links the search expands; the whole FindPath at 1024 nodes; the
+// main thread's tick with 1 to 50 queued requests (and the ticks until each
+// is answered) beside a stable sort of the queue; and a stop and start of the
 // thread, idle and during a search, beside a bare SDL thread woken on a
 // KWEvent and joined.
 #include <SDL.h>
@@ -13,9 +14,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <queue>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "KWThread.h"
@@ -79,6 +82,7 @@ struct Level
     std::unique_ptr<RZFastFindGrid> mpGrid;
     std::unique_ptr<RZPathFinder> mpFinder;
     std::vector<Pair> mPairs;
+    std::vector<Pair> mWithPath, mWithoutPath;  // filled by CheckAgreement
 };
 
 // The goal test of the search at a node, as the reference asks it.
@@ -160,39 +164,85 @@ void CheckAgreement(Level& level)
             std::fprintf(stderr, "search %f, Dijkstra %f\n", fSearch, fReference);
             std::abort();
         }
+        (bFound ? level.mWithPath : level.mWithoutPath).push_back(pair);
     }
+}
+
+// Seeded pairs until both kinds have a few (most pairs of a level have a
+// path): start or goal in an enclosed pocket gives none.
+void FillBothKinds(Level& level)
+{
+    CheckAgreement(level);
+    std::srand(11);
+    for (int iTry = 0; iTry < 20000 && (level.mWithPath.size() < 64 || level.mWithoutPath.size() < 16); ++iTry)
+    {
+        const KWGeoPoint2D start(64 + std::rand() % 1900, 64 + std::rand() % 1900);
+        const KWGeoPoint2D goal(64 + std::rand() % 1900, 64 + std::rand() % 1900);
+        if (!RZPathFinder::ObjectPositionAuthorized(start) || !RZPathFinder::ObjectPositionAuthorized(goal))
+            continue;
+        level.mPairs.assign(1, Pair{start, goal});
+        CheckAgreement(level);
+    }
+}
+
+// The pairs of one kind: range(1) 0 with a path, 1 without.
+const std::vector<Pair>& Pairs(Level& level, benchmark::State& state)
+{
+    const std::vector<Pair>& pairs = state.range(1) == 0 ? level.mWithPath : level.mWithoutPath;
+    state.counters["pairs"] = double(pairs.size());
+    return pairs;
 }
 
 void BM_SearchStage(benchmark::State& state)
 {
     Level level(static_cast<int>(state.range(0)));
-    CheckAgreement(level);
-    size_t ul = 0, ulFound = 0;
+    FillBothKinds(level);
+    const std::vector<Pair>& pairs = Pairs(level, state);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no pair of this kind");
+        return;
+    }
+    size_t ul = 0;
     for (auto _ : state)
     {
-        Pair& pair = level.mPairs[ul++ % level.mPairs.size()];
+        Pair pair = pairs[ul++ % pairs.size()];
         RZPathFinder::ResetGraph();
         RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
-        ulFound += RZPathFinder::FindPathNodes(pair.mGoal) != nullptr;
+        benchmark::DoNotOptimize(RZPathFinder::FindPathNodes(pair.mGoal));
     }
-    state.counters["found"] = double(ulFound) / double(ul);
 }
-BENCHMARK(BM_SearchStage)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 
 void BM_SearchStageDijkstra(benchmark::State& state)
 {
     Level level(static_cast<int>(state.range(0)));
-    size_t ul = 0, ulFound = 0;
+    FillBothKinds(level);
+    const std::vector<Pair>& pairs = Pairs(level, state);
+    if (pairs.empty())
+    {
+        state.SkipWithError("no pair of this kind");
+        return;
+    }
+    size_t ul = 0;
     for (auto _ : state)
     {
-        Pair& pair = level.mPairs[ul++ % level.mPairs.size()];
+        Pair pair = pairs[ul++ % pairs.size()];
         RZPathFinder::ResetGraph();
         RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
-        ulFound += Dijkstra(pair.mGoal) >= 0;
+        benchmark::DoNotOptimize(Dijkstra(pair.mGoal));
     }
-    state.counters["found"] = double(ulFound) / double(ul);
 }
-BENCHMARK(BM_SearchStageDijkstra)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
+// Each size with a path (kind 0) and without (kind 1), the search beside
+// its reference.
+const int kiSearchStageRegistered = [] {
+    for (int iKind : {0, 1})
+        for (int iNodes : {16, 64, 256, 1024})
+        {
+            benchmark::RegisterBenchmark("BM_SearchStage", BM_SearchStage)->Args({iNodes, iKind});
+            benchmark::RegisterBenchmark("BM_SearchStageDijkstra", BM_SearchStageDijkstra)->Args({iNodes, iKind});
+        }
+    return 0;
+}();
 
 void BM_FindPath(benchmark::State& state)
 {
@@ -209,8 +259,69 @@ BENCHMARK(BM_FindPath)->Unit(benchmark::kMicrosecond);
 class Actor : public tw_test::InertElement<RZElementActor>
 {
 public:
-    Actor() : InertElement(RZElementType::kCivilian, false) {}
+    explicit Actor(uint32_t ulType = RZElementType::kCivilian) : InertElement(ulType, false) {}
 };
+
+// Ticks until each of n queued requests of mixed priority is answered, and
+// a player character's request queued behind them once the first is in
+// work; between ticks the thread finishes its search, as in a 40 ms turn.
+void CountTicksUntilAnswered(Level& level, std::vector<std::unique_ptr<Actor>>& actors, int iQueued,
+                             benchmark::State& state)
+{
+    Actor pc(RZElementType::kPC);
+    std::map<RZpathRequest*, size_t> queuedAt;
+    size_t ulTick = 0;
+    auto add = [&](RZElementActor* pActor, uint8_t ubPriority) {
+        RZpathRequest* p = new RZpathRequest;
+        p->mpActor = pActor;
+        p->mubPriority = ubPriority;
+        p->mStart = KWGeoPoint2D(float(std::rand() % 2000), float(std::rand() % 2000));
+        p->mGoal = KWGeoPoint2D(-500.0f, -500.0f);
+        queuedAt[p] = ulTick;
+        level.mpFinder->AddPathRequest(p);
+        return p;
+    };
+    std::srand(7);
+    for (int i = 0; i < iQueued; ++i)
+        add(actors[std::rand() % actors.size()].get(), static_cast<uint8_t>(1 + std::rand() % 3));
+    level.mpFinder->TurnOn();
+    KWGeoBoundingBox2D visible(0.0f, 0.0f, 1000.0f, 1000.0f);
+    KWGeoPolyLine2DList path;
+    RZpathRequest* pPC = nullptr;
+    size_t ulMax = 0, ulSum = 0, ulPC = 0, ulAnswered = 0;
+    while (!queuedAt.empty() && ulTick < 10000)
+    {
+        ++ulTick;
+        RZpathRequest* pDone = nullptr;
+        if (level.mpFinder->ProcessPathRequests(&pDone, path, visible))
+        {
+            const size_t ulTicks = ulTick - queuedAt[pDone];
+            queuedAt.erase(pDone);
+            if (pDone == pPC)
+                ulPC = ulTicks;
+            else
+            {
+                ulMax = std::max(ulMax, ulTicks);
+                ulSum += ulTicks;
+                ++ulAnswered;
+            }
+            delete pDone;
+        }
+        if (ulTick == 1)
+        {
+            pPC = add(&pc, 0);
+        }
+        while (RZPathFinder::GetStatus() == RZPathFinder::kHandedOver ||
+               RZPathFinder::GetStatus() == RZPathFinder::kSearching)
+            std::this_thread::yield();
+    }
+    level.mpFinder->TurnOff();
+    if (!queuedAt.empty())
+        std::abort();  // a request never answered
+    state.counters["ticks_max"] = double(ulMax);
+    state.counters["ticks_mean"] = ulAnswered != 0 ? double(ulSum) / double(ulAnswered) : 0.0;
+    state.counters["pc_ticks"] = double(ulPC);
+}
 
 // The main thread's tick with n queued requests of mixed priority that the
 // search refuses at once (their goal is off the map), so the queue stays
@@ -222,6 +333,7 @@ void BM_ProcessPathRequests(benchmark::State& state)
     std::vector<std::unique_ptr<Actor>> actors;
     for (int i = 0; i < 8; ++i)
         actors.push_back(std::make_unique<Actor>());
+    CountTicksUntilAnswered(level, actors, iQueued, state);
     std::srand(5);
     auto add = [&] {
         RZpathRequest* p = new RZpathRequest;

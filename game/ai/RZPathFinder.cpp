@@ -332,6 +332,8 @@ void RZPathFinder::AddPathRequest(RZpathRequest* pRequest)
             pRequest->mbExtracted = true;
             if (!mpGrid->FindAuthorizedPosition(box, pRequest->muwLayer))
             {
+                pActor->Stop(8);
+                pActor->Wait(600);
                 const KWGeoPoint2D& position = pActor->GetPositionInterface()->GetPositionMap();
                 KWError(false, kSource, __LINE__,
                         "UNERZÖRT : Path request impossible, character cannot be extracted from its obstacle (%f,%f) !",

@@ -3,6 +3,8 @@
 #include <random>
 
 #include "RZSequenceElementGeneric.h"
+#include "RZSequenceManager.h"
+#include "RZSequence.h"
 
 #include "PathThreadSupport.h"
 
@@ -68,6 +70,51 @@ TEST_F(PathThreadTest, RequestsQueueByPriorityBehindTheFrontInWork)
     EXPECT_GT(path.Size(), 1u);
     delete pDone;
     EXPECT_EQ(RZPathFinder::mlpPathRequest->mpActor, A(3));
+}
+
+// An actor stuck where no free place is found near it is stopped with class
+// 8 (work of class 8 ends, the stronger class 7 goes on), set waiting, and
+// its request is refused with the report.
+TEST_F(PathThreadTest, ARequestOfAnActorThatCannotBeFreedIsRefusedAndTheActorWaits)
+{
+    for (RZpriority current : {7u, 8u})
+    {
+        RZSequenceManager manager;
+        path_test::Actor& actor = *mActors[0];
+        actor.mpSequenceManager = &manager;
+        actor.PlaceAt(KWGeoPoint2D(400.0f, 500.0f));
+        auto* pSequence = new RZSequence;
+        auto* pWork = new RZSequenceElement(1, 24, &actor);
+        pWork->AppendToSequence(pSequence);
+        manager.mlistSequences.InsertLast(pSequence);
+        pWork->mulPriority = current;
+        pWork->mulState = RZSequenceState::kRunning;
+        actor.mpCurrentElement = pWork;
+
+        Finder().AddPathRequest(Request(0, 1));
+        EXPECT_EQ(Finder().GetRequests().Size(), 0) << current;
+        EXPECT_NE(mReports->Take().find("UNERZÖRT : Path request impossible, character cannot be extracted from its "
+                                        "obstacle ("),
+                  std::string::npos);
+        EXPECT_EQ(pWork->mulState == RZSequenceState::kStopped, current == 8u) << current;
+        // The wait is launched either way; it takes over only from stopped work.
+        EXPECT_EQ(manager.mlistSequences.Size(), 2) << current;
+        if (current == 8u)
+        {
+            ASSERT_NE(actor.mpCurrentElement, nullptr);
+            EXPECT_EQ(actor.mpCurrentElement, actor.mpIdleElement);
+            EXPECT_EQ(actor.mpCurrentElement->mulCommand, 25u);
+            EXPECT_EQ(actor.mpCurrentElement->mulPriority, 9u);
+        }
+        else
+            EXPECT_EQ(actor.mpCurrentElement, pWork);
+
+        actor.mpCurrentElement = nullptr;
+        actor.mpIdleElement = nullptr;
+        actor.mpSequenceManager = nullptr;
+        manager.mlistToBeLaunched.Clear();
+        manager.mlistSequences.Destroy();
+    }
 }
 
 // The request in work is marked: its search stops at the mark, its result
