@@ -1,6 +1,8 @@
 // A sprite bank of one-outline direct frames for the drawing benchmarks:
 // each line of a frame is one run whose width the caller's outline gives,
 // filled with seeded random pixels of which one in iKeyEvery is keyed.
+// The outline is the caller's, by frame and line, so that it can change
+// from frame to frame as an animation's does.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "TwBytes.h"
 
@@ -33,7 +37,7 @@ bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEver
         const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
         for (int y = 0; y < iH; ++y)
         {
-            const int hw = halfWidth(y);
+            const int hw = halfWidth(i, y);
             if (hw == 0)
             {
                 Put16(strBank, 0xFFFF);
@@ -70,5 +74,31 @@ bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEver
     std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
     std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
     return true;
+}
+
+// A benchmark's scene, built on first use and shared by its cases; a scene
+// that could not be built says why.
+template <typename Scene>
+Scene& BuiltOnce(bool (*build)(Scene&))
+{
+    static Scene s;
+    static bool bBuilt = false;
+    if (!bBuilt)
+    {
+        bBuilt = true;
+        s.mbReady = build(s);
+        if (!s.mbReady && s.mstrError.empty())
+            s.mstrError = "the scene could not be built";
+    }
+    return s;
+}
+
+// False, with the scene's reason given to the benchmark, when it is not ready.
+template <typename Scene>
+bool Ready(const Scene& s, benchmark::State& state)
+{
+    if (!s.mbReady)
+        state.SkipWithError(s.mstrError.c_str());
+    return s.mbReady;
 }
 }  // namespace bench_bank

@@ -28,11 +28,13 @@ namespace
 constexpr int kW = 64, kH = 96, kEffects = 40, kFramesPerRow = 8;
 constexpr uint16_t kKey = 0x07C0;
 
-// A flame-like outline: narrow at the top, widest two thirds down.
-int HalfWidth(int y)
+// A flame-like outline, narrow at the top and widest two thirds down, that
+// flickers from frame to frame.
+int HalfWidth(int iFrame, int y)
 {
-    const double d = (y + 0.5 - kH * 0.66) / (kH * 0.66);
-    return static_cast<int>(std::lround((kW / 2.0) * std::sqrt(std::max(0.0, 1.0 - d * d))));
+    const double fWidth = 0.75 + 0.05 * (iFrame % 6);
+    const double d = (y + 0.5 - kH * 0.66) / (kH * 0.66 - (iFrame % 4));
+    return static_cast<int>(std::lround((kW / 2.0) * fWidth * std::sqrt(std::max(0.0, 1.0 - d * d))));
 }
 
 class World : public RZLevelEngine, public RZSpriteEngine
@@ -109,30 +111,15 @@ bool Build(Scene& s)
     return true;
 }
 
-Scene& Get()
-{
-    static Scene s;
-    static bool bBuilt = false;
-    if (!bBuilt)
-    {
-        bBuilt = true;
-        s.mbReady = Build(s);
-        if (!s.mbReady && s.mstrError.empty())
-            s.mstrError = "the scene could not be built";
-    }
-    return s;
-}
+Scene& Get() { return bench_bank::BuiltOnce(Build); }
 
 const KWGeoBoundingBox2D kView(0, 0, 1024, 768);
 
 void BM_Fx40_Render(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         for (auto& pFX : s.mvectorEffects)
@@ -145,11 +132,8 @@ void BM_Fx40_Render(benchmark::State& state)
 void BM_Fx40_PaintRequest(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         for (auto& pFX : s.mvectorEffects)
@@ -162,11 +146,8 @@ void BM_Fx40_PaintRequest(benchmark::State& state)
 void BM_Fx40_SdlPredecodedBlit(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kEffects; ++i)

@@ -28,10 +28,13 @@ namespace
 constexpr int kW = 64, kH = 96, kSprites = 50, kFramesPerRow = 8;
 constexpr uint16_t kKey = 0x07C0;
 
-int HalfWidth(int y)
+// An ellipse that changes from frame to frame, as a walk's outline does:
+// its centre moves up and down and it widens and narrows.
+int HalfWidth(int iFrame, int y)
 {
-    const double d = (y + 0.5 - kH / 2.0) / (kH / 2.0);
-    return static_cast<int>(std::lround((kW / 2.0) * std::sqrt(std::max(0.0, 1.0 - d * d))));
+    const double fCentre = kH / 2.0 + (iFrame % 5) - 2, fWidth = 0.75 + 0.05 * (iFrame % 6);
+    const double d = (y + 0.5 - fCentre) / (kH / 2.0 - 2);
+    return static_cast<int>(std::lround((kW / 2.0) * fWidth * std::sqrt(std::max(0.0, 1.0 - d * d))));
 }
 
 struct Scene
@@ -101,28 +104,13 @@ bool Build(Scene& s)
     return true;
 }
 
-Scene& Get()
-{
-    static Scene s;
-    static bool bBuilt = false;
-    if (!bBuilt)
-    {
-        bBuilt = true;
-        s.mbReady = Build(s);
-        if (!s.mbReady && s.mstrError.empty())
-            s.mstrError = "the scene could not be built";
-    }
-    return s;
-}
+Scene& Get() { return bench_bank::BuiltOnce(Build); }
 
 void BM_Frame50Sprites_AdvanceDecodeMaskBlit(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     const KWGeoBoundingBox2D view(0, 0, 1024, 768);
     for (auto _ : state)
     {
@@ -151,11 +139,8 @@ void BM_Frame50Sprites_AdvanceDecodeMaskBlit(benchmark::State& state)
 void BM_Frame50Sprites_SdlPredecodedBlit(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kSprites; ++i)

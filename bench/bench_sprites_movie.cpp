@@ -8,6 +8,8 @@
 // writing 32 MB outside the timing (argument 1).
 #include <benchmark/benchmark.h>
 
+#include "BenchSpriteBank.h"
+
 #include "KWDrawManager.h"
 #include "KWDrawViewport.h"
 #include "RZMovieEffect.h"
@@ -106,11 +108,8 @@ Scene& Get()
 void BM_OldMovieEffect1024x768(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     const KWGeoBoundingBox2D view(0, 0, kWidth, kHeight);
     for (auto _ : state)
     {
@@ -126,11 +125,8 @@ void BM_OldMovieEffect1024x768(benchmark::State& state)
 void BM_OneScreenCopy1024x768(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         Flush(state);

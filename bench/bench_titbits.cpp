@@ -12,6 +12,7 @@
 #include "RZSpriteEngine.h"
 #include "RZTitbits.h"
 #include "Toolbox.h"
+#include "BenchSpriteBank.h"
 #include "bench_sprites_sdl2.h"
 #include "TwBytes.h"
 
@@ -242,19 +243,7 @@ bool Build(Scene& s)
     return true;
 }
 
-Scene& Get()
-{
-    static Scene s;
-    static bool bBuilt = false;
-    if (!bBuilt)
-    {
-        bBuilt = true;
-        s.mbReady = Build(s);
-        if (!s.mbReady && s.mstrError.empty())
-            s.mstrError = "the scene could not be built";
-    }
-    return s;
-}
+Scene& Get() { return bench_bank::BuiltOnce(Build); }
 
 // A fresh set: the splinters spread from their points, blood at its causers.
 void Spawn(Scene& s)
@@ -274,11 +263,8 @@ constexpr int kTicksPerSet = 8;
 void BM_Titbits41_TickAndRender(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     const KWGeoBoundingBox2D view(0, 0, 1024, 768);
     int slTick = 0;
     for (auto _ : state)
@@ -301,11 +287,8 @@ void BM_Titbits41_TickAndRender(benchmark::State& state)
 void BM_Titbits41_SdlPredecodedBlit(benchmark::State& state)
 {
     Scene& s = Get();
-    if (!s.mbReady)
-    {
-        state.SkipWithError(s.mstrError.c_str());
+    if (!bench_bank::Ready(s, state))
         return;
-    }
     for (auto _ : state)
     {
         for (int i = 0; i < kSplinters; ++i)

@@ -13,6 +13,7 @@
 #include "KWError.h"
 #include "KWSimpleTextRenderer.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -324,7 +325,8 @@ void RZTitbitElement::RenderNumber(uint32_t ulSurface, const KWGeoBoundingBox2D&
     if (RZTitbits::mpInstance == nullptr)
         return;
     char szNumber[16];
-    std::snprintf(szNumber, sizeof(szNumber), "%ld", static_cast<long>(mslNumber));
+    // The number is a 32-bit field: printed at that width on every platform.
+    std::snprintf(szNumber, sizeof(szNumber), "%" PRId32, mslNumber);
     const std::string strNumber(szNumber);
     const std::wstring strText(strNumber.begin(), strNumber.end());
     KWGeoVector3D p = mpSprite->GetPosition3D();
