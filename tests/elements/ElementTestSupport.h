@@ -100,6 +100,27 @@ public:
     std::vector<RZSequenceElement*> mvecExecuted;
 };
 
+// The fields of the writer's element (element_fixtures.py) that every kind
+// shares; each test sets what its kind writes apart (origin, active, shown).
+inline void FillWriterElement(RZElement& e)
+{
+    e.mbSeenOnce = true;
+    const uint16_t auw[5] = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555};
+    std::copy(auw, auw + 5, e.mauwOutlineColours);
+    e.mulOutlineColour = 3;
+    e.muwOutlineWidth = 4;
+    e.mbPositionMapDelayed = true;
+    e.mDelayedPositionMap = KWGeoPoint2D(12.5f, -3.25f);
+    e.mvDelayedPosition = KWGeoVector3D(1.5f, 2.5f, 3.5f);
+    e.mubSavedFlag = 0x5A;
+    e.muwPCsWhoSeeMe = 2;
+    e.muwPCsWhoHearMe = 1;
+    e.mulFadeTick = 0x01020304;
+    e.mubAlpha = 0x80 | 40;
+    e.mbAlwaysVisible = false;
+    e.mbEverDisplayed = true;
+}
+
 // Runs the fixture writer into the working (scratch) folder.
 inline void WriteFixtures()
 {

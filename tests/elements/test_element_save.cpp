@@ -11,26 +11,12 @@ namespace
 // The element of the fixture writer, built as its creation id 7.
 void Fill(RZElement& e)
 {
-    e.mbSeenOnce = true;
-    const uint16_t auw[5] = {0x1111, 0x2222, 0x3333, 0x4444, 0x5555};
-    std::copy(auw, auw + 5, e.mauwOutlineColours);
-    e.mulOutlineColour = 3;
-    e.muwOutlineWidth = 4;
+    element_test::FillWriterElement(e);
     e.mbActive = true;
-    e.mbPositionMapDelayed = true;
     e.mbPositionDelayed = false;
     e.muwOriginCode = 0x800;
-    e.mDelayedPositionMap = KWGeoPoint2D(12.5f, -3.25f);
-    e.mvDelayedPosition = KWGeoVector3D(1.5f, 2.5f, 3.5f);
     e.mbOutOfMap = false;
     e.mbDisplayed = true;
-    e.mubSavedFlag = 0x5A;
-    e.muwPCsWhoSeeMe = 2;
-    e.muwPCsWhoHearMe = 1;
-    e.mulFadeTick = 0x01020304;
-    e.mubAlpha = 0x80 | 40;
-    e.mbAlwaysVisible = false;
-    e.mbEverDisplayed = true;
 }
 
 class ElementSave : public ::testing::Test
