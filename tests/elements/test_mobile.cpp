@@ -190,6 +190,19 @@ TEST_F(MobileTest, HaltedOrInactiveMobilesAndTheirPartsAreFrozen)
     pPart->Hourglass();
     EXPECT_NE(pPart->GetSprite()->mulCurrentFrame, ulFrame);
 
+    // A part is drawn only while its carrier is active.
+    RZElementMobile carrier;
+    auto* pDrawn = FxTest::Load<RZElementFXMasked>("ground.bin", RZElementType::kFXMasked);
+    pDrawn->mpMobile = &carrier;
+    pDrawn->GetSprite()->ForceAnimation(0, 0);
+    for (const bool bActive : {false, true})
+    {
+        carrier.mbActive = bActive;
+        mpDraw->Fill(mulPlayfield, nullptr, 0x0821, 0);
+        pDrawn->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+        EXPECT_EQ(Whole(mulPlayfield) != std::vector<uint16_t>(kWidth * kHeight, 0x0821), bActive);
+    }
+
     EXPECT_TRUE(p->Hourglass());
     p->SetActiveAll(false);
     EXPECT_FALSE(pPart->mbActive);

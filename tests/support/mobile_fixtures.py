@@ -20,8 +20,6 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import fx_fixtures  # noqa: E402
-from level_fixtures import obstacle, polygon  # noqa: E402
 
 
 def chunk(tag, version, payload):
@@ -29,11 +27,15 @@ def chunk(tag, version, payload):
 
 
 def wall(x0, y0, x1, y1):
+    from level_fixtures import obstacle
     points = [(x0, y0, 0.0, 20.0), (x1, y0, 0.0, 20.0), (x1, y1, 0.0, 20.0), (x0, y1, 0.0, 20.0)]
     return obstacle(points, (x0, y0, 20.0), (x1, y1, 0.0))
 
 
 def record(r):
+    # The record writers of the effects and the level, loaded only for records.
+    import fx_fixtures
+    from level_fixtures import polygon
     parts = r.get('parts', [])
     anim = struct.pack('<H', r.get('part_count', len(parts))) + b''.join(fx_fixtures.record(p) for p in parts)
     obstacles = r.get('obstacles', [])
