@@ -294,6 +294,24 @@ void RZElementMobile::ReportCut(const char* pszWhat)
 namespace
 {
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+// The bytes that follow an opcode; an unknown one takes none.
+uint16_t ArgumentBytes(uint8_t ubOpcode)
+{
+    switch (ubOpcode)
+    {
+    case 128:
+    case 131:
+    case 133:
+    case 134:
+        return 2;
+    case 129:
+        return 4;
+    case 130:
+        return 6;
+    default:
+        return 0;
+    }
+}
 float F32(const uint8_t* p)
 {
     const uint32_t ul = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -310,11 +328,7 @@ RZElementMobile::Run RZElementMobile::RunCommand()
     if (!ReadProgram(&ubOpcode, 1))
         return Run::kFault;
     uint8_t aub[6];
-    const uint16_t uwArguments = ubOpcode == 129 ? 4 : ubOpcode == 130 ? 6 : (ubOpcode == 128 || ubOpcode == 131 ||
-                                                                             ubOpcode == 133 || ubOpcode == 134)
-                                                                                ? 2
-                                                                                : 0;
-    if (!ReadProgram(aub, uwArguments))
+    if (!ReadProgram(aub, ArgumentBytes(ubOpcode)))
     {
         ReportCut("command arguments");
         return Run::kFault;

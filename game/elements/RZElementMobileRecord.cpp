@@ -20,7 +20,7 @@ namespace
 {
 constexpr const char* kpszRecord = "Moving scenery record";
 constexpr uint32_t kulNone = 0xFFFFFFFFu;
-// The smallest effect record (two empty names) and the smallest sight obstacle.
+// No effect record (two empty names) and no sight obstacle is shorter.
 constexpr uint32_t kulSmallestPart = 21;
 constexpr uint32_t kulSmallestObstacle = 38;
 
@@ -208,7 +208,8 @@ bool RZElementMobile::Serialize(KWFile& file)
     {
         maPartOffsets.Clear();
         // Each offset takes 8 bytes: a count beyond the bytes left is damage.
-        if (ulOffsets > (file.GetSize() - file.GetPosition()) / 8u)
+        const uint32_t ulLeft = file.GetSize() > file.GetPosition() ? file.GetSize() - file.GetPosition() : 0;
+        if (ulOffsets > ulLeft / 8u)
             return rz_save::Refuse("more part offsets than the bytes left hold");
         maPartOffsets.Resize(static_cast<int32_t>(ulOffsets));
     }
@@ -259,7 +260,8 @@ bool RZElementMobile::Serialize(KWFile& file)
             if (pCurrent == nullptr)
                 return rz_save::Refuse("a waypoint program on a waypoint the path does not hold");
             if (ulOffset != kulNone &&
-                (pCurrent->GetData() == nullptr || ulOffset + muwnumberofremainingbytes > pCurrent->GetDataLength()))
+                (pCurrent->GetData() == nullptr ||
+                 static_cast<uint64_t>(ulOffset) + muwnumberofremainingbytes > pCurrent->GetDataLength()))
                 return rz_save::Refuse("a waypoint program position past the waypoint's data");
             mpWaypoint = pCurrent;
             mpwaypointdata = ulOffset != kulNone ? pCurrent->GetData() + ulOffset : nullptr;

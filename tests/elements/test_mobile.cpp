@@ -551,7 +551,18 @@ TEST_F(MobileTest, DamagedSavesAreRefused)
         EXPECT_FALSE(LoadInto(*pLoaded, strSaved.substr(0, ul))) << ul;
         testing::internal::GetCapturedStderr();
     }
-    // A program position past the waypoint's data.
+    // A program position past the waypoint's data: one that wraps round
+    // with the byte count, and one the shortened waypoint no longer holds.
+    // After the wait of the list at 10 (count at 10, commands from 12) the
+    // position is 15 with 8 bytes left.
+    const std::string strPosition("\x01\x0F\x00\x00\x00\x08\x00", 7);
+    const size_t ulAt = strSaved.find(strPosition);
+    ASSERT_NE(ulAt, std::string::npos);
+    std::string strWrapping = strSaved;
+    strWrapping.replace(ulAt + 1, 4, std::string("\xF8\xFF\xFF\xFF", 4));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadInto(*Load("plain.bin"), strWrapping));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("past the waypoint's data"));
     RZElementMobile* pShort = Load("plain.bin");
     Waypoint(1).mstrData.resize(4);
     testing::internal::CaptureStderr();
