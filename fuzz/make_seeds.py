@@ -252,6 +252,28 @@ def main(out, support):
     film_seeds(out, support)
     mendrel_seeds(out, support)
     element_seeds(out, support)
+    mobile_seeds(out, support)
+
+
+def mobile_seeds(out, support):
+    # Programs (first byte even) from the mobile writer; a save stream (odd)
+    # starts with the section's tag.
+    mobile = load(support, 'mobile_fixtures')
+    elements = load(support, 'element_fixtures')
+    programs = {
+        'speed': {'directions': [[0, 0]], 'branches': [[[100, 0]]], 'lists': [[[129, 4.5], [128, 7]]]},
+        'two_ways': {'directions': [[2, 0], [1, 1]], 'branches': [[[100, 0]], [[100, 1]]],
+                     'lists': [[[129, 3.0]], [[130, 8.0, 2]]]},
+        'chances': {'directions': [[0, 0]], 'branches': [[[30, 0], [20, 1], [25, 2]]],
+                    'lists': [[[131, 3], [133, 2]], [[132], [134, 5]], [[200]]]},
+        'cut': {'directions': [[0, 0]], 'branches': [[[100, 0]]], 'lists': [[[129, 2.0]]], 'cut': 2},
+    }
+    for name, layout in programs.items():
+        put(out, 'mobile', 'program_' + name, b'\x00' + mobile.program(layout))
+    put(out, 'mobile', 'save_tag', b'\x01' + elements.tag('RZElementMobile') + bytes(64))
+    element = elements.element(18)
+    put(out, 'mobile', 'fx', b'\x02' + elements.tag('RZElementFX') + b'\xff\xff\x01\x00' + element)
+    put(out, 'mobile', 'masked', b'\x03' + elements.tag('RZElementFXMasked') + struct.pack('<f', 0.5) + element)
 
 
 def element_seeds(out, support):

@@ -5,6 +5,7 @@
 #include "KWDrawManager.h"
 #include "KWError.h"
 #include "KWFile.h"
+#include "RZElementMobile.h"
 #include "RZFastFindGrid.h"
 #include "RZFrameHolder.h"
 #include "RZGraphicConfig.h"
@@ -373,7 +374,8 @@ void RZElementFX::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, con
 void RZElementFXMasked::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                                uint32_t)
 {
-    if (!mbActive)
+    // A part of inactive moving scenery is frozen out of sight with it.
+    if (!mbActive || (mpMobile != nullptr && !mpMobile->mbActive))
         return;
     PlayFrameSound();
     if (mpDrawManager == nullptr || !mpSprite->IsOnScreen(view))
@@ -439,7 +441,7 @@ bool RZElementFX::Hourglass()
 
 bool RZElementFXMasked::Hourglass()
 {
-    if (!mbActive)
+    if (!mbActive || (mpMobile != nullptr && mpMobile->mbHalted))
         return true;
     if (mfAnimationRate == 1.0f)
         mpSprite->PerformVirginIncrement(0);

@@ -204,6 +204,7 @@ protected:
         ASSERT_TRUE(OpenBank(16)) << mstrErr;
         RZSpriteEngine::mpEngine = &mWorld;
         mpRoom = mpLevel->AddRoom(position_test::Rectangle(0.0f, 0.0f, 250.0f, 250.0f));
+        AddToLevel();
         mpLevel->Finish();
         mWorld.mulBackground = mpDraw->CreateSurface(kWidth, kHeight, 0, false);
         mulPlayfield = mpDraw->CreateSurface(kWidth, kHeight, 0, false);
@@ -227,6 +228,9 @@ protected:
         delete RZSpriteScriptor::mpInstance;
         BankTest::TearDown();
     }
+
+    // What a test adds to the level while it is still loading.
+    virtual void AddToLevel() {}
 
     // An effect of the kind read from the writer's record.
     template <class FX = RZElementFX>
