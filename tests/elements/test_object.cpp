@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include "RZGlobalOptions.h"
 #include "RZSequence.h"
+#include "RZSpriteScriptor.h"
+#include "Toolbox.h"
 
 using human_test::Human;
 using human_test::HumanWorld;
@@ -168,5 +173,95 @@ TEST_F(ObjectTest, ClicksTakeTheBoxAboveItsFootAndCommandsAreRefused)
     EXPECT_FLOAT_EQ(points.Get(0)->x, 100.0f);
     EXPECT_FLOAT_EQ(points.Get(0)->y, 100.0f);
     EXPECT_EQ(&object.GetStoredLocation(), &object.mLocationThrow);
+}
+}  // namespace
+
+namespace
+{
+// Objects made in a world: their sprites come from scripts the sprite
+// writer lays out in a characters folder.
+class ObjectCreate : public ObjectTest
+{
+protected:
+    void SetUp() override
+    {
+        gGlobalOptions.mstrCharactersFolder = "Chars";
+        ::mkdir("Chars", 0755);
+        std::string strLayouts = "[";
+        auto Add = [&strLayouts](const std::string& strFile, const char* pszProfile, int iWidth) {
+            if (strLayouts.size() > 1)
+                strLayouts += ", ";
+            strLayouts += "{\"path\": \"" + Toolbox::CreateCrypticName("Chars/" + strFile + ".qds") +
+                          "\", \"stamp\": 1, \"profiles\": [{\"name\": \"" + pszProfile + "\", \"largest\": [" +
+                          std::to_string(iWidth) + ", 20], \"anchor\": [0, 0], \"rows\": [{\"done\": 0, " +
+                          "\"anchor\": [0, 0], \"code\": 23, \"frames\": [[0, 1, 0, 0, 0, 0]]}]}]}";
+        };
+        Add("BONUS Gun", "Revolver", 16);
+        Add("BONUS ThrowingGrenade", "Grenade", 12);
+        for (const char* psz : {"MAFIA Short", "MAFIA Tall", "MAFIA Elegant", "MAFIA Brecca", "MAFIA Geant",
+                                "COP Geant", "COP Tolm"})
+            Add(std::string(psz) + " Weapon", "Weapons", 40);
+        tw_test::WriteFile("layouts.json", strLayouts + "]");
+        const std::string strCommand =
+            std::string("python3 '") + tw_test::SupportDir() + "/sprite_fixtures.py' qds unused layouts.json";
+        ASSERT_EQ(std::system(strCommand.c_str()), 0);
+        mProfile.mstrSpriteScript = "BONUS Gun";
+        mProfile.mstrSpriteProfile = "Revolver";
+        mProfile.meType = RZObjectType::kThrowable;
+        mProfile.meSubtype = RZObjectSubtype::kGrenade;
+        mProfile.mulQuantity = 4;
+    }
+    void TearDown() override
+    {
+        delete RZSpriteScriptor::mpInstance;
+        gGlobalOptions.mstrCharactersFolder = "Data/Characters";
+    }
+    tw_test::ScratchDir mScratch;
+    RZProfileObject mProfile;
+};
+
+TEST_F(ObjectCreate, OnTheGroundItJoinsTheWorldAsADetectable)
+{
+    RZElementObject object(RZElementType::kObject, false);
+    object.GetSprite()->SetLocation(RZLocation(KWGeoPoint2D(30.0f, 40.0f), 0, nullptr));
+    object.Create(&mProfile, nullptr, true, 1);
+    EXPECT_EQ(object.mulQuantity, 4u);
+    for (uint32_t ul = 0; ul < RZElementObject::kulSprites; ++ul)
+    {
+        ASSERT_NE(object.mapSprites[ul], nullptr) << ul;
+        EXPECT_TRUE(object.mapSprites[ul]->HasAnimation(23)) << ul;
+        EXPECT_FLOAT_EQ(object.mapSprites[ul]->mboxMove.GetBottomRight().x, 1.0f) << ul;
+    }
+    EXPECT_EQ(object.GetSprite(), object.mapSprites[0]);
+    EXPECT_FLOAT_EQ(object.GetSprite()->mptFlightMap.x, 30.0f);
+    ASSERT_EQ(mWorld.mvecAdded.size(), 1u);
+    EXPECT_EQ(mWorld.mvecAdded[0], &object);
+    EXPECT_TRUE(mWorld.mvecScriptHandles[0]);
+    ASSERT_EQ(mWorld.mvecRegistered.size(), 1u);
+    EXPECT_EQ(mWorld.mvecRegistered[0].mulType, 2u);
+    EXPECT_EQ(mWorld.mvecRegistered[0].muwMask, 1u);
+    EXPECT_TRUE(object.mbActive);
+}
+
+TEST_F(ObjectCreate, InAHandItGoesIntoTheHoldersInventory)
+{
+    mProfile.meSubtype = RZObjectSubtype::kRevolver;
+    Human holder(RZElementType::kSoldier, false);
+    holder.GiveState(&mProfiles.Fighter("MAFIA Tall"));
+    holder.PlaceAt(KWGeoPoint2D(70.0f, 80.0f));
+    RZElementObject object(RZElementType::kObject, false);
+    object.Create(&mProfile, &holder, true, 1);
+    EXPECT_EQ(object.mapSprites[1], nullptr);  // only grenades have a lit sprite
+    EXPECT_FLOAT_EQ(object.GetSprite()->GetPositionMap().x, 70.0f);
+    EXPECT_FALSE(object.mbActive);
+    EXPECT_TRUE(holder.HasInventoryObject(&object));
+    EXPECT_EQ(object.mpOwner, &holder);
+    ASSERT_EQ(mWorld.mvecScriptHandles.size(), 1u);
+    EXPECT_FALSE(mWorld.mvecScriptHandles[0]);
+    EXPECT_TRUE(mWorld.mvecRegistered.empty());
+    holder.HoldObject(&object);
+    EXPECT_EQ(object.GetSprite(), object.mapSprites[3]);
+    EXPECT_TRUE(object.GetSprite()->HasAnimation(23));
+    holder.mpStateHuman->mvecInventory.clear();
 }
 }  // namespace
