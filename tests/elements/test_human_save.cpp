@@ -3,6 +3,8 @@
 // fill, and the refusals of damaged and cut sections.
 #include "HumanTestSupport.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using human_test::HumanWorld;
@@ -248,5 +250,28 @@ TEST_F(HumanSave, ACutSectionIsRefusedWherever)
     }
     auto pLoaded = Fresh();
     EXPECT_FALSE(Read(*pLoaded, mstrHead.substr(0, 9)));
+}
+}  // namespace
+
+namespace
+{
+TEST_F(HumanSave, SeededDamageToTheHumansFieldsNeverCrashes)
+{
+    const std::string strBytes = With(mstrTail);
+    const size_t ulFirst = mstrHead.size() + mstrActor.size();
+    std::mt19937 random(40);
+    for (int i = 0; i < 200; ++i)
+    {
+        std::string strDamaged = strBytes;
+        const int iFlips = 1 + static_cast<int>(random() % 4);
+        for (int j = 0; j < iFlips; ++j)
+            strDamaged[ulFirst + random() % mstrTail.size()] = static_cast<char>(random() & 0xFF);
+        auto pLoaded = Fresh();
+        Read(*pLoaded, strDamaged);
+        for (uint32_t ul = 0; ul < pLoaded->GetNumberOfInventoryObjects(); ++ul)
+            EXPECT_TRUE(pLoaded->GetInventoryObject(ul) == mpNine.get() || pLoaded->GetInventoryObject(ul) == mpTen.get())
+                << i;
+        pLoaded->mpStateHuman->mvecInventory.clear();
+    }
 }
 }  // namespace
