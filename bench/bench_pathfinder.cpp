@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -424,6 +425,35 @@ void BM_TurnOffTurnOn(benchmark::State& state)
     state.counters["stopped_in_search"] = double(ulInWork);
 }
 BENCHMARK(BM_TurnOffTurnOn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The first stop and start of each mission's path finder, with its thread
+// parked on its event. The process has run a thread before, as the game has
+// (SDL's own) when a mission starts: the first thread of a process pays
+// once for the thread set-up and the first thread's malloc arena, which
+// would otherwise land in the first cycle measured.
+void BM_TurnOffTurnOnFirstCycle(benchmark::State& state)
+{
+    if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        std::abort();
+    {
+        Level warm(16);
+        warm.mpFinder->TurnOn();
+        warm.mpFinder->TurnOff();
+    }
+    for (auto _ : state)
+    {
+        Level level(16);
+        level.mpFinder->TurnOn();
+        SDL_Delay(5);
+        const auto start = std::chrono::steady_clock::now();
+        level.mpFinder->TurnOff();
+        level.mpFinder->TurnOn();
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        level.mpFinder->TurnOff();
+    }
+}
+BENCHMARK(BM_TurnOffTurnOnFirstCycle)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 // The reference: a bare SDL thread that waits on a KWEvent, woken and joined.
 struct BareThread
