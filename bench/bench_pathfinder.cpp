@@ -8,9 +8,11 @@
 // KWEvent and joined.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "KWError.h"
 #include "KWThread.h"
 #include "RZElementActor.h"
 #include "RZFastFindGrid.h"
@@ -424,6 +427,62 @@ void BM_TurnOffTurnOn(benchmark::State& state)
     state.counters["stopped_in_search"] = double(ulInWork);
 }
 BENCHMARK(BM_TurnOffTurnOn)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The first stop and start of each mission's path finder, with its thread
+// parked on its event. The process has run a thread before, as the game has
+// (SDL's own) when a mission starts: the first thread of a process pays
+// once for the thread set-up and the first thread's malloc arena, which
+// would otherwise land in the first cycle measured. range(0) 1: in a folder
+// with the game's release log, which each of the cycle's four reports
+// closes and reopens; the other cases run where there is none.
+void BM_TurnOffTurnOnFirstCycle(benchmark::State& state)
+{
+    if (std::freopen("/dev/null", "w", stderr) == nullptr)
+        std::abort();
+    const bool bReleaseLog = state.range(0) != 0;
+    char szHere[4096];
+    if (::getcwd(szHere, sizeof(szHere)) == nullptr)
+        std::abort();
+    if (bReleaseLog)
+    {
+        const std::string strLogs = Folder() + "/logs";
+        ::mkdir(strLogs.c_str(), 0777);
+        ::mkdir((strLogs + "/Data").c_str(), 0777);
+        ::mkdir((strLogs + "/Data/Configuration").c_str(), 0777);
+        if (::chdir(strLogs.c_str()) != 0)
+            std::abort();
+        LogFile.Restart();
+    }
+    {
+        Level warm(16);
+        warm.mpFinder->TurnOn();
+        warm.mpFinder->TurnOff();
+    }
+    for (auto _ : state)
+    {
+        Level level(16);
+        level.mpFinder->TurnOn();
+        SDL_Delay(5);
+        const auto start = std::chrono::steady_clock::now();
+        level.mpFinder->TurnOff();
+        level.mpFinder->TurnOn();
+        const auto stop = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        level.mpFinder->TurnOff();
+    }
+    if (bReleaseLog)
+    {
+        if (::chdir(szHere) != 0)
+            std::abort();
+        LogFile.Restart();
+    }
+}
+BENCHMARK(BM_TurnOffTurnOnFirstCycle)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(100)
+    ->Unit(benchmark::kMicrosecond);
 
 // The reference: a bare SDL thread that waits on a KWEvent, woken and joined.
 struct BareThread

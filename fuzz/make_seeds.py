@@ -179,6 +179,9 @@ def main(out, support):
         # A mission's chunks come after its level's in the world's walk.
         put(out, 'level', 'rich', open(os.path.join(folder, 'rich.qdp'), 'rb').read() +
             open(os.path.join(folder, 'rich.qdm'), 'rb').read())
+        # The path graph target: the graph levels, the broken ones included.
+        for name, data in sorted(levels.graph_files().items()):
+            put(out, 'pathgraph', name, data)
 
     # The font target: a first byte of 1 for a bitmap font, 0 for TrueType.
     font_layouts = [

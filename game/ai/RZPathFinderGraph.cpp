@@ -173,6 +173,11 @@ bool RZPathFinder::InitializeGraphFromProtoStream(KWFile& file)
         link.mpTarget = node(ul);
         link.mpSource = node(ul);
         link.mfCost = Read<float>(file);
+        // A cost is a length: a loop of negative ones would let a search
+        // lower its costs round and round instead of ending.
+        if (!(link.mfCost >= 0.0f))
+            KWError(true, kSource, __LINE__, "VERBOTEN : Path graph link %u costs %g, a length cannot !", ul,
+                    static_cast<double>(link.mfCost));
         link.mulStateMask = Read<uint32_t>(file);
         const uint16_t uwDescribed = Read<uint16_t>(file);
         if (uwDescribed != uwSizes)

@@ -150,6 +150,7 @@ void RZPathFinder::ResetGraph()
             pNode->mfH = 1e10f;
             pNode->mfF = 2e10f;
             pNode->mpReachedBy = nullptr;
+            pNode->mbExpanded = false;
             pNode->mulSearch = mulSearch;
         }
     }
@@ -243,10 +244,19 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
             return nullptr;
         RZpathGraphNode* pNode = mListOpenNodes.back();
         mListOpenNodes.pop_back();
+        // Nodes are never closed, so the list keeps earlier entries of a node
+        // that was reached again more cheaply. Met once the node has been
+        // expanded with its present g, such an entry changes nothing: its f
+        // cannot beat the best found and its links improve no target.
+        if (pNode->mbExpanded)
+            continue;
+        pNode->mbExpanded = true;
         const uint8_t ubPlaces = pNode->marrayPlaces.Get(muwCurrentHalfDiagonal);
         // Places 5 and 10 are the two diagonal pairs: a corner an actor
         // passes only on its way through, never ending or leaving there.
-        const bool bThrough = ubPlaces == 5 || ubPlaces == 10;
+        // Neither its goal test nor its links can change anything.
+        if (ubPlaces == 5 || ubPlaces == 10)
+            continue;
 
         if (IsReachableFast(goal, *pNode))
         {
@@ -255,7 +265,7 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
                 if ((ubPlaces & ubPlace) != 0 &&
                     (IsGoodDockingPlace(goal, pNode, ubPlace, h, false) ||
                      IsGoodDockingPlace(goal, pNode, ubPlace, h, true)) &&
-                    !bThrough && IsReachableGrid(goal, DockingPoint(*pNode, ubPlace, h)))
+                    IsReachableGrid(goal, DockingPoint(*pNode, ubPlace, h)))
                     ubGoal |= ubPlace;
             if (ubGoal != 0)
             {
@@ -271,8 +281,6 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
             }
         }
 
-        if (bThrough)
-            continue;
         const KWArray<RZpathGraphLink*>& links = pNode->marrayLinks;
         for (int32_t sl = 0; sl < links.Size(); ++sl)
         {
@@ -289,6 +297,7 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
                 pTarget->mpReachedBy = nullptr;
                 pTarget->mubGoalPlaces = 0;
                 pTarget->mubSourcePlaces = 0;
+                pTarget->mbExpanded = false;
                 pTarget->mulSearch = mulSearch;
             }
             const float fG = pNode->mfG + pLink->mfCost;
@@ -300,6 +309,7 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
                 pTarget->mfH = EstimateDistance(*pTarget, goal);
             pTarget->mfF = fG + pTarget->mfH;
             pTarget->mubOpen = 1;
+            pTarget->mbExpanded = false;
             AddToListOpenNodes(pTarget);
         }
     }

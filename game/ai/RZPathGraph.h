@@ -43,6 +43,9 @@ public:
     RZpathGraphLink* mpReachedBy = nullptr;
     uint8_t mubGoalPlaces = 0;
     uint8_t mubSourcePlaces = 0;
+    // Taken off the open list with its present g: an older entry of the
+    // node met later would test and expand it again to no effect.
+    bool mbExpanded = false;
 
     KWArray<RZpathGraphLink*> marrayLinks;          // active outgoing links
     KWArray<RZpathGraphLink*> marrayInactiveLinks;  // switched off by the area's state

@@ -268,6 +268,8 @@ TEST_F(PathGraphDeathTest, BrokenGraphDataIsFatal)
         {"graph_bad_link_node.qdp", "VERBOTEN : Path graph link 0 names node 0 of obstacle 1"},
         {"graph_bad_link_config.qdp", "VERBOTEN : Path graph link 0 names configuration 8 of 8"},
         {"graph_bad_node_link.qdp", "VERBOTEN : Path graph node names link 8 of 8"},
+        {"graph_bad_cost.qdp", "VERBOTEN : Path graph link 1 costs -0.5, a length cannot"},
+        {"graph_bad_cost_nan.qdp", "VERBOTEN : Path graph link 1 costs nan, a length cannot"},
     };
     for (const Case& c : cases)
         EXPECT_EXIT(

@@ -1,5 +1,6 @@
 // Whole searches on the fixture levels, the corner walks against tables
 // worked out by hand, and the search stage against a plain Dijkstra.
+#include <algorithm>
 #include <cstdlib>
 
 #include "PathTestSupport.h"
@@ -263,5 +264,143 @@ TEST_F(PathSearchTest, TheSearchStageMatchesDijkstraOnSeededLevels)
         }
     EXPECT_GT(iCompared, 80);
     EXPECT_GT(iNone, 0);
+}
+
+// ---- Against the scanned open list -----------------------------------------------
+// The search proper as a plain loop over a scanned list, every entry taken
+// and processed, stale ones included.
+RZpathGraphNode* ScannedListSearch(const KWGeoPoint2D& goal, uint16_t uwAttempts, float& fShortest)
+{
+    std::vector<RZpathGraphNode*> list = RZPathFinder::GetOpenNodes();
+    auto add = [&list](RZpathGraphNode* p) {
+        for (size_t ul = 0; ul < list.size(); ++ul)
+        {
+            if (list[ul] == p)
+                return;
+            if (list[ul]->mfF >= p->mfF)
+            {
+                list.insert(list.begin() + static_cast<std::ptrdiff_t>(ul), p);
+                return;
+            }
+        }
+        list.push_back(p);
+    };
+    const KWGeoVector2D h = RZPathFinder::GetHalfDiagonals().Get(0);
+    RZpathGraphNode* pBest = nullptr;
+    fShortest = 2e10f;
+    while (!list.empty())
+    {
+        RZpathGraphNode* p = list.front();
+        list.erase(list.begin());
+        const uint8_t ubPlaces = p->marrayPlaces.Get(0);
+        const bool bThrough = ubPlaces == 5 || ubPlaces == 10;
+        uint8_t ubGoal = 0;
+        if (RZPathFinder::IsReachableFast(goal, *p))
+            for (uint8_t ub : {1, 2, 4, 8})
+                if ((ubPlaces & ub) && !bThrough &&
+                    (RZPathFinder::IsGoodDockingPlace(goal, p, ub, h, false) ||
+                     RZPathFinder::IsGoodDockingPlace(goal, p, ub, h, true)) &&
+                    RZPathFinder::IsReachableGrid(goal, RZPathFinder::DockingPoint(*p, ub, h)))
+                    ubGoal = static_cast<uint8_t>(ubGoal | ub);
+        if (ubGoal != 0)
+        {
+            if (p->mfF < fShortest)
+            {
+                fShortest = p->mfF;
+                p->mubGoalPlaces = ubGoal;
+                --uwAttempts;
+                pBest = p;
+            }
+            if (uwAttempts == 0)
+                return pBest;
+        }
+        for (int32_t sl = 0; sl < p->marrayLinks.Size() && !bThrough; ++sl)
+        {
+            RZpathGraphLink* pLink = p->marrayLinks.Get(sl);
+            RZpathGraphNode* m = pLink->mpTarget;
+            const float fG = p->mfG + pLink->mfCost;
+            if (pLink->marrayConfigurations.Get(0) == nullptr || !(fG < m->mfG) || !(fG < fShortest))
+                continue;
+            m->mpReachedBy = pLink;
+            m->mfG = fG;
+            if (m->mubOpen == 0)
+                m->mfH = RZPathFinder::EstimateDistance(*m, goal);
+            m->mfF = fG + m->mfH;
+            m->mubOpen = 1;
+            add(m);
+        }
+    }
+    return pBest;
+}
+
+struct SearchFields
+{
+    uint8_t mubOpen;
+    float mfG, mfH, mfF;
+    RZpathGraphLink* mpReachedBy;
+    uint8_t mubGoalPlaces;
+    bool operator==(const SearchFields&) const = default;
+};
+
+std::vector<SearchFields> Fields(const std::vector<RZpathGraphNode*>& nodes)
+{
+    std::vector<SearchFields> fields;
+    for (const RZpathGraphNode* p : nodes)
+        fields.push_back({p->mubOpen, p->mfG, p->mfH, p->mfF, p->mpReachedBy, p->mubGoalPlaces});
+    return fields;
+}
+
+// Entries of a node reached again more cheaply are passed over once the node
+// has been expanded: the end node, the best f and every node's search fields
+// stay those of the plain loop, also with links below their corners'
+// distance, where nodes are reached again after their expansion.
+TEST_F(PathSearchTest, TheSearchEndsAsTheScannedListDoesOnSeededLevels)
+{
+    for (int iSeed = 0; iSeed < 8; ++iSeed)
+        for (bool bBelow : {false, true})
+            for (uint16_t uwAttempts : {1, 3})
+            {
+                path_test::GraphLevel level;
+                mLevel.mpPathFinder.reset();
+                mLevel.mpGrid.reset();
+                const std::string strFile =
+                    (bBelow ? "graph_random_below_" : "graph_random_") + std::to_string(iSeed) + ".qdp";
+                ASSERT_TRUE(level.Load(strFile));
+                ASSERT_TRUE(RZPathFinder::SetSearchState(0, 0, 0));
+                RZPathFinder::SetNumberOfAttempts(uwAttempts);
+                const std::vector<RZpathGraphNode*> nodes = path_test::AreaNodes(0, 0);
+                std::srand(static_cast<unsigned>(2000 + iSeed));
+                for (int iPair = 0; iPair < 8;)
+                {
+                    KWGeoPoint2D start(std::rand() % 1024, std::rand() % 1024);
+                    KWGeoPoint2D goal(std::rand() % 1024, std::rand() % 1024);
+                    if (iPair == 7)
+                        goal = KWGeoPoint2D(1012, 500);
+                    if (!RZPathFinder::ObjectPositionAuthorized(start) ||
+                        !RZPathFinder::ObjectPositionAuthorized(goal))
+                        continue;
+                    ++iPair;
+                    // Neither reset clears the goal places: each run starts from none.
+                    auto clearGoalPlaces = [&nodes] {
+                        for (RZpathGraphNode* p : nodes)
+                            p->mubGoalPlaces = 0;
+                    };
+                    clearGoalPlaces();
+                    RZPathFinder::ResetGraph();
+                    RZPathFinder::LinkSource(start, goal);
+                    float fShortest = 0.0f;
+                    RZpathGraphNode* pExpected = ScannedListSearch(goal, uwAttempts, fShortest);
+                    const std::vector<SearchFields> expected = Fields(nodes);
+                    clearGoalPlaces();
+                    RZPathFinder::ResetGraph();
+                    RZPathFinder::LinkSource(start, goal);
+                    RZpathGraphNode* pEnd = RZPathFinder::FindPathNodes(goal);
+                    const std::string strWhat =
+                        strFile + " attempts " + std::to_string(uwAttempts) + " pair " + std::to_string(iPair);
+                    EXPECT_EQ(pEnd, pExpected) << strWhat;
+                    EXPECT_EQ(RZPathFinder::GetShortestDistanceFound(), fShortest) << strWhat;
+                    EXPECT_TRUE(Fields(nodes) == expected) << strWhat;
+                }
+            }
 }
 }  // namespace

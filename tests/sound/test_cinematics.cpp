@@ -667,6 +667,8 @@ TEST_F(FilmTest, FramesLargerThanAFilmCanHaveAreRefusedBeforeDecoding)
         std::string strThrown;
         size_t largest = 0;
         const bool bWatched = tw_test::LargestAllocation([&] { strThrown = Thrown("huge.ogg"); }, largest);
+        if (!bWatched)
+            strThrown = Thrown("huge.ogg");
         if (c.bRefused)
         {
             EXPECT_EQ(strThrown, "Frame of " + strSize + " pixels is larger than a film can have (4096x4096).\n");

@@ -600,6 +600,12 @@ def graph_files():
     g.links[0]['configs'] = [0]
     g.node((0, 0, 0, 0))['links'].append(len(g.links))
     files['graph_bad_node_link.qdp'] = move(area, g.bytes())
+    g.node((0, 0, 0, 0))['links'].pop()
+    # Costs that are no length: below zero, and not a number.
+    g.links[1]['cost'] = -0.5
+    files['graph_bad_cost.qdp'] = move(area, g.bytes())
+    g.links[1]['cost'] = float('nan')
+    files['graph_bad_cost_nan.qdp'] = move(area, g.bytes())
     return files
 
 
