@@ -17,13 +17,16 @@ class RZSector;
 struct RZGraphicConfig;
 
 // Port: what the elements ask of the player-profile manager. The active
-// profile's graphic configuration; with no profile manager installed the
-// default configuration, whose switches are all on.
+// profile's graphic configuration and difficulty; with no profile manager
+// installed the default configuration, whose switches are all on, and
+// difficulty 1.
 class RZElementsPlayerProfileManager
 {
 public:
     virtual ~RZElementsPlayerProfileManager() = default;
     virtual const RZGraphicConfig& GetActiveGraphicConfig() const;
+    // 0 easy, 1 normal, 2 hard.
+    virtual uint32_t GetDifficulty() const { return 1; }
 
     static RZElementsPlayerProfileManager& GetInstance() { return mpManager != nullptr ? *mpManager : mNone; }
     static RZElementsPlayerProfileManager* mpManager;

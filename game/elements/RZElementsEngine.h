@@ -2,16 +2,27 @@
 // the level and sprite ports already answer (tick, player characters,
 // shadow colour, element references). The world engine installs itself in
 // mpEngine; until then there is no world: every character is selectable,
-// none is selected and the world's commands do nothing.
+// none is selected, there are no non-player characters, the switches are
+// off, every place is on floor 0 and the world's commands do nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "KWGeoPoint2D.h"
+#include "KWList.h"
+#include "RZDetectable.h"
 
+class RZElement;
 class RZElementActor;
+class RZElementActorHuman;
 class RZElementActorPC;
 class RZSequenceElement;
+
+// Crime kinds the world records.
+namespace RZCrimeKind
+{
+inline constexpr uint32_t kAssault = 0;
+}  // namespace RZCrimeKind
 
 class RZElementsEngine
 {
@@ -28,12 +39,40 @@ public:
     // Centres the view on a map point.
     virtual void CenterOn(const KWGeoPoint2D& /*point*/) {}
 
+    // The non-player characters of the world, in order.
+    virtual const KWList<RZElementActorHuman*>& GetNPCs() const { return mlistNoHumans; }
+    // The console's switches: player characters, or non-player characters, take no damage.
+    virtual bool IsInvulnerablePC() const { return false; }
+    virtual bool IsInvulnerableNPC() const { return false; }
+    // Set at mission start, cleared once a crime against a police soldier is recorded.
+    virtual bool IsPoliceTruce() const { return false; }
+    // The floor index of a map y in the current mission.
+    virtual uint32_t GetFloor(float /*fMapY*/) const { return 0; }
+    // Records a crime of a kind by the offender against the victim.
+    virtual void ReportCrime(RZElementActorHuman* /*pOffender*/, RZElementActorHuman* /*pVictim*/,
+                             uint32_t /*ulKind*/)
+    {
+    }
+    // Adds an element to the world (at the end of the element array for -1).
+    virtual void AddElement(RZElement* /*pElement*/, bool /*bScriptHandle*/, bool /*bElementArray*/,
+                            int32_t /*slIndex*/)
+    {
+    }
+    // Into, or out of, the detectable lists of every NPC whose MatchesFlags
+    // takes the mask's bits 1-4 and, for bit 0, of every player character.
+    virtual void AddDetectableForEverybody(RZElement* /*pElement*/, RZdetectableType /*type*/, uint16_t /*uwMask*/) {}
+    virtual void DeleteDetectableForEverybody(RZElement* /*pElement*/, RZdetectableType /*type*/,
+                                              uint16_t /*uwMask*/)
+    {
+    }
+
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
     static RZElementsEngine* mpEngine;
 
 private:
     static RZElementsEngine mNone;
+    static const KWList<RZElementActorHuman*> mlistNoHumans;
 };
 
 // Port: what the elements ask of the drag manager (RZDragManager). It

@@ -1,0 +1,211 @@
+// The abstract person under player characters, soldiers and civilians: a
+// character state with life points and inventory, an object in the hand, a
+// carrier and a carried body, five lists of what it perceives, the noise it
+// makes while it moves and a repulsive point that keeps others off it. The
+// operations live in four files: data model, tick, body points and save
+// section here (RZElementActorHuman.cpp), inventory and held objects
+// (RZElementActorHumanInventory.cpp), health, unconsciousness, death and
+// carrying (RZElementActorHumanHealth.cpp), and perception
+// (RZElementActorHumanPerception.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "KWGeo3D.h"
+#include "KWList.h"
+#include "RZDetectable.h"
+#include "RZElementActor.h"
+#include "RZNoise.h"
+#include "RZProfile.h"
+#include "RZRepulsive.h"
+
+class RZElementObject;
+class RZStateHuman;
+struct RZProfileHuman;
+
+// A remark an AI or a character says.
+using RZremark = uint32_t;
+
+class RZElementActorHuman : public RZElementActor
+{
+public:
+    // Repulsive forces: standing, lying, lying over a corpse.
+    static constexpr float kfStandingRadius = 10.0f;
+    static constexpr float kfStandingStrength = 15.0f;
+    static constexpr float kfLyingRadius = 12.0f;
+    static constexpr float kfLyingStrength = 17.0f;
+    static constexpr float kfCorpseRadius = 8.0f;
+    static constexpr float kfCorpseStrength = 11.0f;
+    // Ticks of the hurt flash.
+    static constexpr uint16_t kuwHurtFlash = 5;
+    // The element index that names no element in a detectable entry.
+    static constexpr uint16_t kuwNoElementIndex = 54321;
+
+    RZElementActorHuman(uint32_t ulType, bool bDisplayed);
+    ~RZElementActorHuman() override;
+
+    // ---- Virtual operations the human adds -----------------------------------
+    virtual bool IsAbleToHelp() { return false; }
+    virtual int32_t GetMaxLifePoints() const { return 100; }
+    virtual int32_t GetFightingAbility() { return 0; }
+    virtual int32_t GetShootingAbility() { return 0; }
+    virtual void AddExperience(RZtypeSkillHuman, int32_t) {}
+    virtual void AddSkill(RZtypeSkillHuman, int32_t) {}
+    virtual void SetSkill(RZtypeSkillHuman, int32_t) {}
+    virtual bool IsVIP();
+    virtual void Hurt(uint32_t ulLife, uint32_t ulStun, RZElementActorHuman* pAttacker, RZElementObject* pWeapon);
+    virtual void Heal(uint32_t ulLife, uint32_t ulStun, RZElement* pSource);
+    virtual void AddInventoryObject(RZElementObject* pObject, bool bUnused);
+    virtual void RemoveInventoryObject(RZElementObject* pObject, bool bUnused);
+    virtual void RemoveInventoryObject(uint32_t ulIndex, bool bUnused);
+    virtual bool CanTakeObject(RZElementObject*) { return true; }
+    virtual void SayRemark(RZremark, uint16_t) {}
+    virtual uint32_t GetCamp() const = 0;
+    virtual bool IsInLineFormation() { return false; }
+    virtual RZElementActorHuman* GetLeftCombatNeighbour() { return nullptr; }
+    virtual RZElementActorHuman* GetRightCombatNeighbour() { return nullptr; }
+    virtual void SetLeftCombatNeighbour(RZElementActorHuman*) {}
+    virtual void SetRightCombatNeighbour(RZElementActorHuman*) {}
+    virtual void UpdateLeftCombatNeighbour(RZElementActorHuman*) {}
+    virtual void UpdateRightCombatNeighbour(RZElementActorHuman*) {}
+    virtual int32_t GetBloodAlcohol() { return 0; }
+    virtual void SendBeforeDoorToFight(RZLocation, int32_t, uint32_t, RZElementActorHuman*) {}
+    virtual void SayOuch() {}
+    virtual void CheckIfVisibleEnemyTookWeaponIntoHand() {}
+    // What perception reports; a plain human does nothing with it.
+    virtual void HandleDetectedDetectable(RZDetectable*) {}
+    virtual void HandleLostDetectable(RZDetectable*) {}
+    virtual void HandleHearedEnemy(RZElementActorHuman*) {}
+    virtual void HandleNotHearedEnemy(RZElementActorHuman*) {}
+    virtual bool CanBeKilledInSelfDefence() { return false; }
+    virtual bool IsAbleToFight() { return false; }
+    virtual bool MatchesFlags(uint16_t uwMask) = 0;
+
+    // ---- Hooks the non-player characters and the player character fill ------
+    // They answer as a plain human: no brain, no legal status, no escort.
+    virtual uint32_t GetAIState() const { return 1; }
+    virtual uint32_t GetAISubstate() const { return 0; }
+    virtual bool IsAIScriptLocked() const { return false; }
+    // The brain's stimulus "EVENT-FITAGAIN" on waking.
+    virtual void ThinkFitAgain() {}
+    // A remark through the brain (a soldier that kills says remark 2).
+    virtual void AISay(RZremark, uint16_t, int32_t) {}
+    virtual uint32_t GetLegalStatus() const { return 0; }
+    virtual bool IsCop() const { return false; }
+    // The human escorting this civilian, or null.
+    virtual RZElementActorHuman* GetEscorter() const { return nullptr; }
+    // A player character perceives this soldier: its attitude detection.
+    virtual void DetectAttitude(RZElementActorHuman*) {}
+    // A player character's friends comment on its passing out or death.
+    virtual void FriendsGiveComments(bool) {}
+
+    // ---- Element and actor operations ------------------------------------------
+    bool Serialize(KWFile& file) override;
+    bool Hourglass() override;
+    void ComputeDetectionPoint(KWGeoPoint3D& point) const override;
+    bool IsDead() const override;
+    void Kill(RZElement* pKiller, RZElementObject* pWeapon) override;
+    void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>& lines,
+                             RZSpriteElement* pActor) override;
+    void ChangeLayerAndSector(uint16_t uwLayer, RZSectorMotionArea* pArea) override;
+
+    // ---- Ports of the level and the sprites ----------------------------------
+    bool IsKnockedOut() const override;
+    RZSpriteElement* GetCarrier() const override;
+    RZLevelElement* GetCarried() const override;
+    const void* GetInventoryObject(const RZLevelProfileObject* pProfile) const override;
+    // Others pass through this human while its anti-collision is off.
+    bool IsBlockingDoor() const override { return mbAnticollisionDisabled; }
+
+    // ---- State questions ---------------------------------------------------------
+    bool IsTied() const;
+    bool IsHandcuffed() const;
+    bool IsCrossingWindow() const;
+    bool IsOutOfOrder() const;
+    bool IsUnconscious() const;
+    RZSectorMotionArea* GetBuilding() const;
+    bool IsInsideBuilding() const;
+    const RZProfileHuman* GetProfile() const;
+
+    // ---- Body points ---------------------------------------------------------------
+    void ComputeEyesPoint(KWGeoPoint3D& point, RZposture posture) const;
+    void ComputeBeltPoint(KWGeoPoint3D& point) const;
+    void ComputeFeetPoint(KWGeoPoint3D& point) const;
+    // A height of 0 or more is added to the foot height; a negative one takes the posture's.
+    void ComputeHandPoint(KWGeoPoint3D& point, float fHeight) const;
+    void ComputeHandPoint(KWGeoPoint3D& point, int32_t slDirection, RZanimation animation,
+                          RZposture posture) const;
+
+    // ---- Inventory and held objects (RZElementActorHumanInventory.cpp) --------------
+    bool HasInventoryObject(RZElementObject* pObject) const;
+    RZElementObject* GetInventoryObject(uint32_t ulIndex) const;
+    RZElementObject* GetInventoryObject(const RZProfileObject* pProfile) const;
+    uint32_t GetNumberOfInventoryObjects() const;
+    // Flag bit 0: a gun only with rounds, or with ammunition of its kind carried.
+    RZElementObject* SearchInventoryObject(RZtypeObject type, RZsubtypeObject subtype, uint32_t ulFlags) const;
+    void TakeObject(RZElementObject* pObject);
+    void HoldObject(RZElementObject* pObject);
+    void UnholdObject(RZElementObject* pObject);
+    void InstantlyHideWeapon();
+    void SynchronizeWeapon();
+    void DecrementObjectQuantity(RZElementObject* pObject, uint32_t ulCount);
+    void PutObject(RZElementObject* pObject);
+    void DropObject(RZElementObject* pObject);
+    void DropWeapon();
+    void DropAllObjects();
+    // 0, 2 (a gun) or 4 (a club) as the observer sees the hand.
+    uint32_t GetVisibleWeaponType(RZElementActorHuman* pObserver) const;
+
+    // ---- Health, unconsciousness, death, carrying (RZElementActorHumanHealth.cpp) ----
+    void AddUnconsciousness(int32_t slDelta, RZElement* pSource);
+    void UpdateUnconsciousness(uint32_t ulValue, RZElement* pSource, bool bUnused);
+    void ApplyDominoEffect(RZElementActorHuman* pAttacker);
+    void SetCarrier(RZElementActorHuman* pCarrier);
+    void DropCarried(int32_t slUnused, bool bImmediate);
+    void DisableAnticollisionIffBlockingDoor();
+    void ForecastDestinationForIA(RZLocation& location, int32_t& slDirection);
+
+    // ---- Perception (RZElementActorHumanPerception.cpp) ----------------------------
+    void AddDetectable(RZElement* pElement, RZdetectableType type);
+    bool FindDetectable(RZElement* pElement, RZdetectableType type);
+    bool DeleteDetectable(RZElement* pElement, RZdetectableType type);
+    void SetAllEnemiesNotSeen();
+    RZElement* GetEnemy(uint32_t ulIndex);
+    bool IsEnemySeen(uint32_t ulIndex);
+    void UpdateDetection(bool bForce);
+    float ComputeSubjectiveVisibility(RZDetectable* pEntry);
+    float ComputeGeometricalVisibility(KWGeoPoint3D& target, float fFactor, bool bAllAround);
+    // Asked of the perceived human.
+    float GetDiscretionRangeFactor(bool bAlreadySeen);
+    void InitViewRange();
+    float ComputeDeafness();
+    bool CanHear(RZElementActorHuman* pOther, float fDeafness);
+    bool CanHear(RZnoise* pNoise);
+    void RefreshProducedNoise();
+    bool IsDetecting180Degrees(RZElementActorHuman* pHuman);
+    bool IsDetecting360Degrees(RZElementActorHuman* pHuman);
+    bool IsDetecting360Degrees(RZElementObject* pObject);
+
+    // ---- State (the fields, in their order) --------------------------------
+    RZnoise mProducedNoise;
+    bool mbInvisible = false;
+    bool mbDetectableForEverybody = false;
+    KWList<RZDetectable> mlDetectables[RZDetectableKind::kLists];
+    RZStateHuman* mpStateHuman = nullptr;  // owned only when mbOwnsState
+    RZElementActorHuman* mpCarrier = nullptr;
+    RZElementActorHuman* mpCarried = nullptr;
+    RZElementObject* mpHeldObject = nullptr;
+    RZRepulsivePoint mRepulsivePoint;
+    bool mbIntersectsCorpse = false;
+    uint16_t muwHurtFlash = 0;
+    uint32_t mulPerceiving = 1;
+    float mfViewRange = 0.0f;
+    // A state that the element's creation made for it (soldiers, civilians)
+    // goes with the element; a player character's belongs to the campaign.
+    bool mbOwnsState = false;
+};
+
+// An element reference as a u16 index into the world's element array,
+// 54321 for none (an element the array no longer holds is written as none).
+// Reading an index not below the element count is reported and refused.
+bool RZSerializeElementIndex(KWFile& file, RZElement*& pElement);

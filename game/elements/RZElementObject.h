@@ -1,0 +1,73 @@
+// Every portable thing of the world: weapons, ammunition, clubs,
+// throwables, keys, evidence and upgrades. An object lies in the world, sits
+// in a human's inventory, is held in a hand (drawn with the sprite made for
+// the holder's body) or flies after a throw.
+#pragma once
+
+#include <cstdint>
+
+#include "RZElement.h"
+#include "RZLocation.h"
+#include "RZRepulsive.h"
+
+class RZElementActorHuman;
+struct RZProfileObject;
+
+class RZElementObject : public RZElement, public RZLevelObject
+{
+public:
+    static constexpr uint32_t kulSprites = 9;
+    // The index of the lit grenade's sprite, and of the first held one.
+    static constexpr uint32_t kulLitGrenadeSprite = 1;
+    static constexpr uint32_t kulFirstHeldSprite = 2;
+    // The type keywords of the holders' bodies, in the order of the held sprites.
+    static const char* const kapszHolderKinds[kulSprites - kulFirstHeldSprite];
+
+    RZElementObject(uint32_t ulType, bool bDisplayed);
+    ~RZElementObject() override;
+
+    // The profile, its sprites and, with a world, its place in it: lying on
+    // the map (detectable with the mask when not 0) or in the holder's
+    // inventory.
+    void Create(const RZProfileObject* pProfile, RZElementActorHuman* pHolder, bool bWorld, uint16_t uwMask);
+    // Into a hand (the sprite for the holder's body) or out of it (the lit
+    // grenade's sprite or the lying one).
+    void SetHolder(RZElementActorHuman* pHolder, bool bLitGrenade);
+    // A human reports that it perceives the object.
+    void Detect(RZElementActorHuman* pHuman);
+    bool IsPointOverObject(const KWGeoPoint2D& point) const;
+
+    // ---- Element ------------------------------------------------------------
+    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
+    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
+    void MouseFocus(RZfocus, RZElementActorPC*) override {}
+    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool Hourglass() override;
+    void InitializeFromProtoStream(KWFile&) override {}
+    bool Instruct(RZSequenceElement* pElement) override;
+    void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>& lines,
+                             RZSpriteElement* pActor) override;
+
+    // ---- Level ---------------------------------------------------------------
+    const RZLocation& GetStoredLocation() const override { return mLocationThrow; }
+
+    // ---- State (the fields, in their order) --------------------------------
+    const RZProfileObject* mpProfile = nullptr;  // not owned
+    uint32_t mulSpriteIndex = 0;
+    RZSprite* mapSprites[kulSprites] = {};  // owned; the current one is the element's sprite
+    uint32_t mulQuantity = 0;
+    uint32_t mulFuse = 0;
+    uint32_t mulSeizeMark = 0;
+    uint32_t mulSeizeFlag = 0;
+    RZRepulsivePoint mRepulsivePoint;
+    RZElementActorHuman* mpOwner = nullptr;   // not owned
+    RZElementActorHuman* mpHolder = nullptr;  // not owned
+    RZElementActorHuman* mpThrower = nullptr;  // not owned
+    RZLocation mLocationThrow;
+    bool mbVanishOnDrop = false;
+    RZElementActorHuman* mpDetector = nullptr;  // not owned
+    uint32_t mulDetectionTicks = 0;
+
+private:
+    void UseSprite(uint32_t ulIndex);
+};

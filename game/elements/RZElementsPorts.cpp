@@ -1,0 +1,13 @@
+// The empty answers of the ports this library declares.
+#include "RZElementsArtificialIntelligence.h"
+#include "RZElementsCampaign.h"
+#include "RZElementsEngine.h"
+
+RZElementsArtificialIntelligence* RZElementsArtificialIntelligence::mpAI = nullptr;
+RZElementsArtificialIntelligence RZElementsArtificialIntelligence::mNone;
+bool RZElementsArtificialIntelligence::mbGoldenEyeMode = false;
+
+RZElementsCampaign* RZElementsCampaign::mpCampaign = nullptr;
+RZElementsCampaign RZElementsCampaign::mNone;
+
+const KWList<RZElementActorHuman*> RZElementsEngine::mlistNoHumans;
