@@ -167,6 +167,13 @@ TEST_F(State, AHumansRecordNamesACivilianProfileOrNone)
     EXPECT_EQ(state.mwstrName, L"Bob");
     EXPECT_EQ(state.maslSkills[0], 5);
     EXPECT_EQ(Write(state), strFixture);
+    RZStateHuman longName;
+    EXPECT_FALSE(Read(longName, tw_test::ReadFile("state_long_name.bin")));
+    EXPECT_NE(mstrReport.find("Serialize failed reason is"), std::string::npos);
+    RZStateHuman cut;
+    ASSERT_TRUE(Read(cut, tw_test::ReadFile("state_zero_unit.bin"))) << mstrReport;
+    EXPECT_EQ(cut.mwstrName, L"Al");
+    EXPECT_EQ(cut.mslLifePoints, 55);
     RZStateHuman none;
     ASSERT_TRUE(Read(none, tw_test::ReadFile("state_none.bin")));
     EXPECT_EQ(none.mpProfile, nullptr);
