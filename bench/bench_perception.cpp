@@ -126,16 +126,19 @@ struct Cast
             place(*mvecTargets.back());
             mvecTargets.back()->GetSprite()->mulCurrentAnimation = 1;
         }
-        for (auto& pSeer : mvecHumans)
-        {
-            for (auto& pOther : mvecHumans)
-                if (pOther->IsPC() != pSeer->IsPC())
-                    pSeer->AddDetectable(pOther.get(), 0);
-            for (auto& pObject : mvecObjects)
+        // As the world registers them: each element in turn with every
+        // human that is to perceive it, so that one list's entries lie
+        // apart in memory.
+        for (auto& pSeen : mvecHumans)
+            for (auto& pSeer : mvecHumans)
+                if (pSeen->IsPC() != pSeer->IsPC())
+                    pSeer->AddDetectable(pSeen.get(), 0);
+        for (auto& pObject : mvecObjects)
+            for (auto& pSeer : mvecHumans)
                 pSeer->AddDetectable(pObject.get(), 2);
-            for (auto& pTarget : mvecTargets)
+        for (auto& pTarget : mvecTargets)
+            for (auto& pSeer : mvecHumans)
                 pSeer->AddDetectable(pTarget.get(), 3);
-        }
         // A few ticks let the sightings settle; the probe then takes the
         // lines of the next tick, which the update must agree with.
         for (int i = 0; i < 10; ++i)

@@ -43,14 +43,16 @@ bool OnCornice(const RZSector* pSector)
 }
 
 // What does not change from one entry to the next while a human scans its
-// lists: its eye, facing, range, near radius, ledge and the grid.
+// lists: its eye, facing, range, near radius, ledge, the grid, and whether
+// the police truce blinds it to camp 1.
 struct Seer
 {
     RZPerception::RZsightTest mTest;
     float mfViewRange = 0.0f;
     const RZFastFindGrid* mpGrid = nullptr;
+    bool mbTruceBlind = false;
 
-    explicit Seer(const RZElementActorHuman& human)
+    explicit Seer(RZElementActorHuman& human)
     {
         human.ComputeEyesPoint(mTest.mEye, RZPosture::kCurrent);
         mTest.mFacing = human.GetDirectionVector();
@@ -58,6 +60,8 @@ struct Seer
         mTest.mbOnCornice = OnCornice(human.GetSprite()->mpSector);
         mfViewRange = human.mfViewRange;
         mpGrid = human.mpFastFindGrid;
+        mbTruceBlind = (human.mulType & 31) == RZElementType::kSoldier && RZElementsEngine::Get().IsPoliceTruce() &&
+                       human.IsCop();
     }
 
     // Without a level nothing stands in the way.
@@ -94,10 +98,10 @@ float SubjectiveVisibility(RZElementActorHuman& self, const Seer& seer, RZDetect
             if (pTarget == nullptr || pTarget->mbInvisible)
                 return 0.0f;
             // Under the truce a police soldier does not see a gangster of camp 1.
-            if (RZElementsEngine::Get().IsPoliceTruce() && self.IsSoldier() && self.IsCop() && pTarget->IsPC() &&
-                pTarget->GetCamp() == 1)
+            if (seer.mbTruceBlind && pTarget->IsPC() && pTarget->GetCamp() == 1)
                 return 0.0f;
-            const bool bAllAround = pTarget->IsCivilian() && pTarget->GetEscorter() == &self;
+            const bool bAllAround =
+                (pTarget->mulType & 31) == RZElementType::kCivilian && pTarget->GetEscorter() == &self;
             KWGeoPoint3D point;
             pTarget->ComputeDetectionPoint(point);
             const float fV = seer.Visibility(point, pTarget->GetDiscretionRangeFactor(entry.mbSeen), bAllAround);
@@ -244,15 +248,19 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
                 continue;
             }
             ++sl;
-            if (!pElement->mbActive || IsInHand(pElement))
+            if (!pElement->mbActive)
                 continue;
+            // The box first: most entries end there, before the object's
+            // holder is looked up.
             if (entry.muwCounter == 0)
             {
-                const KWGeoPoint2D there = pElement->GetPositionGround();
+                const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
                 if (there.x < ground.x - fReachX || there.x > ground.x + fReachX || there.y < ground.y - fReachY ||
                     there.y > ground.y + fReachY)
                     continue;
             }
+            if (IsInHand(pElement))
+                continue;
             const float fV = SubjectiveVisibility(*this, seer, entry);
             if (fV > 0.0f)
             {
@@ -298,14 +306,24 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
 
     CheckIfVisibleEnemyTookWeaponIntoHand();
 
+    // CanHear for every hostile human, the listener's own part taken once;
+    // an invisible one goes unheard, as it is held here as hostile.
     KWList<RZDetectable>& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
     const float fDeafness = ComputeDeafness();
+    const bool bDeaf = IsDead() || IsUnconscious();
+    const RZElementsEngine& engine = RZElementsEngine::Get();
+    const uint32_t ulFloor = bDeaf ? 0 : engine.GetFloor(mpSprite->GetPositionMap().y);
+    const KWGeoPoint3D own(mpSprite->GetPosition3D());
     bool bHeard = false, bNotHeard = false;
     for (int32_t sl = 0; sl < enemies.Size(); ++sl)
     {
         RZDetectable& entry = enemies[sl];
-        RZElementActorHuman* pOther = AsHuman(entry.mpElement);
-        const bool bNow = pOther != nullptr && CanHear(pOther, fDeafness);
+        RZElementActorHuman* pOther = bDeaf ? nullptr : AsHuman(entry.mpElement);
+        const bool bNow =
+            pOther != nullptr && !pOther->mbInvisible &&
+            RZPerception::HearsHuman(own, pOther->GetSprite()->GetPosition3D(),
+                                     static_cast<float>(pOther->mProducedNoise.muwRadius) - fDeafness) &&
+            engine.GetFloor(pOther->mProducedNoise.mLocation.y) == ulFloor;
         if (bNow && !entry.mbHeard)
         {
             entry.mbHeard = true;
