@@ -83,12 +83,14 @@ struct VMActivationRecord
 {
     VMArray mParameters;
     uint32_t mulReturnValue = 0;
-    uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
+    // Apart from mslLocalSize: a call stores the two sizes one by one, and
+    // one load of both straight after would wait for the stores to retire.
+    int32_t mslTemporarySize = 0;
     // The locals, then the temporaries, in one buffer: translated code
     // reaches both from one base.
     VMArray mFrame;
     int32_t mslLocalSize = 0;
-    int32_t mslTemporarySize = 0;
+    uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
     // The translated forms this record ran when it called, taken up again
     // on the return unless a native ran in between.
     const VMOp* mpResumeOps = nullptr;
