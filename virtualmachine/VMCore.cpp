@@ -823,8 +823,8 @@ bool VMCore::Run()
         pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault);  \
     } while (0)
 #define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
-    // Each handler with symbols has its checked entry, then its fast entry,
-    // which falls into the shared work.
+    // Each handler with symbols has its checked entry, its record entry
+    // and then its fast entry, which falls into the shared work.
 #define VM_OP0(name) \
     C_##name:        \
     R_##name:        \
@@ -1137,7 +1137,8 @@ VM_FLOATTEST2(Affect2FloatEq, b == c)
 
     // Fused pairs: an integer comparison and the branch on its result, an
     // addition and the jump after it, and additions followed by either.
-    // They run only where every quad was translated with resolved operands.
+    // They run only where every quad was translated with resolved operands;
+    // the R twins where all those operands lie in the record.
 #define VM_COMPARE_BRANCH_AS(label, fetch, op, test, fallthrough) \
     label:                                                           \
     {                                                                \
