@@ -493,5 +493,10 @@ TEST_F(TranslationTest, RecordLoopsMeetMemberOperands)
         machine.PushParameter(reinterpret_cast<const uint8_t*>(&slTurns), 4);
         ASSERT_TRUE(machine.Call("F")) << strCase;
         EXPECT_EQ(machine.Result(), 45) << strCase;
+        // Stepped, against the reference after every op.
+        bool bFinished = false;
+        RunBoth(machine, "F", slTurns, bFinished);
+        EXPECT_TRUE(bFinished) << strCase;
+        EXPECT_EQ(machine.Result(), 45) << strCase;
     }
 }
