@@ -113,15 +113,22 @@ uint8_t* VMCore::GetSymbolValuePtr(uint16_t& uwReference)
 {
     const int32_t slOffset = uwReference & 0x3FFF;
     VMActivationRecord* pRecord = mStack.GetCurrentActivationRecord();
-    VMArray* pArea = nullptr;
+    uint8_t* pBase = nullptr;
+    int32_t slSize = 0;
     switch (uwReference & 0xC000)
     {
-    case kAreaStatic: pArea = &mStaticArea; break;
-    case kAreaMember: pArea = &mHeap; break;
-    case kAreaLocal: pArea = pRecord ? &pRecord->mLocals : nullptr; break;
-    default: pArea = pRecord ? &pRecord->mTemporaries : nullptr; break;
+    case kAreaStatic: pBase = mStaticArea.Data(), slSize = mStaticArea.Size(); break;
+    case kAreaMember: pBase = mHeap.Data(), slSize = mHeap.Size(); break;
+    case kAreaLocal:
+        if (pRecord)
+            pBase = pRecord->Locals(), slSize = pRecord->mslLocalSize;
+        break;
+    default:
+        if (pRecord)
+            pBase = pRecord->Temporaries(), slSize = pRecord->mslTemporarySize;
+        break;
     }
-    return pArea && slOffset <= pArea->Size() - 4 ? pArea->GetPtr(slOffset) : nullptr;
+    return pBase && slOffset <= slSize - 4 ? pBase + slOffset : nullptr;
 }
 
 bool VMCore::NewClass(const std::string& strName)
@@ -239,6 +246,9 @@ constexpr int32_t kAreaCap = 0x4003;
 constexpr uint32_t kShapeUnknown = 0xFFFFFFFFu;  // no path reaches the quad
 constexpr uint32_t kShapeMixed = 0xFFFFFFFEu;    // paths bring differing sizes
 inline int32_t CapArea(int32_t slSize) { return std::clamp(slSize, 0, kAreaCap); }
+// A translated operand's area when it lies in the record: its offset is
+// then from the start of the locals, which the temporaries follow.
+constexpr uint8_t kAreaFrame = 4;
 inline uint32_t Shape(int32_t slLocals, int32_t slTemporaries)
 {
     return uint32_t(CapArea(slLocals)) << 16 | uint32_t(CapArea(slTemporaries));
@@ -268,7 +278,12 @@ enum Handler : uint16_t
     kHNativeCallGet,
     kHNativeParamThenCall,
     kHNativeParamThenCallGet,
-    kHCount
+    // Twins of the plain ops and of the fused ones from kHAddGoto up to
+    // kHStep, for ops whose every operand lies in the record: they take
+    // each from the record's one base.
+    kHRecord,
+    kHRecordFused = kHRecord + 48,
+    kHCount = kHRecordFused + (kHStep - kHAddGoto)
 };
 
 inline uint16_t U16(const VMQuad& quad, int i)
@@ -382,6 +397,8 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
     // The handler of each fast op, by kind: identical handlers may share an
     // address, kinds never do.
     std::vector<uint16_t> vectorKind(size_t(ulCount) + 1, kHUnexpected);
+    // Fast ops whose every operand lies in the record.
+    std::vector<bool> vectorRecord(size_t(ulCount) + 4, false);
 
     for (uint32_t ul = 0; ul <= ulCount; ++ul)
     {
@@ -463,7 +480,18 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
                 op.mulWord = uwSymbol;
                 break;
             }
+            // A temporary's place in the record is known where the locals'
+            // size is exact.
+            const uint32_t ulArea = uwSymbol >> 14;
+            if (ulArea == 2 || (ulArea == 3 && aslSize[2] < kAreaCap))
+            {
+                op.mauwSymbol[i] = uint16_t((ulArea == 3 ? aslSize[2] : 0) + (uwSymbol & 0x3FFFu));
+                op.maubArea[i] = kAreaFrame;
+            }
         }
+        if (vectorKind[ul] != kHSymbolFault)
+            vectorRecord[ul] = std::all_of(op.maubArea, op.maubArea + slSymbols,
+                                           [](uint8_t ubArea) { return ubArea == kAreaFrame; });
         vectorFast[ul] = op;
     }
 
@@ -536,6 +564,28 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
             fuse(ul, kHNativeParamThenCall, uint8_t(1 + nextOp.mubQuads));
         else if (is(ul, VMCore::kNativeParam) && is(ul + 1, kHNativeCallGet))
             fuse(ul, kHNativeParamThenCallGet, uint8_t(1 + nextOp.mubQuads));
+
+        // The record twin, where every op this one does the work of has
+        // all its operands in the record.
+        const uint16_t uwKind = vectorKind[ul];
+        bool bTwin = vectorRecord[ul];
+        if (uwKind < VMCore::kOpcodeCount)
+            bTwin = bTwin && SymbolCount(uint8_t(uwKind)) > 0;
+        else if (uwKind >= kHAddGoto && uwKind < kHStep)
+        {
+            if (uwKind >= kHCompareBranchThenAddAddGoto && uwKind < kHCompareBranchThenAddAddGoto + 12)
+                bTwin = bTwin && vectorRecord[ul + 2] && vectorRecord[ul + 3];
+            else if (uwKind >= kHAddAddThenCompareBranch && uwKind < kHAddAddThenCompareBranch + 12)
+                bTwin = bTwin && vectorRecord[ul + 1] && vectorRecord[ul + 2];
+            else if (uwKind == kHAddThenAddGoto ||
+                     (uwKind >= kHAddThenCompareBranch && uwKind < kHAddThenCompareBranch + 12))
+                bTwin = bTwin && vectorRecord[ul + 1];
+        }
+        else
+            bTwin = false;
+        if (bTwin)
+            op.mpHandler = ppHandlers[uwKind < VMCore::kOpcodeCount ? kHRecord + uwKind
+                                                                   : kHRecordFused + (uwKind - kHAddGoto)];
     }
 
     vectorFast.insert(vectorFast.end(), vectorFaults.begin(), vectorFaults.end());
@@ -546,7 +596,11 @@ void Translate(VMProgram& program, const ClassInformations& info, const void* co
     {
         const uint16_t uwKind = vectorKind[ul];
         if (uwKind >= kHCompareBranchThenAddAddGoto && uwKind < kHCompareBranchThenAddAddGoto + 12)
-            vectorStepped[ul].mpHandler = ppHandlers[kHCompareBranch + (uwKind - kHCompareBranchThenAddAddGoto)];
+        {
+            const uint16_t uwAlone = uint16_t(kHCompareBranch + (uwKind - kHCompareBranchThenAddAddGoto));
+            const bool bTwin = vectorFast[ul].mpHandler == ppHandlers[kHRecordFused + (uwKind - kHAddGoto)];
+            vectorStepped[ul].mpHandler = ppHandlers[bTwin ? kHRecordFused + (uwAlone - kHAddGoto) : uwAlone];
+        }
         // A native may leave the run to go on elsewhere, past quads these
         // ops would have counted.
         if (uwKind == kHNativeCallGet || uwKind == kHNativeParamThenCall || uwKind == kHNativeParamThenCallGet)
@@ -623,19 +677,33 @@ bool VMCore::Run()
 #define VM_ADD_COMPARE_ADDRESS(name, op) &&ACB_##name##_Z, &&ACB_##name##_NZ,
 #define VM_COMPARE_ADD_ADDRESS(name, op) &&CBA_##name##_Z, &&CBA_##name##_NZ,
 #define VM_ADD_ADD_COMPARE_ADDRESS(name, op) &&AACB_##name##_Z, &&AACB_##name##_NZ,
+#define VM_RECORD_ADDRESS(name) &&R_##name,
+#define VM_RECORD_COMPARE_ADDRESS(name, op) &&RCB_##name##_Z, &&RCB_##name##_NZ,
+#define VM_RECORD_ADD_COMPARE_ADDRESS(name, op) &&RACB_##name##_Z, &&RACB_##name##_NZ,
+#define VM_RECORD_COMPARE_ADD_ADDRESS(name, op) &&RCBA_##name##_Z, &&RCBA_##name##_NZ,
+#define VM_RECORD_ADD_ADD_COMPARE_ADDRESS(name, op) &&RAACB_##name##_Z, &&RAACB_##name##_NZ,
     static const void* const kHandlers[kHCount] = {
         VM_OPCODES(VM_FAST_ADDRESS) &&Unexpected, &&SymbolFaultOp, &&JumpFaultOp,
         VM_OPCODES(VM_CHECKED_ADDRESS) &&AddGoto, VM_COMPARES(VM_COMPARE_ADDRESS)
         VM_COMPARES(VM_ADD_COMPARE_ADDRESS) &&AddThenAddGoto, VM_COMPARES(VM_COMPARE_ADD_ADDRESS)
         VM_COMPARES(VM_ADD_ADD_COMPARE_ADDRESS) &&Step, &&C_Call, &&ParamThenCall,
-        &&NativeCallGet, &&NativeParamThenCall, &&NativeParamThenCallGet};
+        &&NativeCallGet, &&NativeParamThenCall, &&NativeParamThenCallGet,
+        VM_OPCODES(VM_RECORD_ADDRESS) &&RAddGoto, VM_COMPARES(VM_RECORD_COMPARE_ADDRESS)
+        VM_COMPARES(VM_RECORD_ADD_COMPARE_ADDRESS) &&RAddThenAddGoto, VM_COMPARES(VM_RECORD_COMPARE_ADD_ADDRESS)
+        VM_COMPARES(VM_RECORD_ADD_ADD_COMPARE_ADDRESS)};
 #undef VM_COMPARE_ADD_ADDRESS
 #undef VM_ADD_ADD_COMPARE_ADDRESS
+#undef VM_RECORD_ADDRESS
+#undef VM_RECORD_COMPARE_ADDRESS
+#undef VM_RECORD_ADD_COMPARE_ADDRESS
+#undef VM_RECORD_COMPARE_ADD_ADDRESS
+#undef VM_RECORD_ADD_ADD_COMPARE_ADDRESS
 #undef VM_FAST_ADDRESS
 #undef VM_CHECKED_ADDRESS
 #undef VM_COMPARE_ADDRESS
 #undef VM_ADD_COMPARE_ADDRESS
     static_assert(kOpcodeCount == 48);
+    static_assert(sizeof(kHandlers) / sizeof(kHandlers[0]) == kHCount);
 
     // What a faulted run gives back, so that the host's next call starts clean.
     int32_t slEntryDepth = mStack.GetDepth();
@@ -673,7 +741,8 @@ bool VMCore::Run()
     VMActivationRecord* pNativeCaller = nullptr;  // the record that called a native
     // Each area's base less its symbols' area bits, so that base plus
     // symbol is the value's address.
-    uintptr_t auBias[4];
+    uintptr_t auBias[kAreaFrame + 1];
+    uint8_t* pFrame = nullptr;  // the record's locals, then its temporaries
     int32_t aslLimit[4];  // last offset at which a 4-byte value fits
     uint64_t ullOps = 0;
     uint32_t ulFault = 0;
@@ -688,10 +757,12 @@ bool VMCore::Run()
     do                                                                        \
     {                                                                         \
         pRecord = mStack.GetCurrentActivationRecord();                        \
-        auBias[2] = uintptr_t(pRecord->mLocals.Data()) - kAreaLocal;          \
-        aslLimit[2] = pRecord->mLocals.Size() - 4;                            \
-        auBias[3] = uintptr_t(pRecord->mTemporaries.Data()) - kAreaTemporary; \
-        aslLimit[3] = pRecord->mTemporaries.Size() - 4;                       \
+        pFrame = pRecord->mFrame.Data();                                      \
+        auBias[2] = uintptr_t(pFrame) - kAreaLocal;                           \
+        aslLimit[2] = pRecord->mslLocalSize - 4;                              \
+        auBias[3] = uintptr_t(pRecord->Temporaries()) - kAreaTemporary;       \
+        aslLimit[3] = pRecord->mslTemporarySize - 4;                          \
+        auBias[kAreaFrame] = uintptr_t(pFrame);                               \
     } while (0)
 #define VM_AREAS()                                                            \
     do                                                                        \
@@ -712,7 +783,7 @@ bool VMCore::Run()
     {                                                                                                               \
         const uint32_t ulShape_ = pProgram->mvectorShape[ulAt];                                                     \
         const bool bFast_ = bAreasMatch && (ulShape_ == kShapeMixed ||                                              \
-                                            ulShape_ == Shape(pRecord->mLocals.Size(), pRecord->mTemporaries.Size())); \
+                                            ulShape_ == Shape(pRecord->mslLocalSize, pRecord->mslTemporarySize)); \
         pRealOps = pProgram->mavectorForms[!bFast_ ? VMProgram::kChecked : bCounted ? VMProgram::kFastStepped         \
                                                                                     : VMProgram::kFast].data();      \
         pOps = bCounted ? pProgram->mavectorForms[bFast_ ? VMProgram::kFastCounted : VMProgram::kCheckedCounted].data() \
@@ -739,6 +810,8 @@ bool VMCore::Run()
         const uint32_t ulSymbol_ = pOp->mauwSymbol[i];                           \
         pDest = reinterpret_cast<uint8_t*>(auBias[pOp->maubArea[i]] + ulSymbol_); \
     } while (0)
+    // An operand of a record twin: an offset from the locals' start.
+#define VM_FRAME(pDest, i) pDest = pFrame + pOp->mauwSymbol[i]
     // The checked form decodes the quad as stored and tests the offset.
 #define VM_CHECK(pDest, ubShift)                                              \
     do                                                                        \
@@ -750,15 +823,19 @@ bool VMCore::Run()
         pDest = reinterpret_cast<uint8_t*>(auBias[ulFault >> 14] + ulFault);  \
     } while (0)
 #define VM_DECODE() std::memcpy(&ullOps, pCode[pOp - pOps].mubOperand, 8)
-    // Each handler with symbols has its checked entry, then its fast entry,
-    // which falls into the shared work.
+    // Each handler with symbols has its checked entry, its record entry
+    // and then its fast entry, which falls into the shared work.
 #define VM_OP0(name) \
     C_##name:        \
+    R_##name:        \
     F_##name:
 #define VM_OP1(name)     \
     C_##name:            \
     VM_DECODE();         \
     VM_CHECK(pA, 0);     \
+    goto B_##name;       \
+    R_##name:            \
+    VM_FRAME(pA, 0);     \
     goto B_##name;       \
     F_##name:            \
     VM_FAST(pA, 0);      \
@@ -768,6 +845,10 @@ bool VMCore::Run()
     VM_DECODE();         \
     VM_CHECK(pA, 0);     \
     VM_CHECK(pB, 16);    \
+    goto B_##name;       \
+    R_##name:            \
+    VM_FRAME(pA, 0);     \
+    VM_FRAME(pB, 1);     \
     goto B_##name;       \
     F_##name:            \
     VM_FAST(pA, 0);      \
@@ -779,6 +860,11 @@ bool VMCore::Run()
     VM_CHECK(pA, 0);     \
     VM_CHECK(pB, 16);    \
     VM_CHECK(pC, 32);    \
+    goto B_##name;       \
+    R_##name:            \
+    VM_FRAME(pA, 0);     \
+    VM_FRAME(pB, 1);     \
+    VM_FRAME(pC, 2);     \
     goto B_##name;       \
     F_##name:            \
     VM_FAST(pA, 0);      \
@@ -845,8 +931,7 @@ ParamThenCall:
     goto F_Call;
 #undef VM_PARAM
 VM_OP0(BeginFunction)
-    pRecord->mLocals.Resize(int32_t(pOp->mauwSymbol[0]), false);
-    pRecord->mTemporaries.Resize(int32_t(pOp->mauwSymbol[1]), false);
+    pRecord->SizeAreas(int32_t(pOp->mauwSymbol[0]), int32_t(pOp->mauwSymbol[1]));
     VM_RECORD();
     VM_NEXT();
 VM_OP0(EndFunction)
@@ -1052,13 +1137,14 @@ VM_FLOATTEST2(Affect2FloatEq, b == c)
 
     // Fused pairs: an integer comparison and the branch on its result, an
     // addition and the jump after it, and additions followed by either.
-    // They run only where every quad was translated with resolved operands.
-#define VM_COMPARE_BRANCH_AS(label, name, op, test, fallthrough)   \
+    // They run only where every quad was translated with resolved operands;
+    // the R twins where all those operands lie in the record.
+#define VM_COMPARE_BRANCH_AS(label, fetch, op, test, fallthrough) \
     label:                                                           \
     {                                                                \
-        VM_FAST(pA, 0);                                              \
-        VM_FAST(pB, 1);                                              \
-        VM_FAST(pC, 2);                                              \
+        fetch(pA, 0);                                                \
+        fetch(pB, 1);                                                \
+        fetch(pC, 2);                                                \
         const bool b_ = int32_t(LoadWord(pB)) op int32_t(LoadWord(pC)); \
         StoreWord(pA, b_ ? 1u : 0u);                                 \
         if (test)                                                    \
@@ -1067,42 +1153,56 @@ VM_FLOATTEST2(Affect2FloatEq, b == c)
         fallthrough;                                                 \
     }
 #define VM_COMPARE_BRANCH(name, op)                                                    \
-    VM_COMPARE_BRANCH_AS(CB_##name##_Z, name, op, !b_, VM_DISPATCH())                  \
-    VM_COMPARE_BRANCH_AS(CB_##name##_NZ, name, op, b_, VM_DISPATCH())                  \
-    VM_COMPARE_BRANCH_AS(CBA_##name##_Z, name, op, !b_, goto AddThenAddGoto)           \
-    VM_COMPARE_BRANCH_AS(CBA_##name##_NZ, name, op, b_, goto AddThenAddGoto)
+    VM_COMPARE_BRANCH_AS(CB_##name##_Z, VM_FAST, op, !b_, VM_DISPATCH())               \
+    VM_COMPARE_BRANCH_AS(CB_##name##_NZ, VM_FAST, op, b_, VM_DISPATCH())               \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_Z, VM_FAST, op, !b_, goto AddThenAddGoto)        \
+    VM_COMPARE_BRANCH_AS(CBA_##name##_NZ, VM_FAST, op, b_, goto AddThenAddGoto)        \
+    VM_COMPARE_BRANCH_AS(RCB_##name##_Z, VM_FRAME, op, !b_, VM_DISPATCH())             \
+    VM_COMPARE_BRANCH_AS(RCB_##name##_NZ, VM_FRAME, op, b_, VM_DISPATCH())             \
+    VM_COMPARE_BRANCH_AS(RCBA_##name##_Z, VM_FRAME, op, !b_, goto RAddThenAddGoto)     \
+    VM_COMPARE_BRANCH_AS(RCBA_##name##_NZ, VM_FRAME, op, b_, goto RAddThenAddGoto)
     VM_COMPARES(VM_COMPARE_BRANCH)
 #undef VM_COMPARE_BRANCH
 #undef VM_COMPARE_BRANCH_AS
-#define VM_ADD()                                          \
-    VM_FAST(pA, 0);                                       \
-    VM_FAST(pB, 1);                                       \
-    VM_FAST(pC, 2);                                       \
+#define VM_ADD(fetch)                                     \
+    fetch(pA, 0);                                         \
+    fetch(pB, 1);                                         \
+    fetch(pC, 2);                                         \
     StoreWord(pA, LoadWord(pB) + LoadWord(pC))
-#define VM_ADD_COMPARE_BRANCH(name, op) \
-    ACB_##name##_Z:                     \
-    VM_ADD();                           \
-    ++pOp;                              \
-    goto CB_##name##_Z;                 \
-    ACB_##name##_NZ:                    \
-    VM_ADD();                           \
-    ++pOp;                              \
-    goto CB_##name##_NZ;                \
-    AACB_##name##_Z:                    \
-    VM_ADD();                           \
-    ++pOp;                              \
-    goto ACB_##name##_Z;                \
-    AACB_##name##_NZ:                   \
-    VM_ADD();                           \
-    ++pOp;                              \
-    goto ACB_##name##_NZ;
+#define VM_ADD_COMPARE_BRANCH_AS(P, fetch, name) \
+    P##ACB_##name##_Z:                          \
+    VM_ADD(fetch);                              \
+    ++pOp;                                      \
+    goto P##CB_##name##_Z;                      \
+    P##ACB_##name##_NZ:                         \
+    VM_ADD(fetch);                              \
+    ++pOp;                                      \
+    goto P##CB_##name##_NZ;                     \
+    P##AACB_##name##_Z:                         \
+    VM_ADD(fetch);                              \
+    ++pOp;                                      \
+    goto P##ACB_##name##_Z;                     \
+    P##AACB_##name##_NZ:                        \
+    VM_ADD(fetch);                              \
+    ++pOp;                                      \
+    goto P##ACB_##name##_NZ;
+#define VM_ADD_COMPARE_BRANCH(name, op)                \
+    VM_ADD_COMPARE_BRANCH_AS(, VM_FAST, name)          \
+    VM_ADD_COMPARE_BRANCH_AS(R, VM_FRAME, name)
     VM_COMPARES(VM_ADD_COMPARE_BRANCH)
 #undef VM_ADD_COMPARE_BRANCH
+#undef VM_ADD_COMPARE_BRANCH_AS
 AddThenAddGoto:
-    VM_ADD();
+    VM_ADD(VM_FAST);
     ++pOp;
 AddGoto:
-    VM_ADD();
+    VM_ADD(VM_FAST);
+    VM_JUMP();
+RAddThenAddGoto:
+    VM_ADD(VM_FRAME);
+    ++pOp;
+RAddGoto:
+    VM_ADD(VM_FRAME);
     VM_JUMP();
 #undef VM_ADD
 
@@ -1125,6 +1225,7 @@ Step:
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_FAST
+#undef VM_FRAME
 #undef VM_CHECK
 #undef VM_DECODE
 #undef VM_OP0

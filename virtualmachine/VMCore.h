@@ -83,9 +83,14 @@ struct VMActivationRecord
 {
     VMArray mParameters;
     uint32_t mulReturnValue = 0;
+    // Apart from mslLocalSize: a call stores the two sizes one by one, and
+    // one load of both straight after would wait for the stores to retire.
+    int32_t mslTemporarySize = 0;
+    // The locals, then the temporaries, in one buffer: translated code
+    // reaches both from one base.
+    VMArray mFrame;
+    int32_t mslLocalSize = 0;
     uint32_t mulReturnPosition = 0xFFFFFFFFu;  // all bits: back to the host
-    VMArray mLocals;
-    VMTemporary mTemporaries;
     // The translated forms this record ran when it called, taken up again
     // on the return unless a native ran in between.
     const VMOp* mpResumeOps = nullptr;
@@ -93,6 +98,16 @@ struct VMActivationRecord
     uint64_t mullResumeGeneration = 0;
     // The record below this one while it is live; null for the outermost.
     VMActivationRecord* mpCaller = nullptr;
+
+    uint8_t* Locals() { return mFrame.Data(); }
+    uint8_t* Temporaries() { return mFrame.Data() + mslLocalSize; }
+    // Both areas anew and zero-filled; a size below 1 empties its area.
+    void SizeAreas(int32_t slLocalSize, int32_t slTemporarySize)
+    {
+        mslLocalSize = std::max(slLocalSize, 0);
+        mslTemporarySize = std::max(slTemporarySize, 0);
+        mFrame.Resize(mslLocalSize + mslTemporarySize, false);
+    }
 };
 
 class VMStack
@@ -214,8 +229,7 @@ inline bool VMStack::PushParameter(const uint8_t* pBytes, int32_t slCount)
     mPending.Resize(0, false);
     record.mulReturnValue = 0;
     record.mulReturnPosition = ulReturnPosition;
-    record.mLocals.Resize(slLocalSize, false);
-    record.mTemporaries.Resize(slTemporarySize, false);
+    record.SizeAreas(slLocalSize, slTemporarySize);
     ++mslDepth;
     return true;
 }

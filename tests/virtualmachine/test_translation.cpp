@@ -82,7 +82,9 @@ private:
     // A symbol in one of the areas, mostly where a 4-byte value fits.
     uint16_t Symbol()
     {
-        uint32_t ulArea = Pick({0, 1, 1, 2, 2, 2, 3, 3, 3});
+        // Now and then one outside the record, where a record loop's ops
+        // meet ops that must take their operands the general way.
+        uint32_t ulArea = mbRecordOnly && Below(12) ? Pick({2, 3}) : Pick({0, 1, 1, 2, 2, 2, 3, 3, 3});
         if (ulArea == 0 && Below(2))
             ulArea = 2;
         const uint32_t aulSize[4] = {uint32_t(kStaticSize), kMemberSize, mauwSize[2], mauwSize[3]};
@@ -107,6 +109,8 @@ private:
     uint32_t Quad(scb::ClassWriter& c, uint32_t ulHere, uint32_t ulRoom)
     {
         const uint32_t ulKind = Below(28);
+        // Loops over the record's own values, as most of a script's are.
+        mbRecordOnly = ulKind < 6 && (mauwSize[2] >= 4 || mauwSize[3] >= 4) && Below(2);
         if (ulKind < 3 && ulRoom >= 2)
         {
             const uint16_t uwResult = Symbol();
@@ -193,6 +197,7 @@ private:
     uint32_t mulCount = 0;
     uint32_t mulCallee = 0;
     uint16_t mauwSize[4] = {};
+    bool mbRecordOnly = false;
 };
 
 std::vector<uint8_t> Bytes(VMArray& area)
@@ -219,8 +224,12 @@ void ExpectSameState(TestMachine& machine, VMStaticArea& staticArea, ReferenceMa
         VMActivationRecord* pRecord = ulBack == 1 ? machine.GetStack().GetCurrentActivationRecord()
                                                   : machine.GetStack().GetPreviousActivationRecord();
         const ReferenceMachine::Record& expected = reference.mvectorRecords[ulDepth - ulBack];
-        EXPECT_EQ(Bytes(pRecord->mLocals), expected.vectorLocals) << strWhere << " record -" << ulBack;
-        EXPECT_EQ(Bytes(pRecord->mTemporaries), expected.vectorTemporaries) << strWhere << " record -" << ulBack;
+        EXPECT_EQ(std::vector<uint8_t>(pRecord->Locals(), pRecord->Locals() + pRecord->mslLocalSize),
+                  expected.vectorLocals)
+            << strWhere << " record -" << ulBack;
+        EXPECT_EQ(std::vector<uint8_t>(pRecord->Temporaries(), pRecord->Temporaries() + pRecord->mslTemporarySize),
+                  expected.vectorTemporaries)
+            << strWhere << " record -" << ulBack;
         EXPECT_EQ(Bytes(pRecord->mParameters), expected.vectorParameters) << strWhere << " record -" << ulBack;
         EXPECT_EQ(pRecord->mulReturnValue, expected.ulReturnValue) << strWhere << " record -" << ulBack;
         EXPECT_EQ(pRecord->mulReturnPosition, expected.ulReturnPosition) << strWhere << " record -" << ulBack;
@@ -421,5 +430,73 @@ TEST_F(TranslationTest, AreasThatDependOnTheWayInAreStillChecked)
             EXPECT_EQ(machine.Result(), c.slResult) << strCase;
         else
             EXPECT_NE(strPlain.find(c.pszReport), std::string::npos) << strCase << ": " << strPlain;
+    }
+}
+
+// Loops as the compiler lays them out, the test first or after the body,
+// with the sum, the step or the bound in the record or in a member: ops
+// whose operands all lie in the record run on into ops that take theirs
+// the general way, and back.
+TEST_F(TranslationTest, RecordLoopsMeetMemberOperands)
+{
+    struct Case
+    {
+        bool bTestFirst;
+        bool bMemberSum, bMemberStep, bMemberBound;
+    };
+    std::vector<Case> vectorCases;
+    for (int sl = 0; sl < 16; ++sl)
+        vectorCases.push_back({(sl & 1) != 0, (sl & 2) != 0, (sl & 4) != 0, (sl & 8) != 0});
+    scb::FileWriter writer;
+    for (size_t ul = 0; ul < vectorCases.size(); ++ul)
+    {
+        const Case& c = vectorCases[ul];
+        const uint16_t uwSum = c.bMemberSum ? Member(0) : Local(8);
+        const uint16_t uwStep = c.bMemberStep ? Member(4) : Local(12);
+        const uint16_t uwBound = c.bMemberBound ? Member(8) : Local(0);
+        scb::ClassWriter& w = writer.AddClass("L" + std::to_string(ul))
+                                  .MemberArea(12)
+                                  .Function("F", 16)
+                                  .Begin(16, 4)
+                                  .GetPar(uwBound, 0)
+                                  .Const(Local(4), 0)
+                                  .Const(uwSum, 0)
+                                  .Const(uwStep, 1);
+        if (c.bTestFirst)
+            w.Label("test")
+                .Quad(scb::Affect2IntegerInf, Temp(0), Local(4), uwBound)
+                .IfZeroL(Temp(0), "end")
+                .Quad(scb::Affect2IntegerAdd, uwSum, uwSum, Local(4))
+                .Quad(scb::Affect2IntegerAdd, Local(4), Local(4), uwStep)
+                .GotoL("test")
+                .Label("end");
+        else
+            w.GotoL("test")
+                .Label("body")
+                .Quad(scb::Affect2IntegerAdd, uwSum, uwSum, Local(4))
+                .Quad(scb::Affect2IntegerAdd, Local(4), Local(4), uwStep)
+                .Label("test")
+                .Quad(scb::Affect2IntegerInf, Temp(0), Local(4), uwBound)
+                .IfNotZeroL(Temp(0), "body");
+        w.RetVal(uwSum);
+    }
+    Load(writer);
+    TestMachine machine;
+    for (size_t ul = 0; ul < vectorCases.size(); ++ul)
+    {
+        const Case& c = vectorCases[ul];
+        const std::string strCase = "test first " + std::to_string(c.bTestFirst) + ", member sum " +
+                                    std::to_string(c.bMemberSum) + ", step " + std::to_string(c.bMemberStep) +
+                                    ", bound " + std::to_string(c.bMemberBound);
+        ASSERT_TRUE(machine.Bind("L" + std::to_string(ul)));
+        const int32_t slTurns = 10;
+        machine.PushParameter(reinterpret_cast<const uint8_t*>(&slTurns), 4);
+        ASSERT_TRUE(machine.Call("F")) << strCase;
+        EXPECT_EQ(machine.Result(), 45) << strCase;
+        // Stepped, against the reference after every op.
+        bool bFinished = false;
+        RunBoth(machine, "F", slTurns, bFinished);
+        EXPECT_TRUE(bFinished) << strCase;
+        EXPECT_EQ(machine.Result(), 45) << strCase;
     }
 }
