@@ -21,6 +21,8 @@ Files:
                         (see graph_files)
   graph_bench_*.qdp     with argv[2] 'graph_bench' only: the path benchmarks' levels of 16 to
                         1024 corner nodes
+  perception.qdp        with argv[2] 'perception' only: the perception benchmark's level
+                        (24 x 24 cells, one open area, 200 sight obstacles)
 """
 import hashlib
 import math
@@ -378,6 +380,21 @@ def large_level(rng):
     return out
 
 
+def perception_level(rng):
+    """24 x 24 cells of one open area, 200 walls and crates that block sight."""
+    size = 24 * 64
+    out = move([[(0, 1, box(0, 0, size - 1, size - 1), [], [])]])
+    walls = []
+    for k in range(200):
+        x, y = rng.randrange(20, size - 120), rng.randrange(20, size - 120)
+        if k % 2:
+            w, h = rng.randrange(60, 100), rng.randrange(6, 12)
+        else:
+            w, h = rng.randrange(6, 12), rng.randrange(60, 100)
+        walls.append(wall(x, y, x + w, y + h, 0, rng.choice((30, 60, 150))))
+    return out + sight([0], walls)
+
+
 # ---- Path graph ------------------------------------------------------------------
 # A node: dict(places=[per size class], pos=(x, y), e1=(x, y), e2=(x, y), mask, links=[link index]).
 # A link: dict(target=(layer, area, obstacle, node), source=..., cost, mask, configs=[config index per size]).
@@ -640,6 +657,8 @@ def main(folder):
     }
     if len(sys.argv) > 2 and sys.argv[2] == 'large':
         files = {'large.qdp': large_level(random.Random(2121))}
+    elif len(sys.argv) > 2 and sys.argv[2] == 'perception':
+        files = {'perception.qdp': perception_level(random.Random(4040))}
     elif len(sys.argv) > 2 and sys.argv[2] == 'graph':
         files = graph_files()
     elif len(sys.argv) > 2 and sys.argv[2] == 'graph_bench':
