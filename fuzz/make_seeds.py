@@ -256,6 +256,7 @@ def main(out, support):
     mendrel_seeds(out, support)
     element_seeds(out, support)
     mobile_seeds(out, support)
+    bonus_seeds(out, support)
 
 
 def mobile_seeds(out, support):
@@ -277,6 +278,13 @@ def mobile_seeds(out, support):
     element = elements.element(18)
     put(out, 'mobile', 'fx', b'\x02' + elements.tag('RZElementFX') + b'\xff\xff\x01\x00' + element)
     put(out, 'mobile', 'masked', b'\x03' + elements.tag('RZElementFXMasked') + struct.pack('<f', 0.5) + element)
+
+
+def bonus_seeds(out, support):
+    """The object records of the weapon tests' writer."""
+    weapons = load(support, 'weapon_fixtures')
+    for name, data in weapons.RECORDS.items():
+        put(out, 'bonus', name[:-4], data)
 
 
 def element_seeds(out, support):

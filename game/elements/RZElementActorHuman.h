@@ -20,6 +20,7 @@
 #include "RZRepulsive.h"
 
 class RZElementObject;
+class RZSequenceElementDamage;
 class RZStateHuman;
 struct RZProfileHuman;
 
@@ -185,6 +186,19 @@ public:
     bool IsDetecting180Degrees(RZElementActorHuman* pHuman);
     bool IsDetecting360Degrees(RZElementActorHuman* pHuman);
     bool IsDetecting360Degrees(RZElementObject* pObject);
+
+    // ---- Combat arithmetic, shots and throws (RZElementActorHumanCombat.cpp) ------
+    // The skill with the object: the class skill plus the weapon kind's, at least 0.
+    int32_t ComputeSkill(const RZElementObject* pObject, int32_t& slClassSkill, int32_t& slKindSkill) const;
+    int32_t ComputeHitProbability(const RZElementObject* pObject, float fDistance, bool bTargetCrouched) const;
+    int32_t ComputeDamage(const RZElementObject* pObject) const;
+    float ComputeThrowRange(const RZElementObject* pObject, bool bThrowingSkillOnly) const;
+
+    // ---- Damage reactions (RZElementActorHumanDamage.cpp) -------------------------
+    virtual void TranslateDamage(RZSequenceElementDamage* pElement);
+    void TranslateDamageHurt(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingDown(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingBack(RZSequenceElementDamage* pElement);
 
     // ---- State (the fields, in their order) --------------------------------
     RZnoise mProducedNoise;
