@@ -187,6 +187,19 @@ public:
     bool IsDetecting360Degrees(RZElementActorHuman* pHuman);
     bool IsDetecting360Degrees(RZElementObject* pObject);
 
+    // ---- Combat arithmetic, shots and throws (RZElementActorHumanCombat.cpp) ------
+    // The skill with the object: the class skill plus the weapon kind's, at least 0.
+    int32_t ComputeSkill(const RZElementObject* pObject, int32_t& slClassSkill, int32_t& slKindSkill) const;
+    int32_t ComputeHitProbability(const RZElementObject* pObject, float fDistance, bool bTargetCrouched) const;
+    int32_t ComputeDamage(const RZElementObject* pObject) const;
+    float ComputeThrowRange(const RZElementObject* pObject, bool bThrowingSkillOnly) const;
+
+    // ---- Damage reactions (RZElementActorHumanDamage.cpp) -------------------------
+    virtual void TranslateDamage(RZSequenceElementDamage* pElement);
+    void TranslateDamageHurt(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingDown(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingBack(RZSequenceElementDamage* pElement);
+
     // ---- Command translation (RZElementActorHumanTranslate.cpp) --------------------
     // Command 0 translates the element's own command; another is a nested
     // translation that appends that command's orders to the same element.
@@ -195,8 +208,7 @@ public:
     void UpdateRoll() {}
     void TranslateLadderWallFall(RZSequenceElement*) {}
     // Minimal bodies in RZElementActorHumanTranslate.cpp until the combat
-    // and damage files give theirs.
-    virtual void TranslateDamage(RZSequenceElementDamage* pElement);
+    // file gives its own.
     RZposture DetermineShootPosture(const KWGeoPoint3D& point);
     RZposture DetermineShootPosture(RZElement* pTarget);
 

@@ -910,11 +910,8 @@ void RZElementActorHuman::TranslateHit(RZSequenceElement* pElement, RZcommand co
 }
 
 // ---- Stand-ins -------------------------------------------------------------------
-// MINIMAL BODIES: the damage reactions and the shooting posture choice belong
-// to the combat and damage files; until they come, a hit adds no reaction
-// (the element ends on the next tick) and a crouched shooter stays down.
-
-void RZElementActorHuman::TranslateDamage(RZSequenceElementDamage*) {}
+// MINIMAL BODIES: the shooting posture choice belongs to the combat file;
+// until it comes, a shooter shoots from the posture it is in.
 
 RZposture RZElementActorHuman::DetermineShootPosture(const KWGeoPoint3D&) { return mpSprite->GetPosture(); }
 

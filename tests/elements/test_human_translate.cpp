@@ -12,7 +12,12 @@
 #include "RZSectorBuilding.h"
 #include "RZSequence.h"
 #include "RZSequenceElementMovement.h"
+#include "RZSpriteScriptor.h"
 #include "RZTitbits.h"
+#include "Toolbox.h"
+#include "sprites/SpriteTestSupport.h"
+
+#include <sys/stat.h>
 
 using human_test::Human;
 using human_test::HumanWorld;
@@ -976,8 +981,16 @@ TEST_F(Translation, AShotAtAMovingHumanHurtsWithoutAFall)
         human.PlaceAt({50, 50}, 0, c.mbLedge ? pLedge : nullptr);
         auto* pShot = Own(new RZSequenceElementDamage(1, 71, &human, &attacker, nullptr, 30, 0, 1.0f));
         human.Translate(pShot, 0);
-        EXPECT_EQ(CodesOf(pShot), c.mCodes) << c.mState << " life " << c.slLife;
-        EXPECT_EQ(pShot->mulState, c.mResult) << c.mState << " life " << c.slLife;
+        // Going on as damage, the reaction's orders are the damage translation's.
+        if (c.mResult == kDone || !c.mCodes.empty())
+        {
+            EXPECT_EQ(CodesOf(pShot), c.mCodes) << c.mState << " life " << c.slLife;
+            EXPECT_EQ(pShot->mulState, c.mResult) << c.mState << " life " << c.slLife;
+        }
+        else
+        {
+            EXPECT_NE(pShot->mulState, kDone) << c.mState << " life " << c.slLife;
+        }
         EXPECT_EQ(human.mpStateHuman->mslLifePoints, std::max(c.slLife - 30, 0));
     }
 }
@@ -1098,6 +1111,77 @@ TEST_F(Translation, OtherCommandsGoToTheActor)
         human.Translate(pElement, 0);
         EXPECT_TRUE(CodesOf(pElement).empty()) << command;
         EXPECT_EQ(pElement->mulState, kNew);
+    }
+}
+}  // namespace
+
+// ---- Blood -------------------------------------------------------------------------------------
+
+namespace
+{
+// The particles' bank and scripts from the sprite writer, for the blood of a shot.
+class ShotBlood : public sprite_test::BankTest
+{
+protected:
+    void SetUp() override
+    {
+        BankTest::SetUp();
+        mpWorld = std::make_unique<HumanWorld>();
+        gGlobalOptions.mstrCharactersFolder = "Chars";
+        ::mkdir("Chars", 0755);
+        std::string strPaths = "{";
+        for (const char* psz : {"Eclats d'objets", "Sang Rouge", "Grenade", "Bullet"})
+            strPaths += std::string(strPaths.size() > 1 ? ", " : "") + "\"" + psz + "\": \"" +
+                        Toolbox::CreateCrypticName(std::string("Chars/") + psz + ".qds") + "\"";
+        ASSERT_TRUE(sprite_test::FixtureJson("particles", ".", strPaths + "}"));
+        ASSERT_TRUE(OpenBank(16)) << mstrErr;
+        mpTitbits = std::make_unique<RZTitbits>();
+        mbBlood = gGlobalOptions.mbBlood;
+    }
+    void TearDown() override
+    {
+        gGlobalOptions.mbBlood = mbBlood;
+        mpTitbits.reset();
+        mpWorld.reset();
+        delete RZSpriteScriptor::mpInstance;
+        BankTest::TearDown();
+    }
+    std::unique_ptr<HumanWorld> mpWorld;
+    std::unique_ptr<RZTitbits> mpTitbits;
+    bool mbBlood = false;
+};
+
+TEST_F(ShotBlood, BloodFacesAwayFromTheShooterOnlyWithTheOption)
+{
+    Human human(RZElementType::kSoldier, false), shooter(RZElementType::kPC, false);
+    human.GiveState();
+    human.PlaceAt({100, 100});
+    human.GetSprite()->mulHeading = 3;
+    shooter.PlaceAt({40, 100});
+    struct Case
+    {
+        bool mbOption;
+        RZElement* mpAttacker;
+        size_t ulTitbits;
+        uint32_t ulDirection;
+    };
+    // No shooter: behind the way the human faces.
+    const uint32_t ulAway = KWGeoVector2D(60.0f, 0.0f).GetSector0to15(0.819152f);
+    for (const Case& c : {Case{false, &shooter, 0, 0}, Case{true, &shooter, 2, ulAway}, Case{true, nullptr, 2, 11}})
+    {
+        gGlobalOptions.mbBlood = c.mbOption;
+        const size_t ulBefore = mpTitbits->GetTitbits().size();
+        auto* pSequence = new RZSequence;
+        auto* pShot = new RZSequenceElementDamage(1, 71, &human, c.mpAttacker, nullptr, 1, 0, 1.0f);
+        pShot->AppendToSequence(pSequence);
+        mpWorld->mManager.mlistSequences.InsertLast(pSequence);
+        human.Translate(pShot, 0);
+        ASSERT_EQ(mpTitbits->GetTitbits().size(), ulBefore + c.ulTitbits) << c.mbOption;
+        for (size_t ul = ulBefore; ul < mpTitbits->GetTitbits().size(); ++ul)
+        {
+            EXPECT_EQ(mpTitbits->GetTitbits()[ul]->GetKind(), ul == ulBefore ? 14u : 15u);
+            EXPECT_EQ(mpTitbits->GetTitbits()[ul]->GetSprite()->mulHeading, c.ulDirection);
+        }
     }
 }
 }  // namespace
