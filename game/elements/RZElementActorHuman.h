@@ -200,6 +200,18 @@ public:
     void TranslateDamageFallingDown(RZSequenceElementDamage* pElement);
     void TranslateDamageFallingBack(RZSequenceElementDamage* pElement);
 
+    // ---- Command translation (RZElementActorHumanTranslate.cpp) --------------------
+    // Command 0 translates the element's own command; another is a nested
+    // translation that appends that command's orders to the same element.
+    void Translate(RZSequenceElement* pElement, RZcommand command) override;
+    virtual void TranslateRoll(RZSequenceElement*) {}
+    void UpdateRoll() {}
+    void TranslateLadderWallFall(RZSequenceElement*) {}
+    // Minimal bodies in RZElementActorHumanTranslate.cpp until the combat
+    // file gives its own.
+    RZposture DetermineShootPosture(const KWGeoPoint3D& point);
+    RZposture DetermineShootPosture(RZElement* pTarget);
+
     // ---- State (the fields, in their order) --------------------------------
     RZnoise mProducedNoise;
     bool mbInvisible = false;
@@ -217,6 +229,20 @@ public:
     // A state that the element's creation made for it (soldiers, civilians)
     // goes with the element; a player character's belongs to the campaign.
     bool mbOwnsState = false;
+
+private:
+    // Steps of Translate.
+    void TranslateWait(RZSequenceElement* pElement, RZcommand command);
+    void TranslateTurn(RZSequenceElement* pElement, RZcommand command);
+    void TranslateDoor(RZSequenceElement* pElement, RZcommand command);
+    void TranslatePosture(RZSequenceElement* pElement, RZcommand command);
+    void TranslateWeapon(RZSequenceElement* pElement, RZcommand command, bool bOwn);
+    void TranslateObject(RZSequenceElement* pElement, RZcommand command);
+    void TranslatePartner(RZSequenceElement* pElement, RZcommand command);
+    void TranslateHit(RZSequenceElement* pElement, RZcommand command);
+    // An element that lacks what its command needs is refused with a report.
+    void RefuseBadCommand(RZSequenceElement* pElement, RZcommand command, const char* pszWhat);
+    bool NeedPartner(RZSequenceElement* pElement, RZcommand command, bool bHuman);
 };
 
 // An element reference as a u16 index into the world's element array,
