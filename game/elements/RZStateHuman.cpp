@@ -127,7 +127,28 @@ bool RZStateHuman::SerializeHuman(KWFile& file)
 {
     if (!RZElementsProfileManager::GetInstance().SerializeProfilePointer(file, mpProfile))
         return false;
-    if (!Toolbox::SerializeWideString(file, mwstrName))
+    if (file.IsReading())
+    {
+        // The name's length is checked against the bytes left before it is read.
+        uint16_t uwLength = 0;
+        if (!Value(file, uwLength))
+            return false;
+        if (2u * uwLength > file.GetSize() - file.GetPosition())
+            return rz_save::Refuse("a name longer than the bytes left");
+        mwstrName.clear();
+        bool bEnded = false;
+        for (uint16_t uw = 0; uw < uwLength; ++uw)
+        {
+            uint16_t uwUnit = 0;
+            if (!Value(file, uwUnit))
+                return false;
+            // The name ends at its first zero unit.
+            bEnded = bEnded || uwUnit == 0;
+            if (!bEnded)
+                mwstrName += static_cast<wchar_t>(uwUnit);
+        }
+    }
+    else if (!Toolbox::SerializeWideString(file, mwstrName))
         return false;
     if (!Flag(file, mbPlaced) || !Flag(file, mbUnconscious) || !Value(file, mslLifePoints) ||
         !Value(file, mulUnconsciousness))

@@ -39,6 +39,7 @@ public:
     bool IsAIScriptLocked() const override { return mbScriptLocked; }
     uint32_t GetLegalStatus() const override { return mulLegalStatus; }
     bool CanBeKilledInSelfDefence() override { return mbSelfDefence; }
+    bool CanTakeObject(RZElementObject*) override { return mbCanTake; }
     void ThinkFitAgain() override { ++mulFitAgain; }
     void AISay(RZremark remark, uint16_t, int32_t) override { mvecAIRemarks.push_back(remark); }
     void FriendsGiveComments(bool) override { ++mulComments; }
@@ -69,6 +70,7 @@ public:
     bool mbScriptLocked = false;
     uint32_t mulLegalStatus = 0;
     bool mbSelfDefence = false;
+    bool mbCanTake = true;
     uint32_t mulFitAgain = 0;
     uint32_t mulComments = 0;
     std::vector<RZremark> mvecAIRemarks;
@@ -200,6 +202,7 @@ public:
         mvecObjects.back()->meType = type;
         mvecObjects.back()->meSubtype = subtype;
         mvecObjects.back()->mulID = ulID;
+        mvecObjects.back()->mslWeight = 5;
         return *mvecObjects.back();
     }
 
@@ -245,6 +248,25 @@ public:
         RZElementObject* mpObject;
     };
     std::vector<Message> mvecMessages;
+};
+
+// An object of a profile, lying in the world.
+class Object : public RZElementObject
+{
+public:
+    explicit Object(const RZProfileObject* pProfile, uint32_t ulQuantity = 1)
+        : RZElementObject(RZElementType::kObject, false)
+    {
+        mpProfile = pProfile;
+        mulQuantity = ulQuantity;
+    }
+    // The held sprites, as a world's Create makes them, so that the hand's choice shows.
+    void MakeHeldSprites()
+    {
+        for (uint32_t ul = kulFirstHeldSprite; ul < kulSprites; ++ul)
+            if (mapSprites[ul] == nullptr)
+                mapSprites[ul] = new RZSprite(mulType);
+    }
 };
 
 // A level, the ports and the manager, made before any human.

@@ -281,6 +281,21 @@ TEST_F(HumanTest, AVIPIsTheProfilesFlag)
     EXPECT_TRUE(human.IsVIP());
 }
 
+TEST_F(HumanTest, AStateMadeForTheElementGoesWithItAndACampaignStateStays)
+{
+    // The sanitizer finds the leak or the use after free if either is wrong.
+    auto pSoldier = std::make_unique<Human>(RZElementType::kSoldier, false);
+    pSoldier->GiveState();
+    pSoldier.reset();
+    RZStateFighter campaignState;
+    {
+        PC pc;
+        pc.mpStateHuman = &campaignState;
+        pc.Hurt(10, 0, nullptr, nullptr);
+    }
+    EXPECT_EQ(campaignState.mslLifePoints, 90);
+}
+
 // ---- Element index references -------------------------------------------------------------------
 
 class ElementIndex : public HumanTest

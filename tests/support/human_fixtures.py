@@ -96,6 +96,10 @@ def main():
                                        skills=(5, 0, 1, 2, 3)),
         'state_fighter.bin': state_fighter(),
         'state_none.bin': state_human(kind=-1, index=-1, name=''),
+        # A name of 60000 units in a record of a few dozen bytes.
+        'state_long_name.bin': state_human(kind=-1)[:8] + struct.pack('<H', 60000) + state_human(kind=-1)[16:],
+        # Units after a zero unit belong to no name.
+        'state_zero_unit.bin': state_human(kind=-1, name='Al\0x'),
     }
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:
