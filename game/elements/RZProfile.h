@@ -167,6 +167,13 @@ struct RZProfileObject : RZProfileElement, RZLevelProfileObject
     int32_t mslUpgradeAmount = 0;
     int32_t mslWeight = 0;
     int32_t maaslHitTable[8][5] = {};
+    // Rounds a reload fills the weapon to; the blow's stun and force values;
+    // what using the object earns; shots that always spread.
+    uint32_t mulCapacity = 0;
+    int32_t mslBlowStun = 0;
+    int32_t mslBlowForce = 0;
+    int32_t mslExperience = 0;
+    bool mbForcedDispersion = false;
 };
 
 // Port: what the elements ask of the profile manager (RZProfileManager):
