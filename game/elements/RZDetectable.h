@@ -30,4 +30,6 @@ struct RZDetectable
     bool mbHeard = false;            // list 0 only; not saved
     bool mbWeaponReported = false;   // set once by an NPC, never cleared
     uint16_t muwCounter = 0;         // 0..1000
+    // Marks of the reports an update has yet to hand out; never saved.
+    uint8_t mubPending = 0;
 };

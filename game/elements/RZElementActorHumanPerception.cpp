@@ -1,6 +1,459 @@
-// placeholder until perception lands
+// What a human perceives: the five detectable lists, the sight build-up of
+// each entry per tick and the reports of what came into and out of view,
+// the hearing of hostile humans and of noise events, the brains' direct
+// sight tests and the noise the human makes itself.
+#include <cmath>
+
+#include "KWError.h"
 #include "RZElementActorHuman.h"
+#include "RZElementObject.h"
+#include "RZElementsArtificialIntelligence.h"
+#include "RZElementsEngine.h"
+#include "RZFastFindGrid.h"
+#include "RZPerception.h"
+#include "RZSectorMotion.h"
+#include "RZSightObstacle.h"
+#include "RZStateHuman.h"
 
-void RZElementActorHuman::UpdateDetection(bool) {}
+namespace
+{
+// The pending marks of an entry between the scan of a list and its reports.
+constexpr uint8_t kubDetected = 0x1;
+constexpr uint8_t kubLost = 0x2;
+constexpr uint8_t kubHeard = 0x4;
+constexpr uint8_t kubNotHeard = 0x8;
 
-void RZElementActorHuman::RefreshProducedNoise() {}
+// Every element of the object family is an RZElementObject: its constructor checks it.
+bool IsObjectFamily(const RZElement* p) { return (p->mulType & 3) == 3; }
+
+RZElementActorHuman* AsHuman(RZElement* p)
+{
+    return p != nullptr && p->IsActor() ? dynamic_cast<RZElementActorHuman*>(p) : nullptr;
+}
+
+bool IsInHand(const RZElement* p)
+{
+    return IsObjectFamily(p) && static_cast<const RZElementObject*>(p)->mpHolder != nullptr;
+}
+
+bool OnCornice(const RZSector* pSector)
+{
+    const auto* pArea = dynamic_cast<const RZSectorMotionArea*>(pSector);
+    return pArea != nullptr && pArea->mbCornice;
+}
+
+// What does not change from one entry to the next while a human scans its
+// lists: its eye, facing, range, near radius, ledge, the grid, and whether
+// the police truce blinds it to camp 1.
+struct Seer
+{
+    RZPerception::RZsightTest mTest;
+    float mfViewRange = 0.0f;
+    const RZFastFindGrid* mpGrid = nullptr;
+    bool mbTruceBlind = false;
+
+    explicit Seer(RZElementActorHuman& human)
+    {
+        human.ComputeEyesPoint(mTest.mEye, RZPosture::kCurrent);
+        mTest.mFacing = human.GetDirectionVector();
+        mTest.mfNearSquared = human.IsNPC() ? RZPerception::kfNearSquaredNPC : RZPerception::kfNearSquaredOther;
+        mTest.mbOnCornice = OnCornice(human.GetSprite()->mpSector);
+        mfViewRange = human.mfViewRange;
+        mpGrid = human.mpFastFindGrid;
+        mbTruceBlind = (human.mulType & 31) == RZElementType::kSoldier && RZElementsEngine::Get().IsPoliceTruce() &&
+                       human.IsCop();
+    }
+
+    // Without a level nothing stands in the way.
+    bool IsLineFree(const KWGeoPoint3D& target) const
+    {
+        return mpGrid == nullptr || mpGrid->IsReachable(mTest.mEye, target, RZSightObstacleType::kSight);
+    }
+
+    float Visibility(const KWGeoPoint3D& target, float fFactor, bool bAllAround) const
+    {
+        RZPerception::RZsightTest test = mTest;
+        test.mfRange = fFactor * mfViewRange;
+        test.mbAllAround = bAllAround;
+        return RZPerception::GeometricalVisibility(test, target, [&] { return IsLineFree(target); });
+    }
+};
+
+KWGeoPoint3D PointAbove(const RZElement* p, float fHeight)
+{
+    const KWGeoVector3D& position = p->GetSprite()->GetPosition3D();
+    return KWGeoPoint3D(position.x, position.y, position.z + fHeight);
+}
+
+float SubjectiveVisibility(RZElementActorHuman& self, const Seer& seer, RZDetectable& entry)
+{
+    RZElement* pElement = entry.mpElement;
+    if (self.mulPerceiving != 1 || pElement == nullptr || !pElement->mbActive)
+        return 0.0f;
+    switch (entry.mulType)
+    {
+        case RZDetectableKind::kHostileHuman:
+        {
+            RZElementActorHuman* pTarget = AsHuman(pElement);
+            if (pTarget == nullptr || pTarget->mbInvisible)
+                return 0.0f;
+            // Under the truce a police soldier does not see a gangster of camp 1.
+            if (seer.mbTruceBlind && pTarget->IsPC() && pTarget->GetCamp() == 1)
+                return 0.0f;
+            const bool bAllAround =
+                (pTarget->mulType & 31) == RZElementType::kCivilian && pTarget->GetEscorter() == &self;
+            KWGeoPoint3D point;
+            pTarget->ComputeDetectionPoint(point);
+            const float fV = seer.Visibility(point, pTarget->GetDiscretionRangeFactor(entry.mbSeen), bAllAround);
+            return fV < 1.0f ? fV : 1.0f;
+        }
+        case RZDetectableKind::kFallenComrade:
+        {
+            KWGeoPoint3D point;
+            pElement->ComputeDetectionPoint(point);
+            const float fV = seer.Visibility(point, 1.0f, false);
+            return fV < 1.0f ? fV : 1.0f;
+        }
+        case RZDetectableKind::kObject:
+        {
+            if (IsInHand(pElement))
+                return 0.0f;
+            const bool bAllAround = self.IsPC() && entry.mbSeen;
+            return seer.Visibility(PointAbove(pElement, 10.0f), 1.0f, bAllAround) != 0.0f ? 1.0f : 0.0f;
+        }
+        case RZDetectableKind::kTarget:
+        {
+            if (!self.IsPC() && pElement->GetSprite()->mulCurrentAnimation == 0)
+                return 0.0f;
+            const bool bAllAround = self.IsPC() && entry.mbSeen;
+            return seer.Visibility(PointAbove(pElement, 10.0f), 1.0f, bAllAround) != 0.0f ? 1.0f : 0.0f;
+        }
+        default:
+            return 0.0f;
+    }
+}
+
+// Hands every entry of the list that carries the mark to the handler, in
+// list order, the mark cleared first. A handler may delete entries, its own
+// or others, or add new ones: the list is searched again from the front
+// after each call, so an entry deleted before its turn is never handed on,
+// one added (unmarked) waits for the next tick, and none is handed twice.
+template <typename Handler>
+void HandMarked(KWList<RZDetectable>& list, uint8_t ubMark, Handler handle)
+{
+    int32_t sl = 0;
+    while (sl < list.Size())
+    {
+        RZDetectable& entry = list[sl];
+        if ((entry.mubPending & ubMark) == 0)
+        {
+            ++sl;
+            continue;
+        }
+        entry.mubPending = static_cast<uint8_t>(entry.mubPending & ~ubMark);
+        handle(entry);
+        sl = 0;
+    }
+}
+}  // namespace
+
+void RZElementActorHuman::AddDetectable(RZElement* pElement, RZdetectableType type)
+{
+    if (type >= RZDetectableKind::kLists)
+        return;
+    if (type == RZDetectableKind::kFallenComrade && pElement != nullptr && FindDetectable(pElement, type))
+    {
+        const RZElementActorHuman* pHuman = AsHuman(pElement);
+        if (pHuman != nullptr && pHuman->mbDetectableForEverybody)
+            return;
+    }
+    RZDetectable entry;
+    entry.mpElement = pElement;
+    entry.mulType = type;
+    mlDetectables[type].InsertLast(entry);
+}
+
+bool RZElementActorHuman::FindDetectable(RZElement* pElement, RZdetectableType type)
+{
+    if (type >= RZDetectableKind::kLists)
+        return false;
+    const KWList<RZDetectable>& list = mlDetectables[type];
+    for (int32_t sl = 0; sl < list.Size(); ++sl)
+        if (list.Get(sl).mpElement == pElement)
+            return true;
+    return false;
+}
+
+bool RZElementActorHuman::DeleteDetectable(RZElement* pElement, RZdetectableType type)
+{
+    if (type >= RZDetectableKind::kLists)
+        return false;
+    KWList<RZDetectable>& list = mlDetectables[type];
+    for (int32_t sl = 0; sl < list.Size(); ++sl)
+        if (list[sl].mpElement == pElement)
+        {
+            list.Delete(sl);
+            return true;
+        }
+    return false;
+}
+
+void RZElementActorHuman::SetAllEnemiesNotSeen()
+{
+    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    for (int32_t sl = 0; sl < list.Size(); ++sl)
+    {
+        list[sl].mbSeen = false;
+        list[sl].muwCounter = 0;
+    }
+}
+
+RZElement* RZElementActorHuman::GetEnemy(uint32_t ulIndex)
+{
+    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    return ulIndex < list.GetSize() ? list[static_cast<int32_t>(ulIndex)].mpElement : nullptr;
+}
+
+bool RZElementActorHuman::IsEnemySeen(uint32_t ulIndex)
+{
+    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    return ulIndex < list.GetSize() && list[static_cast<int32_t>(ulIndex)].mbSeen;
+}
+
+void RZElementActorHuman::UpdateDetection(bool bForce)
+{
+    if (mulPerceiving != 1 && !bForce)
+        return;
+    if (!mbActive && GetBuilding() == nullptr)
+        return;
+    const Seer seer(*this);
+    const KWGeoPoint2D ground = GetPositionGround();
+    const float fReachX = 2.0f * mfViewRange, fReachY = fReachX * RZPerception::kfIsoRatio;
+    const bool bPC = IsPC();
+
+    for (uint32_t ulKind = 0; ulKind < RZDetectableKind::kLists; ++ulKind)
+    {
+        if (ulKind == RZDetectableKind::kHostileHuman && IsNPC() && RZElementsArtificialIntelligence::mbGoldenEyeMode)
+            continue;
+        KWList<RZDetectable>& list = mlDetectables[ulKind];
+        bool bDetected = false, bLost = false;
+        for (int32_t sl = 0; sl < list.Size();)
+        {
+            RZDetectable& entry = list[sl];
+            RZElement* pElement = entry.mpElement;
+            if (pElement == nullptr)
+            {
+                KWError(false, __FILE__, __LINE__, "Detectable element is NULL!");
+                list.Delete(sl);
+                continue;
+            }
+            ++sl;
+            if (!pElement->mbActive)
+                continue;
+            // The box first: most entries end there, before the object's
+            // holder is looked up.
+            if (entry.muwCounter == 0)
+            {
+                const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
+                if (there.x < ground.x - fReachX || there.x > ground.x + fReachX || there.y < ground.y - fReachY ||
+                    there.y > ground.y + fReachY)
+                    continue;
+            }
+            if (IsInHand(pElement))
+                continue;
+            const float fV = SubjectiveVisibility(*this, seer, entry);
+            if (fV > 0.0f)
+            {
+                if (entry.muwCounter < RZDetectable::kuwSeen)
+                {
+                    entry.muwCounter = RZPerception::GrowCounter(entry.muwCounter, fV);
+                    if (entry.muwCounter == RZDetectable::kuwSeen)
+                    {
+                        entry.mbSeen = true;
+                        entry.mubPending |= kubDetected;
+                        bDetected = true;
+                    }
+                }
+                // A player character reads a soldier's attitude and marks an
+                // object as found on every tick it sees them.
+                if (bPC)
+                {
+                    if (pElement->IsSoldier())
+                    {
+                        if (RZElementActorHuman* pSoldier = AsHuman(pElement))
+                            pSoldier->DetectAttitude(this);
+                    }
+                    else if (IsObjectFamily(pElement))
+                        static_cast<RZElementObject*>(pElement)->Detect(this);
+                }
+            }
+            else
+            {
+                if (entry.muwCounter == RZDetectable::kuwSeen)
+                {
+                    entry.mbSeen = false;
+                    entry.mubPending |= kubLost;
+                    bLost = true;
+                }
+                entry.muwCounter = 0;
+            }
+        }
+        if (bDetected)
+            HandMarked(list, kubDetected, [this](RZDetectable& entry) { HandleDetectedDetectable(&entry); });
+        if (bLost)
+            HandMarked(list, kubLost, [this](RZDetectable& entry) { HandleLostDetectable(&entry); });
+    }
+
+    CheckIfVisibleEnemyTookWeaponIntoHand();
+
+    // CanHear for every hostile human, the listener's own part taken once;
+    // an invisible one goes unheard, as it is held here as hostile.
+    KWList<RZDetectable>& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
+    const float fDeafness = ComputeDeafness();
+    const bool bDeaf = IsDead() || IsUnconscious();
+    const RZElementsEngine& engine = RZElementsEngine::Get();
+    const uint32_t ulFloor = bDeaf ? 0 : engine.GetFloor(mpSprite->GetPositionMap().y);
+    const KWGeoPoint3D own(mpSprite->GetPosition3D());
+    bool bHeard = false, bNotHeard = false;
+    for (int32_t sl = 0; sl < enemies.Size(); ++sl)
+    {
+        RZDetectable& entry = enemies[sl];
+        RZElementActorHuman* pOther = bDeaf ? nullptr : AsHuman(entry.mpElement);
+        const bool bNow =
+            pOther != nullptr && !pOther->mbInvisible &&
+            RZPerception::HearsHuman(own, pOther->GetSprite()->GetPosition3D(),
+                                     static_cast<float>(pOther->mProducedNoise.muwRadius) - fDeafness) &&
+            engine.GetFloor(pOther->mProducedNoise.mLocation.y) == ulFloor;
+        if (bNow && !entry.mbHeard)
+        {
+            entry.mbHeard = true;
+            entry.mubPending |= kubHeard;
+            bHeard = true;
+        }
+        else if (!bNow && entry.mbHeard)
+        {
+            entry.mbHeard = false;
+            entry.mubPending |= kubNotHeard;
+            bNotHeard = true;
+        }
+    }
+    // The element of an entry stays in the world while the tick runs, even
+    // when a handler takes the entry out of the list.
+    if (bHeard)
+        HandMarked(enemies, kubHeard, [this](RZDetectable& entry) {
+            if (RZElementActorHuman* pOther = AsHuman(entry.mpElement))
+                HandleHearedEnemy(pOther);
+        });
+    if (bNotHeard)
+        HandMarked(enemies, kubNotHeard, [this](RZDetectable& entry) {
+            if (RZElementActorHuman* pOther = AsHuman(entry.mpElement))
+                HandleNotHearedEnemy(pOther);
+        });
+}
+
+float RZElementActorHuman::ComputeSubjectiveVisibility(RZDetectable* pEntry)
+{
+    if (pEntry == nullptr || mulPerceiving != 1)
+        return 0.0f;
+    return SubjectiveVisibility(*this, Seer(*this), *pEntry);
+}
+
+float RZElementActorHuman::ComputeGeometricalVisibility(KWGeoPoint3D& target, float fFactor, bool bAllAround)
+{
+    return Seer(*this).Visibility(target, fFactor, bAllAround);
+}
+
+float RZElementActorHuman::GetDiscretionRangeFactor(bool bAlreadySeen)
+{
+    if (bAlreadySeen)
+        return 1.5f;
+    float f = mfIllumination;
+    const RZProfileHuman* pProfile = GetProfile();
+    if (!IsCivilian() && !IsDead() && !IsUnconscious() && pProfile != nullptr)
+        f += -0.1f * static_cast<float>(pProfile->maslValues[RZHumanValue::kDiscretion]);
+    return RZPerception::DiscretionFactor(f);
+}
+
+void RZElementActorHuman::InitViewRange()
+{
+    mfViewRange = IsPC() ? 450.0f : 300.0f;
+    const RZProfileHuman* pProfile = GetProfile();
+    if (!IsCivilian() && pProfile != nullptr)
+        mfViewRange += 50.0f * static_cast<float>(pProfile->maslValues[RZHumanValue::kObservation]);
+}
+
+float RZElementActorHuman::ComputeDeafness() { return 0.0f; }
+
+bool RZElementActorHuman::CanHear(RZElementActorHuman* pOther, float fDeafness)
+{
+    if (pOther == nullptr || IsDead() || IsUnconscious())
+        return false;
+    // An invisible human is not heard by those who hold it as a hostile.
+    if (pOther->mbInvisible && FindDetectable(pOther, RZDetectableKind::kHostileHuman))
+        return false;
+    const RZElementsEngine& engine = RZElementsEngine::Get();
+    if (engine.GetFloor(pOther->mProducedNoise.mLocation.y) != engine.GetFloor(mpSprite->GetPositionMap().y))
+        return false;
+    const float fRadius = static_cast<float>(pOther->mProducedNoise.muwRadius) - fDeafness;
+    return RZPerception::HearsHuman(mpSprite->GetPosition3D(), pOther->GetSprite()->GetPosition3D(), fRadius);
+}
+
+bool RZElementActorHuman::CanHear(RZnoise* pNoise)
+{
+    if (pNoise == nullptr)
+        return false;
+    const RZElementsEngine& engine = RZElementsEngine::Get();
+    const KWGeoPoint2D& at = pNoise->mLocation;
+    if (engine.GetFloor(at.y) != engine.GetFloor(mpSprite->GetPositionMap().y) ||
+        pNoise->mulType == RZNoiseKind::kUnheard)
+        return false;
+    const KWGeoPoint3D n(at.x, at.y + pNoise->mfHeight, pNoise->mfHeight);
+    return RZPerception::HearsNoise(mpSprite->GetPosition3D(), n, static_cast<float>(pNoise->muwRadius),
+                                    ComputeDeafness());
+}
+
+void RZElementActorHuman::RefreshProducedNoise()
+{
+    mpSprite->GetLocation(mProducedNoise.mLocation);
+    mProducedNoise.mfHeight = mpSprite->GetPosition3D().z;
+    mProducedNoise.mpSource = this;
+    mProducedNoise.muwRadius =
+        mbActive ? RZPerception::ProducedNoiseRadius(mulActionState, GetPosture(), mpSprite->GetMaterial(), IsNPC())
+                 : 0;
+}
+
+bool RZElementActorHuman::IsDetecting180Degrees(RZElementActorHuman* pHuman)
+{
+    if (mulPerceiving != 1 || pHuman == nullptr || !pHuman->mbActive)
+        return false;
+    if (pHuman->mbInvisible && FindDetectable(pHuman, RZDetectableKind::kHostileHuman))
+        return false;
+    KWGeoPoint3D point;
+    pHuman->ComputeDetectionPoint(point);
+    const Seer seer(*this);
+    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, true, point,
+                                         [&] { return seer.IsLineFree(point); });
+}
+
+bool RZElementActorHuman::IsDetecting360Degrees(RZElementActorHuman* pHuman)
+{
+    if (mulPerceiving != 1 || pHuman == nullptr || !pHuman->mbActive)
+        return false;
+    if (pHuman->mbInvisible && FindDetectable(pHuman, RZDetectableKind::kHostileHuman))
+        return false;
+    KWGeoPoint3D point;
+    pHuman->ComputeDetectionPoint(point);
+    const Seer seer(*this);
+    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, false, point,
+                                         [&] { return seer.IsLineFree(point); });
+}
+
+bool RZElementActorHuman::IsDetecting360Degrees(RZElementObject* pObject)
+{
+    if (mulPerceiving != 1 || pObject == nullptr || !pObject->mbActive)
+        return false;
+    const KWGeoPoint3D point = PointAbove(pObject, 10.0f);
+    const Seer seer(*this);
+    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, false, point,
+                                         [&] { return seer.IsLineFree(point); });
+}

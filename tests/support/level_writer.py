@@ -392,7 +392,7 @@ def perception_level(rng):
         else:
             w, h = rng.randrange(6, 12), rng.randrange(60, 100)
         walls.append(wall(x, y, x + w, y + h, 0, rng.choice((30, 60, 150))))
-    return out + sight([0], walls)
+    return out + materials([(3, box(0, 0, size - 1, size - 1))]) + sight([0], walls)
 
 
 # ---- Path graph ------------------------------------------------------------------
