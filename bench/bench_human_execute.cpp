@@ -78,7 +78,9 @@ struct Crowd
             mRows.Give(*pHuman->GetSprite());
             pHuman->GetSprite()->mulHeading = ul % 16;
             pHuman->GetSprite()->mulGoalHeading = (ul * 7) % 16;
-            pHuman->GetSprite()->SetPositionMap(KWGeoPoint2D(10.0f * static_cast<float>(ul % 10), 10.0f * static_cast<float>(ul / 10)));
+            const float fX = 10.0f * static_cast<float>(ul % 10);
+            const float fY = 10.0f * static_cast<float>(ul / 10);
+            pHuman->GetSprite()->SetPositionMap(KWGeoPoint2D(fX, fY));
             const RZanimation code = kaulMix[ul % (sizeof(kaulMix) / sizeof(kaulMix[0]))];
             auto* pElement = new RZSequenceElementGeneric(1, 1, pHuman.get());
             pElement->AppendToSequence(&mSequence);

@@ -350,7 +350,10 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
     const Row& row = kTable[code];
     RZSprite& sprite = *mpSprite;
     RZSequenceElement* pElement = mpCurrentElement;
-    auto* pGeneric = dynamic_cast<RZSequenceElementGeneric*>(pElement);
+    // The element's kind tells its class: no cast to search on every tick.
+    const uint32_t ulKind = pElement != nullptr ? pElement->mulKind : RZSequenceElementKind::kPlain;
+    auto* pGeneric =
+        ulKind == RZSequenceElementKind::kGeneric ? static_cast<RZSequenceElementGeneric*>(pElement) : nullptr;
     const bool bFirst = mbNewOrder;
     const RZanimation played = row.muwRow != X ? row.muwRow : code;
 
@@ -364,13 +367,14 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
         return pGeneric != nullptr ? pGeneric->GetPropertyAsPointerToElement(field) : nullptr;
     };
     auto PropertyObject = [&Property](RZfield field) { return dynamic_cast<RZElementObject*>(Property(field)); };
-    RZElement* pPartner = nullptr;
-    if (auto* pInteraction = dynamic_cast<RZSequenceElementInteraction*>(pElement))
-        pPartner = pInteraction->mpSecondElement;
-    auto* pHumanPartner = dynamic_cast<RZElementActorHuman*>(pPartner);
+    RZElement* pPartner = ulKind == RZSequenceElementKind::kInteraction
+                              ? static_cast<RZSequenceElementInteraction*>(pElement)->mpSecondElement
+                              : nullptr;
+    auto* pHumanPartner = pPartner != nullptr ? dynamic_cast<RZElementActorHuman*>(pPartner) : nullptr;
 
-    auto Set = [this](Pair pair) {
-        if (pair.IsSet())
+    // A pair already held is not set again: idles and loops name theirs every tick.
+    auto Set = [this, &sprite](Pair pair) {
+        if (pair.IsSet() && (sprite.GetPosture() != pair.mubPosture || mulActionState != pair.mubState))
             SetStates(pair.mubPosture, pair.mubState);
     };
     auto Face = [&sprite](const KWGeoPoint2D& to, float fRatio) {
@@ -411,724 +415,736 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
         return ComputeSkill(pObject, slClass, slKind);
     };
 
-    uint32_t ulResult = 2;
-    switch (row.meHandler)
-    {
-    case kIdle0:
-        Set(row.mBefore);
-        if (Play(played) == 3 && GetCommand() == 25 && std::rand() % 10 == 0)
+    // The handler's result; every return in it is followed by the weapon's sync.
+    auto Handle = [&]() -> uint32_t {
+        uint32_t ulResult = 2;
+        switch (row.meHandler)
         {
-            pOrder->mulAnimation = 1;
-            pOrder->NewID();
-        }
-        ulResult = 2;
-        break;
-    case kIdle1:
-        Set(row.mBefore);
-        if (Play(played) == 3)
-        {
-            pOrder->mulAnimation = 0;
-            pOrder->NewID();
-        }
-        ulResult = 2;
-        break;
-    case kLoop:
-        Set(row.mBefore);
-        ulResult = Play(played) == 4 ? 4 : 2;
-        break;
-    case kPlay:
-        Set(row.mBefore);
-        ulResult = Around(Play(played));
-        break;
-    case kMove:
-        Set(row.mBefore);
-        ulResult = Around(PerformMovement(pElement, pOrder, code, row.mubMethod));
-        break;
-    case kStop:
-    {
-        RZmotionMethod method = 5;
-        if (auto* pMove = dynamic_cast<RZSequenceElementMovement*>(pElement))
-        {
-            method = 9;
-            const int32_t slSum = pMove->mslDirection + static_cast<int32_t>(pOrder->mulParameterB);
-            if (bFirst && slSum != -1)
-                sprite.mulGoalHeading = static_cast<uint32_t>(((slSum % 16) + 16) % 16);
-        }
-        ulResult = Around(PerformMovement(pElement, pOrder, code, method));
-        break;
-    }
-    case kStandUp:
-    {
-        const RZposture before = sprite.GetPosture();
-        ulResult = Play(played);
-        if (ulResult == 0 || ulResult == 3)
-        {
-            SetPosture(RZPosture::kStanding);
-            if (before != RZPosture::kKneeling && before != RZPosture::kStanding && IsPC())
-                Forward(kulPostureDisplay);
-        }
-        break;
-    }
-    case kTurnOrder:
-    {
-        const RZcommand command = GetCommand();
-        if (bFirst)
-        {
-            if (command == 40)
+        case kIdle0:
+            Set(row.mBefore);
+            if (Play(played) == 3 && GetCommand() == 25 && std::rand() % 10 == 0)
             {
-                if (pPartner == nullptr)
-                    return Refuse("partner");
-                Face(pPartner->GetSprite()->GetPositionSprite(), kfGround);
+                pOrder->mulAnimation = 1;
+                pOrder->NewID();
             }
-            else if ((command == 39 || command == 41) && pGeneric != nullptr)
-            {
-                const KWGeoPoint2D point = pGeneric->GetPropertyAs2DPoint(13);
-                if (point.x != 0.0f || point.y != 0.0f)
-                    Face(point, kfGround);
-                else
-                    sprite.mulGoalHeading = pGeneric->GetPropertyAsInteger(7) & 15u;
-            }
-        }
-        const bool bTurning = command == 41 ? sprite.TurnFast() : sprite.Turn();
-        RZanimation turn = 26;
-        if (mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr &&
-            (mpHeldObject->mpProfile->meType == RZObjectType::kGun ||
-             mpHeldObject->mpProfile->meType == RZObjectType::kClub))
-        {
-            static constexpr RZanimation kaulTurns[12] = {X, X, 78, 138, 198, 258, X, X, 347, 307, 327, 307};
-            const RZsubtypeObject subtype = mpHeldObject->mpProfile->meSubtype;
-            if (subtype < 12 && kaulTurns[subtype] != X)
-                turn = kaulTurns[subtype];
-        }
-        if (sprite.PerformAction(pOrder, turn, 0, false) == 4)
-            ulResult = 4;
-        else
-            ulResult = bTurning ? 2 : 3;
-        break;
-    }
-    case kDraw:
-    {
-        RZElementObject* pObject = PropertyObject(2);
-        if (pObject == nullptr)
-            return Refuse("object");
-        ulResult = Play(played);
-        if (ulResult == 1)
-        {
-            Set(row.mStart);
-            HoldObject(pObject);
-        }
-        break;
-    }
-    case kHolster:
-        ulResult = Play(played);
-        if (ulResult == 1)
-            Set(row.mStart);
-        if (ulResult == 3)
-            HoldObject(nullptr);
-        break;
-    case kTakeInHand:
-    {
-        RZElementObject* pObject = PropertyObject(2);
-        if (pObject == nullptr)
-            return Refuse("object");
-        HoldObject(pObject);
-        ulResult = 3;
-        break;
-    }
-    case kEmptyHand:
-        HoldObject(nullptr);
-        ulResult = 3;
-        break;
-    case kReload:
-    {
-        RZElementObject* pWeapon = PropertyObject(2);
-        RZElementObject* pAmmunition = PropertyObject(3);
-        if (pWeapon == nullptr || pWeapon->mpProfile == nullptr || pAmmunition == nullptr)
-            return Refuse("weapon or ammunition");
-        Set(row.mBefore);
-        ulResult = Play(played);
-        if (ulResult == 0 && pWeapon->mulQuantity < pWeapon->mpProfile->mulCapacity)
-        {
-            pWeapon->mulQuantity = pWeapon->mpProfile->mulCapacity;
-            RemoveInventoryObject(pAmmunition, true);
-        }
-        break;
-    }
-    case kRaise:
-        ulResult = Around(Play(played));
-        if (ulResult == 0)
-            RZElementsEngine::Get().ApplyRecoil();
-        break;
-    case kShoot:
-    {
-        RZElement* pTarget = Property(4);
-        if (bFirst)
-        {
-            if (pTarget != nullptr)
-                Face(pTarget->GetSprite()->GetPositionMap(), kfGround);
-            else if (pGeneric != nullptr)
-            {
-                const KWGeoPoint3D point = pGeneric->GetPropertyAs3DPoint(5);
-                Face(KWGeoPoint2D(point.x, point.y), kfGround);
-            }
-            if (row.mubMethod == 0)
-            {
-                const bool bUpright = sprite.GetPosture() == RZPosture::kStandingAfterShot ||
-                                      (pGeneric != nullptr && pGeneric->GetPropertyAsBoolean(6));
-                SetStates(bUpright ? RZPosture::kStandingAfterShot : RZPosture::kStanding, 4);
-                RZElementsEngine::Get().ApplyRecoil();
-            }
-            else
-                SetStates(RZPosture::kCrouching, 4);
-        }
-        if (sprite.PerformTurnFast())
-        {
             ulResult = 2;
             break;
-        }
-        ulResult = sprite.PerformAction(pOrder, played, 0, false);
-        if (ulResult == 0)
-        {
-            if (pTarget != nullptr)
-                Shoot(pTarget);
-            else if (pGeneric != nullptr)
+        case kIdle1:
+            Set(row.mBefore);
+            if (Play(played) == 3)
             {
-                const RZProfileObject* pProfile = mpHeldObject != nullptr ? mpHeldObject->mpProfile : nullptr;
-                const bool bSpread =
-                    (pProfile != nullptr && pProfile->mbForcedDispersion) || std::rand() % 6 > Skill(mpHeldObject);
-                Shoot(pGeneric->GetPropertyAs3DPoint(5), bSpread);
+                pOrder->mulAnimation = 0;
+                pOrder->NewID();
             }
-        }
-        break;
-    }
-    case kStrike:
-    {
-        if (pPartner == nullptr)
-            return Refuse("partner");
-        if (bFirst)
-        {
-            if (pHumanPartner != nullptr && !Within(pPartner, kfStrikeReach))
-                return 4;
-            Face(pPartner->GetSprite()->GetPositionSprite(), kfGround);
-        }
-        Set(row.mBefore);
-        ulResult = Play(played);
-        if (ulResult != 0)
+            ulResult = 2;
             break;
-        RZSequenceElementDamage* pBlow = nullptr;
-        if (pHumanPartner == nullptr)
-            pBlow = new RZSequenceElementDamage(1, 70, pPartner, this, nullptr, 0, 0, 0.0f);
-        else if (mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr && Within(pPartner, kfStrikeReach))
-        {
-            const float fFactor = static_cast<float>(Skill(mpHeldObject)) * 0.2f;
-            const uint32_t ulDamage = static_cast<uint32_t>(ComputeDamage(mpHeldObject));
-            uint32_t ulStun = static_cast<uint32_t>(static_cast<float>(mpHeldObject->mpProfile->mslBlowStun) * fFactor);
-            if (ulDamage == 0 && ulStun == 0)
-                ulStun = 1;
-            const float fForce = static_cast<float>(
-                static_cast<int32_t>(static_cast<float>(mpHeldObject->mpProfile->mslBlowForce) * fFactor));
-            pBlow = new RZSequenceElementDamage(1, 70, pPartner, this, mpHeldObject, ulDamage, ulStun, fForce);
-        }
-        else
-            sprite.PerformVirginIncrement(0);
-        if (pBlow != nullptr)
-        {
-            if (mpSequenceManager != nullptr)
-                mpSequenceManager->LaunchSequenceElement(__FILE__, __LINE__, pBlow);
-            else
-                delete pBlow;
-        }
-        break;
-    }
-    case kRaiseHand:
-    {
-        RZElementObject* pObject = PropertyObject(2);
-        if (pObject == nullptr)
-            return Refuse("object");
-        ulResult = Play(played);
-        if (ulResult == 0)
-        {
-            HoldObject(pObject);
-            Set(row.mDone);
-        }
-        break;
-    }
-    case kLowerGrenade:
-        ulResult = Play(played);
-        if (ulResult == 0)
-        {
-            HoldObject(nullptr);
-            Set(row.mDone);
-        }
-        break;
-    case kThrow:
-    {
-        RZElement* pTarget = Property(0);
-        RZElementObject* pObject = PropertyObject(1);
-        if (pObject == nullptr || (code == 363 && pTarget == nullptr))
-            return Refuse(pObject == nullptr ? "object" : "target");
-        if (bFirst)
-        {
-            if (pTarget != nullptr)
-                Face(pTarget->GetSprite()->GetPositionMap(), kfGround);
-            else if (pGeneric != nullptr)
-            {
-                const KWGeoPoint3D point = pGeneric->GetPropertyAs3DPoint(5);
-                Face(KWGeoPoint2D(point.x, point.y), kfGround);
-            }
-        }
-        Set(row.mBefore);
-        if (code == 363)
-            sprite.Turn();
-        else
-            sprite.TurnFast();
-        ulResult = sprite.PerformAction(pOrder, played, 0, false);
-        if (ulResult != 0)
+        case kLoop:
+            Set(row.mBefore);
+            ulResult = Play(played) == 4 ? 4 : 2;
             break;
-        if (code == 363)
-        {
-            if (CanThrowKnife(pObject, pTarget))
-                ThrowObject(pObject, pTarget);
+        case kPlay:
+            Set(row.mBefore);
+            ulResult = Around(Play(played));
             break;
-        }
-        if (pTarget != nullptr)
-        {
-            KWGeoPoint3D hand;
-            if (auto* pHuman = dynamic_cast<RZElementActorHuman*>(pTarget))
-                pHuman->ComputeHandPoint(hand, kfHandHeight);
-            else
-            {
-                const KWGeoVector3D& at = pTarget->GetSprite()->GetPosition3D();
-                hand = KWGeoPoint3D(at.x, at.y, at.z);
-            }
-            if (CanThrowObject(pObject, hand))
-                ThrowObject(pObject, pTarget);
-            else
-                DropObject(pObject);
-        }
-        else
-        {
-            const KWGeoPoint3D point = pGeneric != nullptr ? pGeneric->GetPropertyAs3DPoint(5) : KWGeoPoint3D();
-            if (CanThrowObject(pObject, point))
-                ThrowObject(pObject, point);
-            else
-                DropObject(pObject);
-        }
-        if (IsNPC() && pObject->mulFuse == 0)
-            pObject->mulFuse = kulFuse;
-        break;
-    }
-    case kCatch:
-    {
-        auto* pObject = dynamic_cast<RZElementObject*>(pPartner);
-        if (pObject == nullptr)
-            return Refuse("object");
-        if (bFirst)
-            Face(pObject->GetSprite()->GetPositionMap(), kfGround);
-        ulResult = Play(played);
-        const KWGeoVector3D d = pObject->GetSprite()->GetPosition3D() - sprite.GetPosition3D();
-        if (pObject->mpOwner == nullptr && d.x * d.x + d.y * d.y + d.z * d.z < kfWorkReach && CanTakeObject(pObject))
-            TakeObject(pObject);
-        break;
-    }
-    case kDoor:
-    {
-        RZDoor* pDoor = pGeneric != nullptr ? pGeneric->GetPropertyAsDoor(32) : nullptr;
-        if (pDoor == nullptr)
-            return Refuse("door");
-        if (bFirst)
-            Face(pDoor->mDoorPoint, 1.0f);
-        ulResult = Around(Play(played));
-        if (ulResult != 0)
+        case kMove:
+            Set(row.mBefore);
+            ulResult = Around(PerformMovement(pElement, pOrder, code, row.mubMethod));
             break;
-        RZPatch* pPatch = pDoor->mpPatch;
-        if (row.mubMethod == 1)
+        case kStop:
         {
-            const bool bLocked = pPatch != nullptr ? pPatch->mbLocked : pDoor->mbLocked;
-            const auto* pKey = dynamic_cast<const RZProfileObject*>(pDoor->mpKey);
-            RZElementObject* pKeyObject = bLocked && pKey != nullptr ? GetInventoryObject(pKey) : nullptr;
-            if (pKeyObject != nullptr)
+            RZmotionMethod method = 5;
+            if (ulKind == RZSequenceElementKind::kMovement)
             {
-                if (pPatch != nullptr)
-                    pPatch->SetLocked(false);
-                else
-                    pDoor->mbLocked = false;
-                DecrementObjectQuantity(pKeyObject, 1);
-            }
-            if (pDoor->IsClosed() && pPatch != nullptr)
-                pPatch->Apply(1, true);
-        }
-        else if (!pDoor->IsClosed() && pPatch != nullptr)
-            pPatch->Apply(0, true);
-        break;
-    }
-    case kPickUp:
-    case kPutDown:
-    {
-        RZElementObject* pObject = PropertyObject(1);
-        if (pObject == nullptr)
-            return Refuse("object");
-        if (bFirst && row.meHandler == kPickUp)
-            Face(pObject->GetSprite()->GetPositionMap(), kfGround);
-        SetStates(sprite.GetPosture() == RZPosture::kKneeling ? RZPosture::kKneeling : RZPosture::kCrouching, 0);
-        ulResult = Play(played);
-        if (ulResult == 0)
-        {
-            if (row.meHandler == kPutDown)
-                PutObject(pObject);
-            else if (pObject->mpOwner != nullptr)
-                ulResult = 3;
-            else
-                TakeObject(pObject);
-        }
-        break;
-    }
-    case kCarryUp:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("body");
-        RZElementActorHuman& body = *pHumanPartner;
-        if (bFirst)
-        {
-            if (body.mpCarrier != nullptr || !body.IsOutOfOrder())
-                return 3;
-            Face(body.GetSprite()->GetPositionMap(), kfGround);
-            body.GetSprite()->mulGoalHeading = body.GetSprite()->mulHeading = sprite.mulHeading & 15u;
-            SetStates(RZPosture::kCarrying, 0);
-            body.SetCarrier(this);
-            body.SetStates(CarriedPosture(body.GetSprite()->GetPosture()), 0);
-            body.DropAllObjects();
-            body.FreezeExecution();
-        }
-        ulResult = Play(played);
-        RZSprite& other = *body.GetSprite();
-        other.PerformTurn();
-        other.SynchronizeAnimation(&sprite, BodyRow(other.GetPosture(), 379, 383, 436), true);
-        if (ulResult == 0)
-            body.SynchronizePosition(this, true, false, false);
-        break;
-    }
-    case kCarryDown:
-        ulResult = Play(played);
-        if (mpCarried != nullptr)
-        {
-            RZSprite& other = *mpCarried->GetSprite();
-            other.PerformTurn();
-            other.SynchronizeAnimation(&sprite, BodyRow(other.GetPosture(), 380, 384, 437), true);
-            if (ulResult == 0)
-                DropCarried(0, false);
-        }
-        break;
-    case kCarryMove:
-    {
-        RZmotionMethod method = row.mubMethod;
-        if (code == 397)
-        {
-            method = 5;
-            if (auto* pMove = dynamic_cast<RZSequenceElementMovement*>(pElement))
-            {
+                auto* pMove = static_cast<RZSequenceElementMovement*>(pElement);
                 method = 9;
                 const int32_t slSum = pMove->mslDirection + static_cast<int32_t>(pOrder->mulParameterB);
                 if (bFirst && slSum != -1)
                     sprite.mulGoalHeading = static_cast<uint32_t>(((slSum % 16) + 16) % 16);
             }
+            ulResult = Around(PerformMovement(pElement, pOrder, code, method));
+            break;
         }
-        if (code == 398 && bFirst && mpCarried != nullptr)
+        case kStandUp:
         {
-            RZSprite& other = *mpCarried->GetSprite();
-            other.ForceAnimation(BodyRow(other.GetPosture(), 382, 386, 439), static_cast<int32_t>(other.mulHeading));
-        }
-        Set(row.mBefore);
-        ulResult = Around(PerformMovement(pElement, pOrder, code, method));
-        if (mpCarried != nullptr)
-        {
-            mpCarried->SynchronizePosition(this, true, GetCommand() != 42, false);
-            RZSprite& other = *mpCarried->GetSprite();
-            other.mulGoalHeading = sprite.mulHeading & 15u;
-            other.Turn();
-            other.PerformVirginIncrement(0);
-        }
-        break;
-    }
-    case kTie:
-    case kHandcuff:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        RZElementActorHuman& partner = *pHumanPartner;
-        const bool bTie = row.meHandler == kTie;
-        if (bFirst)
-        {
-            const bool bReady = bTie ? partner.IsUnconscious()
-                                     : partner.GetSprite()->GetPosture() == RZPosture::kLying ||
-                                           partner.mulActionState == 6;
-            if (!bReady || !Within(&partner, kfWorkReach))
-                return 4;
-            Face(partner.GetSprite()->GetPositionMap(), bTie ? kfGround : 1.0f);
-            if (!bTie)
-                partner.GetSprite()->mulGoalHeading = partner.GetSprite()->mulHeading = sprite.mulGoalHeading;
-            partner.Stop(8);
-            partner.FreezeExecution();
-            if (!bTie)
+            const RZposture before = sprite.GetPosture();
+            ulResult = Play(played);
+            if (ulResult == 0 || ulResult == 3)
             {
-                partner.GetSprite()->ForceAnimation(433, static_cast<int32_t>(partner.GetSprite()->mulHeading));
-                if (IsPC())
-                    HeroSpeaking(10, 0, -1);
+                SetPosture(RZPosture::kStanding);
+                if (before != RZPosture::kKneeling && before != RZPosture::kStanding && IsPC())
+                    Forward(kulPostureDisplay);
             }
+            break;
         }
-        Set(row.mBefore);
-        ulResult = Play(played);
-        if (!pOrder->mbActionDone)
+        case kTurnOrder:
         {
-            partner.mbFrozen = true;
-            if (!bTie)
+            const RZcommand command = GetCommand();
+            if (bFirst)
             {
-                partner.GetSprite()->PerformTurn();
-                partner.GetSprite()->PerformVirginIncrement(0);
+                if (command == 40)
+                {
+                    if (pPartner == nullptr)
+                        return Refuse("partner");
+                    Face(pPartner->GetSprite()->GetPositionSprite(), kfGround);
+                }
+                else if ((command == 39 || command == 41) && pGeneric != nullptr)
+                {
+                    const KWGeoPoint2D point = pGeneric->GetPropertyAs2DPoint(13);
+                    if (point.x != 0.0f || point.y != 0.0f)
+                        Face(point, kfGround);
+                    else
+                        sprite.mulGoalHeading = pGeneric->GetPropertyAsInteger(7) & 15u;
+                }
             }
-        }
-        if (ulResult == 0 && Within(&partner, kfWorkReach))
-        {
-            partner.DropWeapon();
-            partner.ThinkHandcuffed();
-            partner.SetStates(bTie ? RZPosture::kTiedUp : RZPosture::kHandcuffed, 0);
-            partner.Wait(600);
-            if (bTie)
+            const bool bTurning = command == 41 ? sprite.TurnFast() : sprite.Turn();
+            RZanimation turn = 26;
+            if (mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr &&
+                (mpHeldObject->mpProfile->meType == RZObjectType::kGun ||
+                 mpHeldObject->mpProfile->meType == RZObjectType::kClub))
             {
-                if (IsPC() && partner.IsNPC())
-                    Experience(mpHeldObject);
+                static constexpr RZanimation kaulTurns[12] = {X, X, 78, 138, 198, 258, X, X, 347, 307, 327, 307};
+                const RZsubtypeObject subtype = mpHeldObject->mpProfile->meSubtype;
+                if (subtype < 12 && kaulTurns[subtype] != X)
+                    turn = kaulTurns[subtype];
+            }
+            if (sprite.PerformAction(pOrder, turn, 0, false) == 4)
+                ulResult = 4;
+            else
+                ulResult = bTurning ? 2 : 3;
+            break;
+        }
+        case kDraw:
+        {
+            RZElementObject* pObject = PropertyObject(2);
+            if (pObject == nullptr)
+                return Refuse("object");
+            ulResult = Play(played);
+            if (ulResult == 1)
+            {
+                Set(row.mStart);
+                HoldObject(pObject);
+            }
+            break;
+        }
+        case kHolster:
+            ulResult = Play(played);
+            if (ulResult == 1)
+                Set(row.mStart);
+            if (ulResult == 3)
+                HoldObject(nullptr);
+            break;
+        case kTakeInHand:
+        {
+            RZElementObject* pObject = PropertyObject(2);
+            if (pObject == nullptr)
+                return Refuse("object");
+            HoldObject(pObject);
+            ulResult = 3;
+            break;
+        }
+        case kEmptyHand:
+            HoldObject(nullptr);
+            ulResult = 3;
+            break;
+        case kReload:
+        {
+            RZElementObject* pWeapon = PropertyObject(2);
+            RZElementObject* pAmmunition = PropertyObject(3);
+            if (pWeapon == nullptr || pWeapon->mpProfile == nullptr || pAmmunition == nullptr)
+                return Refuse("weapon or ammunition");
+            Set(row.mBefore);
+            ulResult = Play(played);
+            if (ulResult == 0 && pWeapon->mulQuantity < pWeapon->mpProfile->mulCapacity)
+            {
+                pWeapon->mulQuantity = pWeapon->mpProfile->mulCapacity;
+                RemoveInventoryObject(pAmmunition, true);
+            }
+            break;
+        }
+        case kRaise:
+            ulResult = Around(Play(played));
+            if (ulResult == 0)
+                RZElementsEngine::Get().ApplyRecoil();
+            break;
+        case kShoot:
+        {
+            RZElement* pTarget = Property(4);
+            if (bFirst)
+            {
+                if (pTarget != nullptr)
+                    Face(pTarget->GetSprite()->GetPositionMap(), kfGround);
+                else if (pGeneric != nullptr)
+                {
+                    const KWGeoPoint3D point = pGeneric->GetPropertyAs3DPoint(5);
+                    Face(KWGeoPoint2D(point.x, point.y), kfGround);
+                }
+                if (row.mubMethod == 0)
+                {
+                    const bool bUpright = sprite.GetPosture() == RZPosture::kStandingAfterShot ||
+                                          (pGeneric != nullptr && pGeneric->GetPropertyAsBoolean(6));
+                    SetStates(bUpright ? RZPosture::kStandingAfterShot : RZPosture::kStanding, 4);
+                    RZElementsEngine::Get().ApplyRecoil();
+                }
+                else
+                    SetStates(RZPosture::kCrouching, 4);
+            }
+            if (sprite.PerformTurnFast())
+            {
+                ulResult = 2;
+                break;
+            }
+            ulResult = sprite.PerformAction(pOrder, played, 0, false);
+            if (ulResult == 0)
+            {
+                if (pTarget != nullptr)
+                    Shoot(pTarget);
+                else if (pGeneric != nullptr)
+                {
+                    const RZProfileObject* pProfile = mpHeldObject != nullptr ? mpHeldObject->mpProfile : nullptr;
+                    const bool bSpread =
+                        (pProfile != nullptr && pProfile->mbForcedDispersion) || std::rand() % 6 > Skill(mpHeldObject);
+                    Shoot(pGeneric->GetPropertyAs3DPoint(5), bSpread);
+                }
+            }
+            break;
+        }
+        case kStrike:
+        {
+            if (pPartner == nullptr)
+                return Refuse("partner");
+            if (bFirst)
+            {
+                if (pHumanPartner != nullptr && !Within(pPartner, kfStrikeReach))
+                    return 4;
+                Face(pPartner->GetSprite()->GetPositionSprite(), kfGround);
+            }
+            Set(row.mBefore);
+            ulResult = Play(played);
+            if (ulResult != 0)
+                break;
+            RZSequenceElementDamage* pBlow = nullptr;
+            if (pHumanPartner == nullptr)
+                pBlow = new RZSequenceElementDamage(1, 70, pPartner, this, nullptr, 0, 0, 0.0f);
+            else if (mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr && Within(pPartner, kfStrikeReach))
+            {
+                const float fFactor = static_cast<float>(Skill(mpHeldObject)) * 0.2f;
+                const uint32_t ulDamage = static_cast<uint32_t>(ComputeDamage(mpHeldObject));
+                const float fStun = static_cast<float>(mpHeldObject->mpProfile->mslBlowStun) * fFactor;
+                uint32_t ulStun = static_cast<uint32_t>(fStun);
+                if (ulDamage == 0 && ulStun == 0)
+                    ulStun = 1;
+                const float fForce = static_cast<float>(
+                    static_cast<int32_t>(static_cast<float>(mpHeldObject->mpProfile->mslBlowForce) * fFactor));
+                pBlow = new RZSequenceElementDamage(1, 70, pPartner, this, mpHeldObject, ulDamage, ulStun, fForce);
+            }
+            else
+                sprite.PerformVirginIncrement(0);
+            if (pBlow != nullptr)
+            {
+                if (mpSequenceManager != nullptr)
+                    mpSequenceManager->LaunchSequenceElement(__FILE__, __LINE__, pBlow);
+                else
+                    delete pBlow;
+            }
+            break;
+        }
+        case kRaiseHand:
+        {
+            RZElementObject* pObject = PropertyObject(2);
+            if (pObject == nullptr)
+                return Refuse("object");
+            ulResult = Play(played);
+            if (ulResult == 0)
+            {
+                HoldObject(pObject);
+                Set(row.mDone);
+            }
+            break;
+        }
+        case kLowerGrenade:
+            ulResult = Play(played);
+            if (ulResult == 0)
+            {
+                HoldObject(nullptr);
+                Set(row.mDone);
+            }
+            break;
+        case kThrow:
+        {
+            RZElement* pTarget = Property(0);
+            RZElementObject* pObject = PropertyObject(1);
+            if (pObject == nullptr || (code == 363 && pTarget == nullptr))
+                return Refuse(pObject == nullptr ? "object" : "target");
+            if (bFirst)
+            {
+                if (pTarget != nullptr)
+                    Face(pTarget->GetSprite()->GetPositionMap(), kfGround);
+                else if (pGeneric != nullptr)
+                {
+                    const KWGeoPoint3D point = pGeneric->GetPropertyAs3DPoint(5);
+                    Face(KWGeoPoint2D(point.x, point.y), kfGround);
+                }
+            }
+            Set(row.mBefore);
+            if (code == 363)
+                sprite.Turn();
+            else
+                sprite.TurnFast();
+            ulResult = sprite.PerformAction(pOrder, played, 0, false);
+            if (ulResult != 0)
+                break;
+            if (code == 363)
+            {
+                if (CanThrowKnife(pObject, pTarget))
+                    ThrowObject(pObject, pTarget);
+                break;
+            }
+            if (pTarget != nullptr)
+            {
+                KWGeoPoint3D hand;
+                if (auto* pHuman = dynamic_cast<RZElementActorHuman*>(pTarget))
+                    pHuman->ComputeHandPoint(hand, kfHandHeight);
+                else
+                {
+                    const KWGeoVector3D& at = pTarget->GetSprite()->GetPosition3D();
+                    hand = KWGeoPoint3D(at.x, at.y, at.z);
+                }
+                if (CanThrowObject(pObject, hand))
+                    ThrowObject(pObject, pTarget);
+                else
+                    DropObject(pObject);
             }
             else
             {
-                partner.UpdateUnconsciousness(0, nullptr, true);
-                if (partner.IsNPC() && partner.GetLegalStatus() < 2)
-                    RZElementsEngine::Get().ReportCrime(this, &partner, 1);
+                const KWGeoPoint3D point = pGeneric != nullptr ? pGeneric->GetPropertyAs3DPoint(5) : KWGeoPoint3D();
+                if (CanThrowObject(pObject, point))
+                    ThrowObject(pObject, point);
+                else
+                    DropObject(pObject);
             }
+            if (IsNPC() && pObject->mulFuse == 0)
+                pObject->mulFuse = kulFuse;
+            break;
         }
-        break;
-    }
-    case kSleep:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        RZElementActorHuman& partner = *pHumanPartner;
-        RZSprite& other = *partner.GetSprite();
-        if (bFirst)
+        case kCatch:
         {
-            SetStates(RZPosture::kStanding, 0);
-            Face(other.GetPositionMap(), kfGround);
+            auto* pObject = dynamic_cast<RZElementObject*>(pPartner);
+            if (pObject == nullptr)
+                return Refuse("object");
+            if (bFirst)
+                Face(pObject->GetSprite()->GetPositionMap(), kfGround);
+            ulResult = Play(played);
+            const KWGeoVector3D d = pObject->GetSprite()->GetPosition3D() - sprite.GetPosition3D();
+            const float fSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+            if (pObject->mpOwner == nullptr && fSquared < kfWorkReach && CanTakeObject(pObject))
+                TakeObject(pObject);
+            break;
         }
-        ulResult = Play(played);
-        if (pOrder->mbActionDone)
+        case kDoor:
         {
-            other.PerformTurnFast();
-            other.PerformVirginIncrement(0);
+            RZDoor* pDoor = pGeneric != nullptr ? pGeneric->GetPropertyAsDoor(32) : nullptr;
+            if (pDoor == nullptr)
+                return Refuse("door");
+            if (bFirst)
+                Face(pDoor->mDoorPoint, 1.0f);
+            ulResult = Around(Play(played));
+            if (ulResult != 0)
+                break;
+            RZPatch* pPatch = pDoor->mpPatch;
+            if (row.mubMethod == 1)
+            {
+                const bool bLocked = pPatch != nullptr ? pPatch->mbLocked : pDoor->mbLocked;
+                const auto* pKey = dynamic_cast<const RZProfileObject*>(pDoor->mpKey);
+                RZElementObject* pKeyObject = bLocked && pKey != nullptr ? GetInventoryObject(pKey) : nullptr;
+                if (pKeyObject != nullptr)
+                {
+                    if (pPatch != nullptr)
+                        pPatch->SetLocked(false);
+                    else
+                        pDoor->mbLocked = false;
+                    DecrementObjectQuantity(pKeyObject, 1);
+                }
+                if (pDoor->IsClosed() && pPatch != nullptr)
+                    pPatch->Apply(1, true);
+            }
+            else if (!pDoor->IsClosed() && pPatch != nullptr)
+                pPatch->Apply(0, true);
+            break;
         }
-        if (ulResult == 0)
+        case kPickUp:
+        case kPutDown:
         {
-            other.mulGoalHeading = other.mulHeading = sprite.mulHeading & 15u;
-            partner.Stop(8);
-            partner.FreezeExecution();
-            partner.SynchronizePosition(this, true, false, false);
-            other.ForceAnimation(412, static_cast<int32_t>(other.mulHeading));
-            partner.DropWeapon();
+            RZElementObject* pObject = PropertyObject(1);
+            if (pObject == nullptr)
+                return Refuse("object");
+            if (bFirst && row.meHandler == kPickUp)
+                Face(pObject->GetSprite()->GetPositionMap(), kfGround);
+            SetStates(sprite.GetPosture() == RZPosture::kKneeling ? RZPosture::kKneeling : RZPosture::kCrouching, 0);
+            ulResult = Play(played);
+            if (ulResult == 0)
+            {
+                if (row.meHandler == kPutDown)
+                    PutObject(pObject);
+                else if (pObject->mpOwner != nullptr)
+                    ulResult = 3;
+                else
+                    TakeObject(pObject);
+            }
+            break;
         }
-        else if (ulResult == 3 && mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr)
+        case kCarryUp:
         {
+            if (pHumanPartner == nullptr)
+                return Refuse("body");
+            RZElementActorHuman& body = *pHumanPartner;
+            if (bFirst)
+            {
+                if (body.mpCarrier != nullptr || !body.IsOutOfOrder())
+                    return 3;
+                Face(body.GetSprite()->GetPositionMap(), kfGround);
+                body.GetSprite()->mulGoalHeading = body.GetSprite()->mulHeading = sprite.mulHeading & 15u;
+                SetStates(RZPosture::kCarrying, 0);
+                body.SetCarrier(this);
+                body.SetStates(CarriedPosture(body.GetSprite()->GetPosture()), 0);
+                body.DropAllObjects();
+                body.FreezeExecution();
+            }
+            ulResult = Play(played);
+            RZSprite& other = *body.GetSprite();
+            other.PerformTurn();
+            other.SynchronizeAnimation(&sprite, BodyRow(other.GetPosture(), 379, 383, 436), true);
+            if (ulResult == 0)
+                body.SynchronizePosition(this, true, false, false);
+            break;
+        }
+        case kCarryDown:
+            ulResult = Play(played);
+            if (mpCarried != nullptr)
+            {
+                RZSprite& other = *mpCarried->GetSprite();
+                other.PerformTurn();
+                other.SynchronizeAnimation(&sprite, BodyRow(other.GetPosture(), 380, 384, 437), true);
+                if (ulResult == 0)
+                    DropCarried(0, false);
+            }
+            break;
+        case kCarryMove:
+        {
+            RZmotionMethod method = row.mubMethod;
+            if (code == 397)
+            {
+                method = 5;
+                if (auto* pMove = dynamic_cast<RZSequenceElementMovement*>(pElement))
+                {
+                    method = 9;
+                    const int32_t slSum = pMove->mslDirection + static_cast<int32_t>(pOrder->mulParameterB);
+                    if (bFirst && slSum != -1)
+                        sprite.mulGoalHeading = static_cast<uint32_t>(((slSum % 16) + 16) % 16);
+                }
+            }
+            if (code == 398 && bFirst && mpCarried != nullptr)
+            {
+                RZSprite& other = *mpCarried->GetSprite();
+                other.ForceAnimation(BodyRow(other.GetPosture(), 382, 386, 439),
+                                     static_cast<int32_t>(other.mulHeading));
+            }
+            Set(row.mBefore);
+            ulResult = Around(PerformMovement(pElement, pOrder, code, method));
+            if (mpCarried != nullptr)
+            {
+                mpCarried->SynchronizePosition(this, true, GetCommand() != 42, false);
+                RZSprite& other = *mpCarried->GetSprite();
+                other.mulGoalHeading = sprite.mulHeading & 15u;
+                other.Turn();
+                other.PerformVirginIncrement(0);
+            }
+            break;
+        }
+        case kTie:
+        case kHandcuff:
+        {
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            RZElementActorHuman& partner = *pHumanPartner;
+            const bool bTie = row.meHandler == kTie;
+            if (bFirst)
+            {
+                const bool bReady = bTie ? partner.IsUnconscious()
+                                         : partner.GetSprite()->GetPosture() == RZPosture::kLying ||
+                                               partner.mulActionState == 6;
+                if (!bReady || !Within(&partner, kfWorkReach))
+                    return 4;
+                Face(partner.GetSprite()->GetPositionMap(), bTie ? kfGround : 1.0f);
+                if (!bTie)
+                    partner.GetSprite()->mulGoalHeading = partner.GetSprite()->mulHeading = sprite.mulGoalHeading;
+                partner.Stop(8);
+                partner.FreezeExecution();
+                if (!bTie)
+                {
+                    partner.GetSprite()->ForceAnimation(433, static_cast<int32_t>(partner.GetSprite()->mulHeading));
+                    if (IsPC())
+                        HeroSpeaking(10, 0, -1);
+                }
+            }
+            Set(row.mBefore);
+            ulResult = Play(played);
+            if (!pOrder->mbActionDone)
+            {
+                partner.mbFrozen = true;
+                if (!bTie)
+                {
+                    partner.GetSprite()->PerformTurn();
+                    partner.GetSprite()->PerformVirginIncrement(0);
+                }
+            }
+            if (ulResult == 0 && Within(&partner, kfWorkReach))
+            {
+                partner.DropWeapon();
+                partner.ThinkHandcuffed();
+                partner.SetStates(bTie ? RZPosture::kTiedUp : RZPosture::kHandcuffed, 0);
+                partner.Wait(600);
+                if (bTie)
+                {
+                    if (IsPC() && partner.IsNPC())
+                        Experience(mpHeldObject);
+                }
+                else
+                {
+                    partner.UpdateUnconsciousness(0, nullptr, true);
+                    if (partner.IsNPC() && partner.GetLegalStatus() < 2)
+                        RZElementsEngine::Get().ReportCrime(this, &partner, 1);
+                }
+            }
+            break;
+        }
+        case kSleep:
+        {
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            RZElementActorHuman& partner = *pHumanPartner;
+            RZSprite& other = *partner.GetSprite();
+            if (bFirst)
+            {
+                SetStates(RZPosture::kStanding, 0);
+                Face(other.GetPositionMap(), kfGround);
+            }
+            ulResult = Play(played);
+            if (pOrder->mbActionDone)
+            {
+                other.PerformTurnFast();
+                other.PerformVirginIncrement(0);
+            }
+            if (ulResult == 0)
+            {
+                other.mulGoalHeading = other.mulHeading = sprite.mulHeading & 15u;
+                partner.Stop(8);
+                partner.FreezeExecution();
+                partner.SynchronizePosition(this, true, false, false);
+                other.ForceAnimation(412, static_cast<int32_t>(other.mulHeading));
+                partner.DropWeapon();
+            }
+            else if (ulResult == 3 && mpHeldObject != nullptr && mpHeldObject->mpProfile != nullptr)
+            {
+                RZElementObject* pObject = mpHeldObject;
+                const uint32_t ulStun = static_cast<uint32_t>(Skill(pObject) * pObject->mpProfile->mslBlowStun / 5);
+                partner.Hurt(0, ulStun, this, pObject);
+                partner.Wait(600);
+                DecrementObjectQuantity(pObject, 1);
+            }
+            break;
+        }
+        case kKneelLook:
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            Set(row.mBefore);
+            ulResult = Play(played);
+            if (ulResult == 0)
+            {
+                if (pHumanPartner->GetSprite()->GetPosture() == RZPosture::kTiedUp)
+                    pHumanPartner->SetPosture(RZPosture::kLying);
+                pHumanPartner->UpdateUnconsciousness(0, nullptr, false);
+            }
+            break;
+        case kBribe:
+        {
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            ulResult = Play(played);
+            if (ulResult != 0)
+                break;
+            const RZProfileObject* pMoney =
+                RZElementsProfileManager::GetInstance().GetObjectProfileForID(RZPackID("MONY"));
+            RZElementObject* pCash = pMoney != nullptr ? GetInventoryObject(pMoney) : nullptr;
+            // Nothing to pay with any more: nothing is paid.
+            if (pCash == nullptr)
+                break;
+            const int32_t slSkill = Skill(pCash);
+            const uint32_t ulPrice = slSkill < 5 ? static_cast<uint32_t>(6 - slSkill) : 1u;
+            HeroSpeaking(8, 0, -1);
+            if (pCash->mulQuantity < ulPrice)
+            {
+                DecrementObjectQuantity(pCash, pCash->mulQuantity);
+                break;
+            }
+            pHumanPartner->ClearWitnessedCrimes();
+            if (IsPC() && pHumanPartner->IsNPC())
+                Experience(pCash);
+            DecrementObjectQuantity(pCash, ulPrice);
+            break;
+        }
+        case kPoliceContact:
+        {
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            RZSprite& other = *pHumanPartner->GetSprite();
+            if (bFirst)
+            {
+                Face(other.GetPositionMap(), 1.0f);
+                const KWGeoVector2D back = sprite.GetPositionMap() - other.GetPositionMap();
+                if (back.x != 0.0f || back.y != 0.0f)
+                    other.mulGoalHeading = back.GetSector0to15(1.0f);
+            }
+            const bool bTurning = sprite.Turn();
+            const bool bOtherTurning = other.Turn();
+            if (bTurning || bOtherTurning)
+                ulResult = 2;
+            else
+            {
+                pHumanPartner->ClearPoliceContact();
+                if (IsPC())
+                    AddExperience(RZSkill::kCharisma, 1);
+                ulResult = 3;
+            }
+            break;
+        }
+        case kWorkOn:
+            if (pPartner == nullptr)
+                return Refuse("partner");
+            if (bFirst)
+                Face(pPartner->GetSprite()->GetPositionMap(), 1.0f);
+            ulResult = Play(played);
+            if (ulResult == 0)
+                if (auto* pObject = dynamic_cast<RZElementObject*>(pPartner))
+                    pObject->mulSeizeMark = pObject->mulSeizeFlag = 0;
+            break;
+        case kHeal:
+        case kDisarm:
+        {
+            if (pHumanPartner == nullptr)
+                return Refuse("partner");
+            if (bFirst)
+                Face(pHumanPartner->GetSprite()->GetPositionMap(), 1.0f);
+            Set(row.mBefore);
+            ulResult = Play(played);
+            if (ulResult != 0)
+                break;
+            if (row.meHandler == kDisarm)
+            {
+                pHumanPartner->DropAllObjects();
+                break;
+            }
+            // The plaster may have gone from the hand while the row played.
             RZElementObject* pObject = mpHeldObject;
-            const uint32_t ulStun = static_cast<uint32_t>(Skill(pObject) * pObject->mpProfile->mslBlowStun / 5);
-            partner.Hurt(0, ulStun, this, pObject);
-            partner.Wait(600);
+            if (pObject == nullptr)
+                break;
+            const int32_t slSkill = Skill(pObject);
+            pHumanPartner->Heal(static_cast<uint32_t>(2 * slSkill * slSkill + 1), 300, this);
+            if (IsPC() && slSkill > 0)
+                Experience(pObject);
             DecrementObjectQuantity(pObject, 1);
-        }
-        break;
-    }
-    case kKneelLook:
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        Set(row.mBefore);
-        ulResult = Play(played);
-        if (ulResult == 0)
-        {
-            if (pHumanPartner->GetSprite()->GetPosture() == RZPosture::kTiedUp)
-                pHumanPartner->SetPosture(RZPosture::kLying);
-            pHumanPartner->UpdateUnconsciousness(0, nullptr, false);
-        }
-        break;
-    case kBribe:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        ulResult = Play(played);
-        if (ulResult != 0)
-            break;
-        const RZProfileObject* pMoney = RZElementsProfileManager::GetInstance().GetObjectProfileForID(RZPackID("MONY"));
-        RZElementObject* pCash = pMoney != nullptr ? GetInventoryObject(pMoney) : nullptr;
-        // Nothing to pay with any more: nothing is paid.
-        if (pCash == nullptr)
-            break;
-        const int32_t slSkill = Skill(pCash);
-        const uint32_t ulPrice = slSkill < 5 ? static_cast<uint32_t>(6 - slSkill) : 1u;
-        HeroSpeaking(8, 0, -1);
-        if (pCash->mulQuantity < ulPrice)
-        {
-            DecrementObjectQuantity(pCash, pCash->mulQuantity);
+            pHumanPartner->Wait(600);
             break;
         }
-        pHumanPartner->ClearWitnessedCrimes();
-        if (IsPC() && pHumanPartner->IsNPC())
-            Experience(pCash);
-        DecrementObjectQuantity(pCash, ulPrice);
-        break;
-    }
-    case kPoliceContact:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        RZSprite& other = *pHumanPartner->GetSprite();
-        if (bFirst)
+        case kUseTarget:
+            if (pPartner == nullptr)
+                return Refuse("target");
+            ulResult = Play(played);
+            break;
+        case kFlight:
         {
-            Face(other.GetPositionMap(), 1.0f);
-            const KWGeoVector2D back = sprite.GetPositionMap() - other.GetPositionMap();
-            if (back.x != 0.0f || back.y != 0.0f)
-                other.mulGoalHeading = back.GetSector0to15(1.0f);
+            auto* pDamage = dynamic_cast<RZSequenceElementDamage*>(pOrder->mpSequenceElement);
+            if (pDamage == nullptr)
+                return Refuse("damage");
+            if (bFirst)
+            {
+                const uint32_t ulSector = (sprite.mulHeading & 15u) ^ 8u;
+                KWGeoVector2D push(KWGeoVector2D::marraySectorX[ulSector] * pDamage->mfFactor,
+                                   KWGeoVector2D::marraySectorY[ulSector] * pDamage->mfFactor);
+                push.y *= kfInverseGroundRatio;
+                RZLocation location;
+                sprite.GetLocation(location);
+                sprite.ReadyForTakeOff(code, location, &push, sprite.GetMoveBox(sprite.GetPosture()), 0);
+            }
+            sprite.TurnFast();
+            ulResult = sprite.PerformFlight(pOrder, code, 0, 0, false);
+            if (ulResult == 1)
+            {
+                SetStates(RZPosture::kInFlight, 2);
+                if ((std::rand() & 1) != 0)
+                    sprite.PerformVirginIncrement(10);
+            }
+            else if (ulResult == 3)
+            {
+                SetStates(IsDead() ? RZPosture::kDead : RZPosture::kLying, 0);
+                UpdateScriptSectorsAfterFlight();
+            }
+            ApplyDominoEffect(dynamic_cast<RZElementActorHuman*>(pDamage->mpAttacker));
+            break;
         }
-        const bool bTurning = sprite.Turn();
-        const bool bOtherTurning = other.Turn();
-        if (bTurning || bOtherTurning)
-            ulResult = 2;
-        else
-        {
-            pHumanPartner->ClearPoliceContact();
-            if (IsPC())
-                AddExperience(RZSkill::kCharisma, 1);
+        case kFallSpot:
+            sprite.TurnFast();
+            ulResult = sprite.PerformAction(pOrder, played, 0, false);
+            if (ulResult == 1)
+                SetStates(IsDead() ? RZPosture::kDead : RZPosture::kLying, 0);
+            break;
+        case kLedgeFall:
+            SetPosture(RZPosture::kDead);
+            ulResult = Play(played);
+            if (ulResult == 3)
+            {
+                Kill(nullptr, nullptr);
+                RZElementsEngine::Get().RemoveElement(this, false, true);
+            }
+            break;
+        case kPose:
+            ulResult = Play(played);
+            SetStates(RZPosture::kPose425, 0);
+            return ulResult;
+        case kPoseAtOnce:
+            Play(played);
+            sprite.ForceRandomSpriteFrame();
+            SetStates(RZPosture::kPose425, 0);
+            return 3;
+        case kSpecialIdle:
+            if (bFirst && pGeneric != nullptr)
+                sprite.mulGoalHeading = pGeneric->GetPropertyAsInteger(7) & 15u;
+            Set(row.mBefore);
+            ulResult = Play(played) == 4 ? 4 : 2;
+            break;
+        case kLedgePass:
+            if (bFirst && sprite.mpGate != nullptr)
+            {
+                const RZGate& gate = *sprite.mpGate;
+                const KWGeoVector2D v = sprite.mbSavedFlag1 != 0 ? gate.mLocationFirst - sprite.GetPositionMap()
+                                                                 : sprite.GetPositionMap() - gate.mLocationSecond;
+                if (v.x != 0.0f || v.y != 0.0f)
+                    sprite.mulGoalHeading = v.GetSector0to15(1.0f);
+            }
+            Set(row.mBefore);
+            ulResult = Play(played);
+            break;
+        case kDone:
             ulResult = 3;
-        }
-        break;
-    }
-    case kWorkOn:
-        if (pPartner == nullptr)
-            return Refuse("partner");
-        if (bFirst)
-            Face(pPartner->GetSprite()->GetPositionMap(), 1.0f);
-        ulResult = Play(played);
-        if (ulResult == 0)
-            if (auto* pObject = dynamic_cast<RZElementObject*>(pPartner))
-                pObject->mulSeizeMark = pObject->mulSeizeFlag = 0;
-        break;
-    case kHeal:
-    case kDisarm:
-    {
-        if (pHumanPartner == nullptr)
-            return Refuse("partner");
-        if (bFirst)
-            Face(pHumanPartner->GetSprite()->GetPositionMap(), 1.0f);
-        Set(row.mBefore);
-        ulResult = Play(played);
-        if (ulResult != 0)
             break;
-        if (row.meHandler == kDisarm)
-        {
-            pHumanPartner->DropAllObjects();
+        case kDefault:
             break;
         }
-        // The plaster may have gone from the hand while the row played.
-        RZElementObject* pObject = mpHeldObject;
-        if (pObject == nullptr)
-            break;
-        const int32_t slSkill = Skill(pObject);
-        pHumanPartner->Heal(static_cast<uint32_t>(2 * slSkill * slSkill + 1), 300, this);
-        if (IsPC() && slSkill > 0)
-            Experience(pObject);
-        DecrementObjectQuantity(pObject, 1);
-        pHumanPartner->Wait(600);
-        break;
-    }
-    case kUseTarget:
-        if (pPartner == nullptr)
-            return Refuse("target");
-        ulResult = Play(played);
-        break;
-    case kFlight:
-    {
-        auto* pDamage = dynamic_cast<RZSequenceElementDamage*>(pOrder->mpSequenceElement);
-        if (pDamage == nullptr)
-            return Refuse("damage");
-        if (bFirst)
-        {
-            const uint32_t ulSector = (sprite.mulHeading & 15u) ^ 8u;
-            KWGeoVector2D push(KWGeoVector2D::marraySectorX[ulSector] * pDamage->mfFactor,
-                               KWGeoVector2D::marraySectorY[ulSector] * pDamage->mfFactor);
-            push.y *= kfInverseGroundRatio;
-            RZLocation location;
-            sprite.GetLocation(location);
-            sprite.ReadyForTakeOff(code, location, &push, sprite.GetMoveBox(sprite.GetPosture()), 0);
-        }
-        sprite.TurnFast();
-        ulResult = sprite.PerformFlight(pOrder, code, 0, 0, false);
-        if (ulResult == 1)
-        {
-            SetStates(RZPosture::kInFlight, 2);
-            if ((std::rand() & 1) != 0)
-                sprite.PerformVirginIncrement(10);
-        }
-        else if (ulResult == 3)
-        {
-            SetStates(IsDead() ? RZPosture::kDead : RZPosture::kLying, 0);
-            UpdateScriptSectorsAfterFlight();
-        }
-        ApplyDominoEffect(dynamic_cast<RZElementActorHuman*>(pDamage->mpAttacker));
-        break;
-    }
-    case kFallSpot:
-        sprite.TurnFast();
-        ulResult = sprite.PerformAction(pOrder, played, 0, false);
-        if (ulResult == 1)
-            SetStates(IsDead() ? RZPosture::kDead : RZPosture::kLying, 0);
-        break;
-    case kLedgeFall:
-        SetPosture(RZPosture::kDead);
-        ulResult = Play(played);
-        if (ulResult == 3)
-        {
-            Kill(nullptr, nullptr);
-            RZElementsEngine::Get().RemoveElement(this, false, true);
-        }
-        break;
-    case kPose:
-        ulResult = Play(played);
-        SetStates(RZPosture::kPose425, 0);
         return ulResult;
-    case kPoseAtOnce:
-        Play(played);
-        sprite.ForceRandomSpriteFrame();
-        SetStates(RZPosture::kPose425, 0);
-        return 3;
-    case kSpecialIdle:
-        if (bFirst && pGeneric != nullptr)
-            sprite.mulGoalHeading = pGeneric->GetPropertyAsInteger(7) & 15u;
-        Set(row.mBefore);
-        ulResult = Play(played) == 4 ? 4 : 2;
-        break;
-    case kLedgePass:
-        if (bFirst && sprite.mpGate != nullptr)
-        {
-            const RZGate& gate = *sprite.mpGate;
-            const KWGeoVector2D v = sprite.mbSavedFlag1 != 0 ? gate.mLocationFirst - sprite.GetPositionMap()
-                                                             : sprite.GetPositionMap() - gate.mLocationSecond;
-            if (v.x != 0.0f || v.y != 0.0f)
-                sprite.mulGoalHeading = v.GetSector0to15(1.0f);
-        }
-        Set(row.mBefore);
-        ulResult = Play(played);
-        break;
-    case kDone:
-        ulResult = 3;
-        break;
-    case kDefault:
-        break;
-    }
-    SynchronizeWeapon();
+    };
+    const uint32_t ulResult = Handle();
+    // The pose's rows keep the hand as it is.
+    if (row.meHandler != kPose && row.meHandler != kPoseAtOnce)
+        SynchronizeWeapon();
     return ulResult;
 }
 

@@ -78,7 +78,10 @@ struct Pair
     RZactionState mulState;
     bool operator==(const Pair& o) const { return mulPosture == o.mulPosture && mulState == o.mulState; }
 };
-std::ostream& operator<<(std::ostream& os, const Pair& p) { return os << "(" << p.mulPosture << ", " << p.mulState << ")"; }
+std::ostream& operator<<(std::ostream& os, const Pair& p)
+{
+    return os << "(" << p.mulPosture << ", " << p.mulState << ")";
+}
 
 class HumanExecute : public ::testing::Test, public HumanWorld
 {
