@@ -252,6 +252,14 @@ def main(out, support):
     film_seeds(out, support)
     mendrel_seeds(out, support)
     element_seeds(out, support)
+    bonus_seeds(out, support)
+
+
+def bonus_seeds(out, support):
+    """The object records of the weapon tests' writer."""
+    weapons = load(support, 'weapon_fixtures')
+    for name, data in weapons.RECORDS.items():
+        put(out, 'bonus', name[:-4], data)
 
 
 def element_seeds(out, support):

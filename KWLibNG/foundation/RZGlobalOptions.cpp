@@ -29,7 +29,7 @@ void RZglobalOptions::SetDefaultOptions()
     mbAutoPrintScreen = false;
     mbKeyPresetOption = false;
     mbBlood = false;
-    mbHideStatusIcons = false;
+    mbKeepStatusIconsShown = false;
 
     muwVersionQuery = 0;
     muwForcedDifficulty = 0;

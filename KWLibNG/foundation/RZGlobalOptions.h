@@ -59,7 +59,8 @@ public:
     bool mbAutoPrintScreen = false;
     bool mbKeyPresetOption = false;
     bool mbBlood = false;
-    bool mbHideStatusIcons = false;
+    // Set: status icons stay shown; clear: an object's icon shows only for a while after it is seen.
+    bool mbKeepStatusIconsShown = false;
 };
 
 extern RZglobalOptions gGlobalOptions;

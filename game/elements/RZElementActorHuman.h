@@ -20,6 +20,7 @@
 #include "RZRepulsive.h"
 
 class RZElementObject;
+class RZSequenceElementDamage;
 class RZStateHuman;
 struct RZProfileHuman;
 
@@ -174,8 +175,6 @@ public:
     void ForecastDestinationForIA(RZLocation& location, int32_t& slDirection);
 
     // ---- Shooting and throwing, as execution calls them ---------------------------
-    int32_t ComputeSkill(RZElementObject* pObject, int32_t& slClassSkill, int32_t& slKindSkill);
-    int32_t ComputeDamage(RZElementObject* pObject);
     virtual void Shoot(const KWGeoPoint3D& target, bool bSpread);
     virtual void Shoot(RZElement* pTarget);
     bool CanThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
@@ -203,6 +202,19 @@ public:
     bool IsDetecting180Degrees(RZElementActorHuman* pHuman);
     bool IsDetecting360Degrees(RZElementActorHuman* pHuman);
     bool IsDetecting360Degrees(RZElementObject* pObject);
+
+    // ---- Combat arithmetic, shots and throws (RZElementActorHumanCombat.cpp) ------
+    // The skill with the object: the class skill plus the weapon kind's, at least 0.
+    int32_t ComputeSkill(const RZElementObject* pObject, int32_t& slClassSkill, int32_t& slKindSkill) const;
+    int32_t ComputeHitProbability(const RZElementObject* pObject, float fDistance, bool bTargetCrouched) const;
+    int32_t ComputeDamage(const RZElementObject* pObject) const;
+    float ComputeThrowRange(const RZElementObject* pObject, bool bThrowingSkillOnly) const;
+
+    // ---- Damage reactions (RZElementActorHumanDamage.cpp) -------------------------
+    virtual void TranslateDamage(RZSequenceElementDamage* pElement);
+    void TranslateDamageHurt(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingDown(RZSequenceElementDamage* pElement);
+    void TranslateDamageFallingBack(RZSequenceElementDamage* pElement);
 
     // ---- State (the fields, in their order) --------------------------------
     RZnoise mProducedNoise;

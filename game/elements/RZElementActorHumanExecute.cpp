@@ -1149,15 +1149,9 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
 }
 
 // ---- Shooting and throwing ------------------------------------------------------
-// Minimal stand-ins until the weapons land: no skill, no damage, nothing fired
-// or thrown.
+// Minimal stand-ins until the shots and throws land: nothing is fired or
+// thrown, and nothing can be.
 
-int32_t RZElementActorHuman::ComputeSkill(RZElementObject*, int32_t& slClassSkill, int32_t& slKindSkill)
-{
-    slClassSkill = slKindSkill = 0;
-    return 0;
-}
-int32_t RZElementActorHuman::ComputeDamage(RZElementObject*) { return 0; }
 void RZElementActorHuman::Shoot(const KWGeoPoint3D&, bool) {}
 void RZElementActorHuman::Shoot(RZElement*) {}
 bool RZElementActorHuman::CanThrowObject(RZElementObject*, const KWGeoPoint3D&) { return false; }

@@ -16,7 +16,6 @@ namespace
 {
 // Frames of objects, lying, flying or held.
 constexpr RZframeKind kulObjectFrames = RZFK_OBJECT;
-constexpr RZanimation kulFalling = 531;
 // The objects' colour of outlines: red 255, green 247, blue 90 in 5-6-5.
 constexpr uint16_t kuwOutline = static_cast<uint16_t>((255 >> 3) << 11 | (247 >> 2) << 5 | (90 >> 3));
 // The displayed count stops at this.
@@ -177,6 +176,8 @@ bool RZElementObject::Hourglass()
         mulDetectionTicks = 0;
         mpDetector = nullptr;
     }
+    if (!TickFuse())
+        return false;
     if (!mbKeep)
     {
         // Leaving the world: out of every perception list before the world
@@ -193,9 +194,7 @@ bool RZElementObject::Hourglass()
         mfIllumination = mpHolder->mfIllumination;
         return true;
     }
-    if (mpSprite->mulCurrentAnimation != kulFalling)
-        mpSprite->PerformVirginIncrement(0);
-    return true;
+    return TickInWorld();
 }
 
 bool RZElementObject::Instruct(RZSequenceElement* pElement)

@@ -47,6 +47,19 @@ public:
     bool Instruct(RZSequenceElement* pElement) override;
     void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>& lines,
                              RZSpriteElement* pActor) override;
+    bool Serialize(KWFile& file) override;
+    void DetermineStatusIcons(bool& bSkip) override;
+    void InitializeFromMissionStream(KWFile& file) override;
+
+    // ---- Fuse, explosion and flight (RZElementObjectWeapon.cpp) ---------------
+    // The landing of a thrown object: its noise and its sound.
+    void Plonk();
+    // One tick of a lit fuse; false once the object has exploded.
+    bool TickFuse();
+    // The damage, fragments, debris and noise of the blast.
+    void Explode();
+    // A lying or flying object's tick in the world.
+    bool TickInWorld();
 
     // ---- Level ---------------------------------------------------------------
     const RZLocation& GetStoredLocation() const override { return mLocationThrow; }

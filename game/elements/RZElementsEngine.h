@@ -8,14 +8,20 @@
 
 #include <cstdint>
 
+#include <list>
+
+#include "KWGeo3D.h"
 #include "KWGeoPoint2D.h"
 #include "KWList.h"
 #include "RZDetectable.h"
+#include "RZLocation.h"
+#include "RZNoise.h"
 
 class RZElement;
 class RZElementActor;
 class RZElementActorHuman;
 class RZElementActorPC;
+class RZElementObject;
 class RZSequenceElement;
 
 // Crime kinds the world records.
@@ -66,6 +72,29 @@ public:
     {
     }
 
+    // A noise for the non-player characters matching the mask's bits 1-4; the
+    // radius comes from the kind (5: the source object's noise strength).
+    virtual void Noise(RZnoiseType /*type*/, RZLocation& /*location*/, float /*fHeight*/, RZElement* /*pSource*/,
+                       uint16_t /*uwMask*/)
+    {
+    }
+    // The developer console's switch: every shot leaves 100 rounds.
+    virtual bool IsUnlimitedAmmunition() const { return false; }
+    // The actors within the radius of the point.
+    virtual void FindVictims(std::list<RZElement*>& /*victims*/, const KWGeoPoint3D& /*point*/, float /*fRadius*/) {}
+    // The first human or target on the segment: mask 63 takes every one,
+    // others the humans matching it and targets with bit 32.
+    virtual RZElement* FindVictim(const KWGeoPoint3D& /*from*/, const KWGeoPoint3D& /*to*/, uint16_t /*uwMask*/)
+    {
+        return nullptr;
+    }
+    // Every player character shows the skill the object needs.
+    virtual void DisplaySkills(RZElementObject* /*pObject*/) {}
+    virtual RZElementActorPC* FindNearestSelectedPCWhoCanCarry(const KWGeoPoint3D& /*point*/,
+                                                               RZElementObject* /*pObject*/, bool /*bFlag*/)
+    {
+        return nullptr;
+    }
     // Recomputes the aiming recoil of the cursor from every aiming actor.
     virtual void ApplyRecoil() {}
     // Makes the element inactive and takes it off the element list; with

@@ -53,6 +53,12 @@ inline constexpr RZsubtypeObject kGrenade = 7;
 inline constexpr RZsubtypeObject kKnuckle = 8;
 inline constexpr RZsubtypeObject kDocument = 14;
 inline constexpr RZsubtypeObject kBribe = 22;
+inline constexpr RZsubtypeObject kBat = 9;
+inline constexpr RZsubtypeObject kKnife = 10;
+inline constexpr RZsubtypeObject kBlackjack = 11;
+inline constexpr RZsubtypeObject kChloroform = 19;
+inline constexpr RZsubtypeObject kPlaster = 23;
+inline constexpr RZsubtypeObject kGlass = 24;
 }  // namespace RZObjectSubtype
 
 // A profile id from up to four characters, the first in the low byte, as
@@ -167,14 +173,29 @@ struct RZProfileObject : RZProfileElement, RZLevelProfileObject
     int32_t mslUpgradeAmount = 0;
     int32_t mslWeight = 0;
     int32_t maaslHitTable[8][5] = {};
+    // Values of shots and throws whose columns the importer does not read yet.
+    float mfSpreadAngle = 0.0f;  // degrees
+    int32_t mslPellets = 1;
+    bool mbShotgun = false;
+    int32_t mslPointBlankFactor = 0;
+    int32_t mslMinThrow = 0;
+    int32_t mslMaxThrow = 0;
+    int32_t mslExperience = 0;
+    // Shot damage: columns 14 and 15.
+    int32_t GetMinDamage() const { return mslDamage; }
+    int32_t GetMaxDamage() const { return mslShotValue15; }
     // Rounds a reload fills the weapon to; the blow's stun and force values;
-    // what using the object earns; shots that always spread.
+    // shots that always spread.
     uint32_t mulCapacity = 0;
     int32_t mslBlowStun = 0;
     int32_t mslBlowForce = 0;
-    int32_t mslExperience = 0;
     bool mbForcedDispersion = false;
 };
+
+// The 8 x 5 hit table from the three rows of percentages (skill 0, middle,
+// skill 5): the rows between are blends, those above grow from skill 5's
+// and stop at 100.
+void ComputeFirearmHitProbabilities(RZProfileObject& profile);
 
 // Port: what the elements ask of the profile manager (RZProfileManager):
 // lookups by id and profile references in saves. With none installed no id

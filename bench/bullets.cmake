@@ -1,0 +1,3 @@
+add_executable(bench_bullets ${CMAKE_CURRENT_LIST_DIR}/bench_bullets.cpp)
+target_link_libraries(bench_bullets PRIVATE rz_elements benchmark::benchmark benchmark::benchmark_main)
+target_include_directories(bench_bullets PRIVATE ${PROJECT_SOURCE_DIR}/tests/support ${CMAKE_CURRENT_LIST_DIR})
