@@ -21,6 +21,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelEngine.h"
 #include "RZProfile.h"
+#include "RZSequence.h"
 #include "RZSequenceManager.h"
 #include "RZSpriteEngine.h"
 #include "RZTitbits.h"
@@ -88,15 +89,16 @@ public:
     uint32_t mulNoises = 0;
 };
 
-// The "Bullet" sprite script: a flying row and an impact row of three frames per direction.
-void WriteBulletScript(const std::string& strFolder)
+// A sprite script of one profile: a flying row and an impact row of three
+// frames per direction (the bullet's, and the blast debris').
+void WriteScript(const std::string& strFolder, const char* pszFile, const char* pszProfile)
 {
     using tw_test::Put16;
     using tw_test::Put32;
     std::string s;
     Put32(s, 5);
     Put16(s, 1);
-    std::string strName = "Bullet";
+    std::string strName = pszProfile;
     strName.resize(32, '\0');
     s += strName;
     Put16(s, 32);
@@ -123,7 +125,7 @@ void WriteBulletScript(const std::string& strFolder)
                 Put16(s, 0);
             }
         }
-    FILE* pFile = std::fopen(Toolbox::CreateCrypticName(strFolder + "/Bullet.qds").c_str(), "wb");
+    FILE* pFile = std::fopen(Toolbox::CreateCrypticName(strFolder + "/" + pszFile + ".qds").c_str(), "wb");
     std::fwrite(s.data(), 1, s.size(), pFile);
     std::fclose(pFile);
 }
@@ -149,7 +151,9 @@ struct Scene
     {
         char szFolder[] = "/tmp/tw_bench_bullets_XXXXXX";
         const std::string strFolder = ::mkdtemp(szFolder);
-        WriteBulletScript(strFolder);
+        WriteScript(strFolder, "Bullet", "Bullet");
+        WriteScript(strFolder, "Eclats d'objets", "splinter grenade");
+        WriteScript(strFolder, "Grenade", "grenade");
         gGlobalOptions.mstrCharactersFolder = strFolder;
         RZFastFindGrid::mpFastFindGrid = &mLevel.mGrid;
         mGun.meType = RZObjectType::kGun;
