@@ -99,6 +99,12 @@ public:
     virtual void DetectAttitude(RZElementActorHuman*) {}
     // A player character's friends comment on its passing out or death.
     virtual void FriendsGiveComments(bool) {}
+    // A character tied or handcuffed: its brain's "EVENT-HANDCUFFED".
+    virtual void ThinkHandcuffed() {}
+    // A bribe clears the crimes this character has witnessed.
+    virtual void ClearWitnessedCrimes() {}
+    // A police contact clears a civilian's mission value and its police contact.
+    virtual void ClearPoliceContact() {}
 
     // ---- Element and actor operations ------------------------------------------
     bool Serialize(KWFile& file) override;
@@ -109,6 +115,8 @@ public:
     void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>& lines,
                              RZSpriteElement* pActor) override;
     void ChangeLayerAndSector(uint16_t uwLayer, RZSectorMotionArea* pArea) override;
+    // One tick of the current order (RZElementActorHumanExecute.cpp).
+    uint32_t Execute(RZOrder* pOrder) override;
 
     // ---- Ports of the level and the sprites ----------------------------------
     bool IsKnockedOut() const override;
@@ -165,6 +173,14 @@ public:
     void DropCarried(int32_t slUnused, bool bImmediate);
     void DisableAnticollisionIffBlockingDoor();
     void ForecastDestinationForIA(RZLocation& location, int32_t& slDirection);
+
+    // ---- Shooting and throwing, as execution calls them ---------------------------
+    virtual void Shoot(const KWGeoPoint3D& target, bool bSpread);
+    virtual void Shoot(RZElement* pTarget);
+    bool CanThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
+    bool CanThrowKnife(RZElementObject* pObject, RZElement* pTarget);
+    void ThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
+    void ThrowObject(RZElementObject* pObject, RZElement* pTarget);
 
     // ---- Perception (RZElementActorHumanPerception.cpp) ----------------------------
     void AddDetectable(RZElement* pElement, RZdetectableType type);

@@ -95,6 +95,11 @@ public:
     {
         return nullptr;
     }
+    // Recomputes the aiming recoil of the cursor from every aiming actor.
+    virtual void ApplyRecoil() {}
+    // Makes the element inactive and takes it off the element list; with
+    // bDisplayOnly it stays in the arrays and ticks.
+    virtual void RemoveElement(RZElement* /*pElement*/, bool /*bScripts*/, bool /*bDisplayOnly*/) {}
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }

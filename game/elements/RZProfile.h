@@ -184,6 +184,12 @@ struct RZProfileObject : RZProfileElement, RZLevelProfileObject
     // Shot damage: columns 14 and 15.
     int32_t GetMinDamage() const { return mslDamage; }
     int32_t GetMaxDamage() const { return mslShotValue15; }
+    // Rounds a reload fills the weapon to; the blow's stun and force values;
+    // shots that always spread.
+    uint32_t mulCapacity = 0;
+    int32_t mslBlowStun = 0;
+    int32_t mslBlowForce = 0;
+    bool mbForcedDispersion = false;
 };
 
 // The 8 x 5 hit table from the three rows of percentages (skill 0, middle,
