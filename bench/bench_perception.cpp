@@ -23,6 +23,7 @@
 #include "RZPerception.h"
 #include "RZSightObstacle.h"
 #include "RZStateHuman.h"
+#include "TwInertElement.h"
 #include "TwLevelLoader.h"
 
 namespace
@@ -38,16 +39,10 @@ public:
 };
 
 // A scripted target: only its place and animation matter to the seers.
-class Target : public RZElement
+class Target : public tw_test::InertElement<RZElement>
 {
 public:
-    Target() : RZElement(RZElementType::kFXTarget, true) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
-    bool Hourglass() override { return true; }
-    void InitializeFromProtoStream(KWFile&) override {}
+    Target() : InertElement(RZElementType::kFXTarget, true) {}
 };
 
 // Humans are script machines: their natives need the bindings.

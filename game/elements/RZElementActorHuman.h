@@ -259,6 +259,8 @@ private:
     // An element that lacks what its command needs is refused with a report.
     void RefuseBadCommand(RZSequenceElement* pElement, RZcommand command, const char* pszWhat);
     bool NeedPartner(RZSequenceElement* pElement, RZcommand command, bool bHuman);
+    // The brains' direct look at a human, in front only or all round.
+    bool IsDetectingHuman(RZElementActorHuman* pHuman, bool bFrontOnly);
 };
 
 // An element reference as a u16 index into the world's element array,

@@ -422,7 +422,7 @@ void RZElementActorHuman::RefreshProducedNoise()
                  : 0;
 }
 
-bool RZElementActorHuman::IsDetecting180Degrees(RZElementActorHuman* pHuman)
+bool RZElementActorHuman::IsDetectingHuman(RZElementActorHuman* pHuman, bool bFrontOnly)
 {
     if (mulPerceiving != 1 || pHuman == nullptr || !pHuman->mbActive)
         return false;
@@ -431,21 +431,18 @@ bool RZElementActorHuman::IsDetecting180Degrees(RZElementActorHuman* pHuman)
     KWGeoPoint3D point;
     pHuman->ComputeDetectionPoint(point);
     const Seer seer(*this);
-    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, true, point,
-                                         [&] { return seer.IsLineFree(point); });
+    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, bFrontOnly,
+                                         point, [&] { return seer.IsLineFree(point); });
+}
+
+bool RZElementActorHuman::IsDetecting180Degrees(RZElementActorHuman* pHuman)
+{
+    return IsDetectingHuman(pHuman, true);
 }
 
 bool RZElementActorHuman::IsDetecting360Degrees(RZElementActorHuman* pHuman)
 {
-    if (mulPerceiving != 1 || pHuman == nullptr || !pHuman->mbActive)
-        return false;
-    if (pHuman->mbInvisible && FindDetectable(pHuman, RZDetectableKind::kHostileHuman))
-        return false;
-    KWGeoPoint3D point;
-    pHuman->ComputeDetectionPoint(point);
-    const Seer seer(*this);
-    return RZPerception::DirectDetection(seer.mTest.mEye, seer.mTest.mFacing, seer.mTest.mfNearSquared, false, point,
-                                         [&] { return seer.IsLineFree(point); });
+    return IsDetectingHuman(pHuman, false);
 }
 
 bool RZElementActorHuman::IsDetecting360Degrees(RZElementObject* pObject)

@@ -14,6 +14,7 @@
 #include "RZFastFindGrid.h"
 #include "RZGate.h"
 #include "RZLine.h"
+#include "RZLineCrossing.h"
 #include "RZLineElevation.h"
 #include "RZSectorLift.h"
 #include "RZSectorMotion.h"
@@ -604,23 +605,14 @@ void RZElementActor::CheckForLineCrossing()
         {
             bool bDouble = false;
             for (RZLine* pKept : vecLines)
-                if ((pKept->mType & RZLineType::kElevation) != 0 && pKept->mType == pLine->mType &&
-                    ((pKept->GetFirstPoint() == pLine->GetFirstPoint() &&
-                      pKept->GetSecondPoint() == pLine->GetSecondPoint()) ||
-                     (pKept->GetFirstPoint() == pLine->GetSecondPoint() &&
-                      pKept->GetSecondPoint() == pLine->GetFirstPoint())))
-                    bDouble = true;
+                bDouble = bDouble || RZLineCrossing::Repeats(*pKept, *pLine);
             if (bDouble)
             {
-                KWError(false, __FILE__, __LINE__, "Double bond : (%f,%f) - (%f,%f) !",
-                        static_cast<double>(pLine->GetFirstPoint().x), static_cast<double>(pLine->GetFirstPoint().y),
-                        static_cast<double>(pLine->GetSecondPoint().x),
-                        static_cast<double>(pLine->GetSecondPoint().y));
+                RZLineCrossing::ReportDoubleBond(*pLine, "Double bond : (%f,%f) - (%f,%f) !");
                 continue;
             }
         }
-        // A step that starts on the line's support began on it.
-        if ((pLine->GetSecondPoint() - pLine->GetFirstPoint()).Det(from - pLine->GetFirstPoint(), 1.0f) == 0.0f)
+        if (RZLineCrossing::StartsOn(*pLine, from))
             continue;
         vecLines.push_back(pLine);
     }

@@ -15,6 +15,7 @@
 #include "RZFastFindGrid.h"
 #include "RZGlobalOptions.h"
 #include "RZLine.h"
+#include "RZLineCrossing.h"
 #include "RZRepulsive.h"
 #include "RZSequenceElement.h"
 #include "RZSightObstacle.h"
@@ -169,25 +170,14 @@ void RZElementMobile::CheckForLineCrossing()
         {
             bool bDouble = false;
             for (int32_t slKept = 0; slKept < sl && !bDouble; ++slKept)
-            {
-                const RZLine* pKept = found[slKept];
-                bDouble = pKept->mType == pLine->mType &&
-                          ((pKept->GetFirstPoint() == pLine->GetFirstPoint() &&
-                            pKept->GetSecondPoint() == pLine->GetSecondPoint()) ||
-                           (pKept->GetFirstPoint() == pLine->GetSecondPoint() &&
-                            pKept->GetSecondPoint() == pLine->GetFirstPoint()));
-            }
+                bDouble = RZLineCrossing::Repeats(*found[slKept], *pLine);
             if (bDouble)
             {
-                KWError(false, __FILE__, __LINE__, "Double bond : (%f,%f) - (%f,%f) !\n",
-                        static_cast<double>(pLine->GetFirstPoint().x), static_cast<double>(pLine->GetFirstPoint().y),
-                        static_cast<double>(pLine->GetSecondPoint().x),
-                        static_cast<double>(pLine->GetSecondPoint().y));
+                RZLineCrossing::ReportDoubleBond(*pLine, "Double bond : (%f,%f) - (%f,%f) !\n");
                 continue;
             }
         }
-        // A step that starts on the line's support began on it.
-        if ((pLine->GetSecondPoint() - pLine->GetFirstPoint()).Det(from - pLine->GetFirstPoint(), 1.0f) == 0.0f)
+        if (RZLineCrossing::StartsOn(*pLine, from))
             continue;
         pCrossed = pLine;
         ++slLeft;

@@ -16,6 +16,9 @@
 #include "RZElementsCampaign.h"
 #include "RZProfile.h"
 #include "RZSaveField.h"
+#include "RZSequence.h"
+#include "RZSequenceElementGeneric.h"
+#include "RZSequenceManager.h"
 #include "RZStateHuman.h"
 
 namespace human_test
@@ -268,6 +271,20 @@ public:
                 mapSprites[ul] = new RZSprite(mulType);
     }
 };
+
+// The damage elements a manager was handed, in order.
+inline std::vector<RZSequenceElementDamage*> DamagesHandedTo(RZSequenceManager& manager)
+{
+    std::vector<RZSequenceElementDamage*> vec;
+    for (int32_t sl = 0; sl < manager.mlistSequences.Size(); ++sl)
+    {
+        RZSequence* pSequence = manager.mlistSequences[sl];
+        for (int32_t sle = 0; sle < pSequence->mlistElements.Size(); ++sle)
+            if (auto* p = dynamic_cast<RZSequenceElementDamage*>(pSequence->mlistElements[sle]))
+                vec.push_back(p);
+    }
+    return vec;
+}
 
 // A level, the ports and the manager, made before any human.
 class HumanWorld

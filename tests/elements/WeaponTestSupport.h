@@ -140,18 +140,7 @@ public:
         mTitbits.Clear();
     }
     // The damage elements the manager was handed, in order.
-    std::vector<RZSequenceElementDamage*> Damages()
-    {
-        std::vector<RZSequenceElementDamage*> vec;
-        for (int32_t sl = 0; sl < mManager.mlistSequences.Size(); ++sl)
-        {
-            RZSequence* pSequence = mManager.mlistSequences[sl];
-            for (int32_t sle = 0; sle < pSequence->mlistElements.Size(); ++sle)
-                if (auto* p = dynamic_cast<RZSequenceElementDamage*>(pSequence->mlistElements[sle]))
-                    vec.push_back(p);
-        }
-        return vec;
-    }
+    std::vector<RZSequenceElementDamage*> Damages() { return human_test::DamagesHandedTo(mManager); }
     // The titbits of a kind made so far.
     std::vector<RZTitbitElement*> Titbits(typeTitbit kind) const
     {
