@@ -101,4 +101,23 @@ bool Ready(const Scene& s, benchmark::State& state)
         state.SkipWithError(s.mstrError.c_str());
     return s.mbReady;
 }
+
+// The reference: SDL blitting the same pictures, decoded beforehand, one per
+// place.
+template <typename Scene, typename Place>
+void RunPredecodedBlits(benchmark::State& state, Scene& s, int iCount, Place place)
+{
+    if (!Ready(s, state))
+        return;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < iCount; ++i)
+        {
+            const auto p = place(i);
+            s.mReference.BlitAt(static_cast<size_t>(i), static_cast<int>(p.x), static_cast<int>(p.y));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * iCount);
+}
 }  // namespace bench_bank

@@ -145,19 +145,7 @@ void BM_Fx40_PaintRequest(benchmark::State& state)
 
 void BM_Fx40_SdlPredecodedBlit(benchmark::State& state)
 {
-    Scene& s = Get();
-    if (!bench_bank::Ready(s, state))
-        return;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kEffects; ++i)
-        {
-            const KWGeoPoint2D p = PlaceOf(i);
-            s.mReference.BlitAt(static_cast<size_t>(i), static_cast<int>(p.x), static_cast<int>(p.y));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kEffects);
+    bench_bank::RunPredecodedBlits(state, Get(), kEffects, PlaceOf);
 }
 }  // namespace
 

@@ -196,7 +196,10 @@ const std::vector<Pair>& Pairs(Level& level, benchmark::State& state)
     return pairs;
 }
 
-void BM_SearchStage(benchmark::State& state)
+// One search stage per pair in turn; only the last step differs between
+// the path finder and the reference.
+template <typename Search>
+void RunSearchStage(benchmark::State& state, Search search)
 {
     Level level(static_cast<int>(state.range(0)));
     FillBothKinds(level);
@@ -212,28 +215,18 @@ void BM_SearchStage(benchmark::State& state)
         Pair pair = pairs[ul++ % pairs.size()];
         RZPathFinder::ResetGraph();
         RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
-        benchmark::DoNotOptimize(RZPathFinder::FindPathNodes(pair.mGoal));
+        benchmark::DoNotOptimize(search(pair.mGoal));
     }
+}
+
+void BM_SearchStage(benchmark::State& state)
+{
+    RunSearchStage(state, [](KWGeoPoint2D& goal) { return RZPathFinder::FindPathNodes(goal); });
 }
 
 void BM_SearchStageDijkstra(benchmark::State& state)
 {
-    Level level(static_cast<int>(state.range(0)));
-    FillBothKinds(level);
-    const std::vector<Pair>& pairs = Pairs(level, state);
-    if (pairs.empty())
-    {
-        state.SkipWithError("no pair of this kind");
-        return;
-    }
-    size_t ul = 0;
-    for (auto _ : state)
-    {
-        Pair pair = pairs[ul++ % pairs.size()];
-        RZPathFinder::ResetGraph();
-        RZPathFinder::LinkSource(pair.mStart, pair.mGoal);
-        benchmark::DoNotOptimize(Dijkstra(pair.mGoal));
-    }
+    RunSearchStage(state, [](KWGeoPoint2D& goal) { return Dijkstra(goal); });
 }
 // Each size with a path (kind 0) and without (kind 1), the search beside
 // its reference.

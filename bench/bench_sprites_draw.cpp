@@ -138,19 +138,7 @@ void BM_Frame50Sprites_AdvanceDecodeMaskBlit(benchmark::State& state)
 
 void BM_Frame50Sprites_SdlPredecodedBlit(benchmark::State& state)
 {
-    Scene& s = Get();
-    if (!bench_bank::Ready(s, state))
-        return;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < kSprites; ++i)
-        {
-            const KWGeoPoint2D p = PlaceOf(i);
-            s.mReference.BlitAt(static_cast<size_t>(i), static_cast<int>(p.x), static_cast<int>(p.y));
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kSprites);
+    bench_bank::RunPredecodedBlits(state, Get(), kSprites, PlaceOf);
 }
 }  // namespace
 
