@@ -71,12 +71,6 @@ public:
     using VMArray::VMArray;
 };
 
-class VMTemporary : public VMArray
-{
-public:
-    using VMArray::VMArray;
-};
-
 struct VMOp;
 
 struct VMActivationRecord
