@@ -1,5 +1,5 @@
 // Bullets per tick: 200 in flight (the fragments of ten grenades and 40
-// shots) through the level benchmarks' seeded level, beside the same impact
+// shots) through the perception benchmark's level, beside the same impact
 // rays and victim scans made directly; and one grenade's explosion on its
 // own (victims, sixteen fragments, debris, noise).
 #include <benchmark/benchmark.h>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "KWGeoVector2D.h"
-#include "LevelBenchLevel.h"
+#include "PerceptionBenchLevel.h"
 #include "RZElementBullet.h"
 #include "RZElementsEngine.h"
 #include "RZGlobalOptions.h"
@@ -23,6 +23,7 @@
 #include "RZProfile.h"
 #include "RZSequence.h"
 #include "RZSequenceManager.h"
+#include "RZSightObstacle.h"
 #include "RZSpriteEngine.h"
 #include "RZTitbits.h"
 #include "Toolbox.h"
@@ -132,7 +133,7 @@ void WriteScript(const std::string& strFolder, const char* pszFile, const char* 
 
 struct Scene
 {
-    LevelBenchLevel mLevel;
+    PerceptionBenchLevel mLevel;
     World mWorld;
     RZSequenceManager mManager;
     RZTitbits mTitbits;
@@ -155,7 +156,6 @@ struct Scene
         WriteScript(strFolder, "Eclats d'objets", "splinter grenade");
         WriteScript(strFolder, "Grenade", "grenade");
         gGlobalOptions.mstrCharactersFolder = strFolder;
-        RZFastFindGrid::mpFastFindGrid = &mLevel.mGrid;
         mGun.meType = RZObjectType::kGun;
         mGun.mfRange = 600.0f;
         mGun.mslDamage = 10;
@@ -165,7 +165,7 @@ struct Scene
         mGrenade.mfRange = 80.0f;
         mGrenade.mslDamageStrength = 10;
         mGrenade.mslStunStrength = 40;
-        const float fSize = LevelBenchLevel::kSize;
+        const float fSize = PerceptionBenchLevel::kfSize;
         for (uint32_t ul = 0; ul < kulBodies; ++ul)
         {
             mvecBodies.push_back(std::make_unique<Body>(RZElementType::kObject, false));
@@ -192,11 +192,7 @@ struct Scene
             mvecSteps.emplace_back(150.0f * std::cos(fAngle), 150.0f * std::sin(fAngle), 0.0f);
         }
     }
-    ~Scene()
-    {
-        Clear();
-        RZFastFindGrid::mpFastFindGrid = nullptr;
-    }
+    ~Scene() { Clear(); }
     void Clear()
     {
         for (RZElement* p : mWorld.mvecAdded)

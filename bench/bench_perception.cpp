@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "PerceptionBenchLevel.h"
 #include "RZElementActorHuman.h"
 #include "RZElementObject.h"
 #include "RZLevelEngine.h"
@@ -58,10 +59,11 @@ using SightLine = std::pair<KWGeoPoint3D, KWGeoPoint3D>;
 struct Cast
 {
     static constexpr int kPCs = 8, kNPCs = 80, kObjects = 100, kTargets = 20;
-    static constexpr float kfSize = 24 * 64.0f;
+    static constexpr float kfSize = PerceptionBenchLevel::kfSize;
 
     Bindings mBindings;
-    RZFastFindGrid mGrid;
+    PerceptionBenchLevel mLevel;
+    RZFastFindGrid& mGrid = mLevel.mGrid;
     std::vector<RZStateHuman> mvecStates;
     std::vector<RZProfileHuman> mvecProfiles;
     std::vector<std::unique_ptr<Human>> mvecHumans;  // the player characters first
@@ -73,19 +75,6 @@ struct Cast
 
     Cast()
     {
-        char szTemplate[] = "/tmp/tw_bench_XXXXXX";
-        const std::string strDir = ::mkdtemp(szTemplate);
-        const std::string strCommand = std::string("python3 '") + TW_LEVEL_WRITER + "' '" + strDir + "' perception";
-        if (std::system(strCommand.c_str()) != 0)
-            std::abort();
-        RZResetLevelCounters();
-        RZFastFindGrid::mpFastFindGrid = &mGrid;
-        mGrid.SizeMap(24, 24);
-        if (!tw_test::LoadLevelFile(strDir + "/perception.qdp", mGrid))
-            std::abort();
-        mGrid.Finalize();
-        std::system(("rm -rf '" + strDir + "'").c_str());
-
         std::mt19937 rng(4040);
         auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
         auto place = [&](RZElement& element) {
@@ -147,12 +136,7 @@ struct Cast
                     ulCounting += list.Get(sl).muwCounter > 0 ? 1 : 0;
         mbFaithful = ulCounting == mulVisible;
     }
-    ~Cast()
-    {
-        mvecHumans.clear();
-        RZFastFindGrid::mpFastFindGrid = nullptr;
-        tw_test::ClearMoveLayers();
-    }
+    ~Cast() { mvecHumans.clear(); }
 
     void Tick()
     {

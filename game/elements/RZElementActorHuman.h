@@ -181,6 +181,13 @@ public:
     bool CanThrowKnife(RZElementObject* pObject, RZElement* pTarget);
     void ThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
     void ThrowObject(RZElementObject* pObject, RZElement* pTarget);
+    // The rest of the shots and throws (RZElementActorHumanShoot.cpp).
+    bool CanShoot(const KWGeoPoint3D& point);
+    bool CanShoot(RZElement* pTarget);
+    // A miss: the point moves 20 units off the line of fire, across it.
+    void DeviateTargetPoint(KWGeoPoint3D& point);
+    // The landing point, within the throw range, and whether the grenade can leave the hand for it.
+    bool CanThrowGrenade(KWGeoPoint3D& landing, RZElementObject* pObject, const KWGeoPoint3D& target);
 
     // ---- Perception (RZElementActorHumanPerception.cpp) ----------------------------
     void AddDetectable(RZElement* pElement, RZdetectableType type);
@@ -223,8 +230,7 @@ public:
     virtual void TranslateRoll(RZSequenceElement*) {}
     void UpdateRoll() {}
     void TranslateLadderWallFall(RZSequenceElement*) {}
-    // Minimal bodies in RZElementActorHumanTranslate.cpp until the combat
-    // file gives its own.
+    // The posture to shoot from, 1 or 2 (RZElementActorHumanShoot.cpp).
     RZposture DetermineShootPosture(const KWGeoPoint3D& point);
     RZposture DetermineShootPosture(RZElement* pTarget);
 

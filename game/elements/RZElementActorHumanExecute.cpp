@@ -1147,14 +1147,3 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
         SynchronizeWeapon();
     return ulResult;
 }
-
-// ---- Shooting and throwing ------------------------------------------------------
-// Minimal stand-ins until the shots and throws land: nothing is fired or
-// thrown, and nothing can be.
-
-void RZElementActorHuman::Shoot(const KWGeoPoint3D&, bool) {}
-void RZElementActorHuman::Shoot(RZElement*) {}
-bool RZElementActorHuman::CanThrowObject(RZElementObject*, const KWGeoPoint3D&) { return false; }
-bool RZElementActorHuman::CanThrowKnife(RZElementObject*, RZElement*) { return false; }
-void RZElementActorHuman::ThrowObject(RZElementObject*, const KWGeoPoint3D&) {}
-void RZElementActorHuman::ThrowObject(RZElementObject*, RZElement*) {}

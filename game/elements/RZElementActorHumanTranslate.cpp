@@ -908,11 +908,3 @@ void RZElementActorHuman::TranslateHit(RZSequenceElement* pElement, RZcommand co
     Hurt(pDamage->mulDamage, pDamage->mulStun, pAttacker, pWeapon);
     TranslateDamage(pDamage);
 }
-
-// ---- Stand-ins -------------------------------------------------------------------
-// MINIMAL BODIES: the shooting posture choice belongs to the combat file;
-// until it comes, a shooter shoots from the posture it is in.
-
-RZposture RZElementActorHuman::DetermineShootPosture(const KWGeoPoint3D&) { return mpSprite->GetPosture(); }
-
-RZposture RZElementActorHuman::DetermineShootPosture(RZElement*) { return mpSprite->GetPosture(); }

@@ -38,10 +38,15 @@ public:
     bool IsPointOverObject(const KWGeoPoint2D& point) const;
 
     // ---- Element ------------------------------------------------------------
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
-    void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    // Drawing and the mouse (RZElementObjectDraw.cpp).
+    void Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& scroll,
+                uint32_t ulStep) override;
+    void RenderStatusIcon(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& scroll) override;
+    bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
+    void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
+    void MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwFlags, RZElementActorPC* pPC) override;
+    // Its sprite's 3D heading is valid.
+    bool IsFlying() const;
     bool Hourglass() override;
     void InitializeFromProtoStream(KWFile&) override {}
     bool Instruct(RZSequenceElement* pElement) override;
@@ -83,4 +88,6 @@ public:
 
 private:
     void UseSprite(uint32_t ulIndex);
+    // The frame after the current one, where the object would fall to.
+    void RenderShadow(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& scroll);
 };

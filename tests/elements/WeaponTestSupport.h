@@ -59,8 +59,18 @@ public:
         return mpVictim;
     }
 
+    bool IsSlowMotion() const override { return mbSlowMotion; }
+    void DisplaySkills(RZElementObject* pObject) override { mvecSkillsShown.push_back(pObject); }
+    RZElementActorPC* FindNearestSelectedPCWhoCanCarry(const KWGeoPoint3D&, RZElementObject*, bool) override
+    {
+        return mpNearestCarrier;
+    }
+
     std::vector<Heard> mvecNoises;
     bool mbUnlimited = false;
+    bool mbSlowMotion = false;
+    std::vector<RZElementObject*> mvecSkillsShown;
+    RZElementActorPC* mpNearestCarrier = nullptr;
     std::vector<RZElement*> mvecCandidates;
     RZElement* mpVictim = nullptr;
     std::vector<uint16_t> mvecMasks;

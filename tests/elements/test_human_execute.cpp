@@ -4,6 +4,7 @@
 // and door work, the idle variant, the stops' direction, and the elements
 // refused for a missing or wrong thing.
 #include "HumanTestSupport.h"
+#include "WeaponTestSupport.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -576,6 +577,142 @@ TEST_F(HumanExecute, AMissingOrWrongThingRefusesTheElementAndChangesNothing)
         EXPECT_EQ(mHuman.mpHeldObject, nullptr);
         EXPECT_EQ(Now(), (Pair{1, 0}));
         EXPECT_EQ(mPartner.GetSprite()->GetPosture(), 1u);
+    }
+}
+
+// ---- Real shots and throws ----------------------------------------------------------
+// The human fires and throws for real: the bullets, rounds, knives and grenades
+// that leave at the action-done frame of the rows.
+
+// A tracer whose shots are the human's own.
+class Gunner : public Tracer
+{
+public:
+    using Tracer::Tracer;
+    void Shoot(RZElement* pTarget) override { RZElementActorHuman::Shoot(pTarget); }
+    void Shoot(const KWGeoPoint3D& target, bool bSpread) override { RZElementActorHuman::Shoot(target, bSpread); }
+};
+
+class HumanExecuteShots : public HumanExecute
+{
+protected:
+    HumanExecuteShots()
+    {
+        gGlobalOptions.mstrCharactersFolder = weapon_test::ObjectScriptFolder();
+        for (uint16_t uw : {363, 407, 409})
+            mProfile.Add(uw, Row({0, 1, 2}, {0, 0, 0}, 1));
+        // The rows moved: every sprite takes them again.
+        for (Tracer* p : {&mHuman, &mPartner, &mOther, static_cast<Tracer*>(&mGunner)})
+            mProfile.Give(*p->GetSprite());
+        mGunner.GiveState(&mProfiles.Fighter());
+        mGunner.PlaceAt({100.0f, 100.0f});
+    }
+    ~HumanExecuteShots() override
+    {
+        mGunner.mpCurrentElement = nullptr;
+        mGunner.mpCurrentOrder = nullptr;
+        mGunner.mpHeldObject = nullptr;
+        for (RZElement* p : mEngine.mvecAdded)
+            delete p;
+        delete RZSpriteScriptor::mpInstance;
+        gGlobalOptions.mstrCharactersFolder = "Data/Characters";
+    }
+    // Ticks the gunner until its element ends or the limit.
+    void Play(RZSequenceElement* pElement, uint32_t ulLimit = 12)
+    {
+        for (uint32_t ul = 0; ul < ulLimit && pElement->mulState == kRunning; ++ul)
+            mGunner.Hourglass();
+    }
+    std::vector<RZElementBullet*> Bullets() const
+    {
+        std::vector<RZElementBullet*> vec;
+        for (RZElement* p : mEngine.mvecAdded)
+            if (auto* pBullet = dynamic_cast<RZElementBullet*>(p))
+                vec.push_back(pBullet);
+        return vec;
+    }
+    Gunner mGunner{RZElementType::kSoldier, false};
+};
+
+TEST_F(HumanExecuteShots, TheShotRowFiresTheHeldGunAtItsTargetOnce)
+{
+    RZProfileObject& profile = mProfiles.Object(RZObjectType::kGun, RZObjectSubtype::kRevolver);
+    profile.mslPellets = 2;
+    profile.mfRange = 500.0f;
+    Object revolver(&profile, 6);
+    mProfile.Give(*revolver.GetSprite());
+    mGunner.mpHeldObject = &revolver;
+    mGunner.GetSprite()->mulHeading = mGunner.GetSprite()->mulGoalHeading = 4;
+    for (bool bElement : {true, false})
+    {
+        SCOPED_TRACE(bElement ? "at an element" : "at a point");
+        const size_t ulBefore = Bullets().size();
+        const uint32_t ulRounds = revolver.mulQuantity;
+        auto* p = Running(new RZSequenceElementGeneric(1, 1, &mGunner), {87}, mGunner);
+        if (bElement)
+            p->SetProperty(4, static_cast<RZElement*>(&mOther));
+        else
+            p->SetProperty(5, KWGeoPoint3D(300.0f, 100.0f, 20.0f));
+        Play(p);
+        EXPECT_EQ(Bullets().size(), ulBefore + 2);
+        EXPECT_EQ(revolver.mulQuantity, ulRounds - 1);
+        for (size_t ul = ulBefore; ul < Bullets().size(); ++ul)
+        {
+            EXPECT_EQ(Bullets()[ul]->mpThrower, &mGunner);
+            // Toward the target, along x+.
+            EXPECT_GT(Bullets()[ul]->GetSprite()->mv3Direction3D.x, 100.0f);
+        }
+        p->SetState(kStopped, 1);
+    }
+}
+
+TEST_F(HumanExecuteShots, TheThrowRowsSendAGrenadeAtAPointAndAKnifeAtAPartner)
+{
+    RZProfileObject& grenadeProfile = mProfiles.Object(RZObjectType::kThrowable, RZObjectSubtype::kGrenade);
+    RZProfileObject& knifeProfile = mProfiles.Object(RZObjectType::kThrowable, RZObjectSubtype::kThrowKnife);
+    for (RZProfileObject* pProfile : {&grenadeProfile, &knifeProfile})
+    {
+        pProfile->mslMinThrow = 200;
+        pProfile->mslMaxThrow = 200;
+    }
+    struct Case
+    {
+        RZanimation mulCode;
+        const RZProfileObject* mpProfile;
+        bool mbPartner;
+        float mfX;      // the aimed point's x
+        bool mbFlies;   // else it is dropped
+    };
+    const Case aCases[] = {
+        {407, &grenadeProfile, false, 150.0f, true},
+        {407, &grenadeProfile, false, 400.0f, false},  // out of reach: dropped
+        {363, &knifeProfile, true, 0.0f, true},
+    };
+    for (const Case& c : aCases)
+    {
+        SCOPED_TRACE(testing::Message() << c.mulCode << " to " << c.mfX);
+        Object thrown(c.mpProfile, 1);
+        mProfile.Give(*thrown.GetSprite());
+        mGunner.AddInventoryObject(&thrown, true);
+        mGunner.HoldObject(&thrown);
+        auto* p = Running(new RZSequenceElementGeneric(1, 1, &mGunner), {c.mulCode}, mGunner);
+        p->SetProperty(1, static_cast<RZElement*>(&thrown));
+        if (c.mbPartner)
+            p->SetProperty(0, static_cast<RZElement*>(&mPartner));
+        else
+            p->SetProperty(5, KWGeoPoint3D(c.mfX, 100.0f, 0.0f));
+        Play(p);
+        EXPECT_FALSE(mGunner.HasInventoryObject(&thrown));
+        EXPECT_EQ(mGunner.mpHeldObject, nullptr);
+        EXPECT_EQ(thrown.mpThrower == &mGunner, c.mbFlies);
+        EXPECT_EQ(thrown.GetSprite()->mulCurrentAnimation, 531u);  // flying or falling at the feet
+        if (c.mbPartner)
+        {
+            EXPECT_EQ(thrown.GetSprite()->mpTargetElement, &mPartner);
+        }
+        // A non-player character lights what it throws.
+        EXPECT_EQ(thrown.mulFuse, c.mulCode == 407 ? 130u : 0u);
+        p->SetState(kStopped, 1);
     }
 }
 }  // namespace
