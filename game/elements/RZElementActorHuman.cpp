@@ -389,7 +389,7 @@ bool RZElementActorHuman::Serialize(KWFile& file)
 
     for (uint32_t ulList = 0; ulList < RZDetectableKind::kLists; ++ulList)
     {
-        KWList<RZDetectable>& list = mlDetectables[ulList];
+        RZDetectableList& list = mlDetectables[ulList];
         uint32_t ulCount = list.GetSize();
         if (!Value(file, ulCount))
             return false;

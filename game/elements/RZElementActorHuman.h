@@ -238,7 +238,7 @@ public:
     RZnoise mProducedNoise;
     bool mbInvisible = false;
     bool mbDetectableForEverybody = false;
-    KWList<RZDetectable> mlDetectables[RZDetectableKind::kLists];
+    RZDetectableList mlDetectables[RZDetectableKind::kLists];
     RZStateHuman* mpStateHuman = nullptr;  // owned only when mbOwnsState
     RZElementActorHuman* mpCarrier = nullptr;
     RZElementActorHuman* mpCarried = nullptr;

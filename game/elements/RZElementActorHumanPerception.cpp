@@ -70,6 +70,15 @@ struct Seer
         return mpGrid == nullptr || mpGrid->IsReachable(mTest.mEye, target, RZSightObstacleType::kSight);
     }
 
+    // The first test of the visibility at range factor 1, on the map point
+    // alone: true when the point lies outside the range's square.
+    bool IsOutsideRange(const KWGeoVector3D& at) const
+    {
+        const float fDx = at.x - mTest.mEye.x, fDy = (at.y - mTest.mEye.y) * RZPerception::kfIsoStretch;
+        const float fAx = fDx < 0.0f ? -fDx : fDx, fAy = fDy < 0.0f ? -fDy : fDy;
+        return (fAx > fAy ? fAx : fAy) > mfViewRange;
+    }
+
     float Visibility(const KWGeoPoint3D& target, float fFactor, bool bAllAround) const
     {
         RZPerception::RZsightTest test = mTest;
@@ -133,13 +142,35 @@ float SubjectiveVisibility(RZElementActorHuman& self, const Seer& seer, RZDetect
     }
 }
 
+// What a handler changed in its copy of an entry, written to the entry.
+void MergeChanges(RZDetectable& stored, const RZDetectable& before, const RZDetectable& after)
+{
+    if (after.mpElement != before.mpElement)
+        stored.mpElement = after.mpElement;
+    if (after.mulType != before.mulType)
+        stored.mulType = after.mulType;
+    if (after.mbSeen != before.mbSeen)
+        stored.mbSeen = after.mbSeen;
+    if (after.mbHeard != before.mbHeard)
+        stored.mbHeard = after.mbHeard;
+    if (after.mbWeaponReported != before.mbWeaponReported)
+        stored.mbWeaponReported = after.mbWeaponReported;
+    if (after.muwCounter != before.muwCounter)
+        stored.muwCounter = after.muwCounter;
+    if (after.mubPending != before.mubPending)
+        stored.mubPending = after.mubPending;
+}
+
 // Hands every entry of the list that carries the mark to the handler, in
 // list order, the mark cleared first. A handler may delete entries, its own
 // or others, or add new ones: the list is searched again from the front
 // after each call, so an entry deleted before its turn is never handed on,
 // one added (unmarked) waits for the next tick, and none is handed twice.
+// Such changes move the entries in their block, so the handler works on a
+// copy; what it changed there reaches the entry, wherever it has moved,
+// unless the entry is gone.
 template <typename Handler>
-void HandMarked(KWList<RZDetectable>& list, uint8_t ubMark, Handler handle)
+void HandMarked(RZDetectableList& list, uint8_t ubMark, Handler handle)
 {
     int32_t sl = 0;
     while (sl < list.Size())
@@ -151,7 +182,12 @@ void HandMarked(KWList<RZDetectable>& list, uint8_t ubMark, Handler handle)
             continue;
         }
         entry.mubPending = static_cast<uint8_t>(entry.mubPending & ~ubMark);
-        handle(entry);
+        const RZDetectable before = entry;
+        RZDetectable handed = entry;
+        handle(handed);
+        const int32_t slNow = list.FindKey(before.mulKey, sl);
+        if (slNow >= 0)
+            MergeChanges(list[slNow], before, handed);
         sl = 0;
     }
 }
@@ -177,7 +213,7 @@ bool RZElementActorHuman::FindDetectable(RZElement* pElement, RZdetectableType t
 {
     if (type >= RZDetectableKind::kLists)
         return false;
-    const KWList<RZDetectable>& list = mlDetectables[type];
+    const RZDetectableList& list = mlDetectables[type];
     for (int32_t sl = 0; sl < list.Size(); ++sl)
         if (list.Get(sl).mpElement == pElement)
             return true;
@@ -188,7 +224,7 @@ bool RZElementActorHuman::DeleteDetectable(RZElement* pElement, RZdetectableType
 {
     if (type >= RZDetectableKind::kLists)
         return false;
-    KWList<RZDetectable>& list = mlDetectables[type];
+    RZDetectableList& list = mlDetectables[type];
     for (int32_t sl = 0; sl < list.Size(); ++sl)
         if (list[sl].mpElement == pElement)
         {
@@ -200,7 +236,7 @@ bool RZElementActorHuman::DeleteDetectable(RZElement* pElement, RZdetectableType
 
 void RZElementActorHuman::SetAllEnemiesNotSeen()
 {
-    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    RZDetectableList& list = mlDetectables[RZDetectableKind::kHostileHuman];
     for (int32_t sl = 0; sl < list.Size(); ++sl)
     {
         list[sl].mbSeen = false;
@@ -210,13 +246,13 @@ void RZElementActorHuman::SetAllEnemiesNotSeen()
 
 RZElement* RZElementActorHuman::GetEnemy(uint32_t ulIndex)
 {
-    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    RZDetectableList& list = mlDetectables[RZDetectableKind::kHostileHuman];
     return ulIndex < list.GetSize() ? list[static_cast<int32_t>(ulIndex)].mpElement : nullptr;
 }
 
 bool RZElementActorHuman::IsEnemySeen(uint32_t ulIndex)
 {
-    KWList<RZDetectable>& list = mlDetectables[RZDetectableKind::kHostileHuman];
+    RZDetectableList& list = mlDetectables[RZDetectableKind::kHostileHuman];
     return ulIndex < list.GetSize() && list[static_cast<int32_t>(ulIndex)].mbSeen;
 }
 
@@ -235,7 +271,7 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
     {
         if (ulKind == RZDetectableKind::kHostileHuman && IsNPC() && RZElementsArtificialIntelligence::mbGoldenEyeMode)
             continue;
-        KWList<RZDetectable>& list = mlDetectables[ulKind];
+        RZDetectableList& list = mlDetectables[ulKind];
         bool bDetected = false, bLost = false;
         for (int32_t sl = 0; sl < list.Size();)
         {
@@ -250,18 +286,27 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
             ++sl;
             if (!pElement->mbActive)
                 continue;
+            // Objects and targets are seen at range factor 1 from a point
+            // straight above them: the visibility's own first test, their
+            // range's square, is known before the call and is the tighter.
+            const bool bFixedRange =
+                entry.mulType == RZDetectableKind::kObject || entry.mulType == RZDetectableKind::kTarget;
             // The box first: most entries end there, before the object's
-            // holder is looked up.
+            // holder is looked up. An entry at counter 0 found out of range
+            // ends there too, as a visibility of 0 leaves it untouched.
             if (entry.muwCounter == 0)
             {
                 const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
-                if (there.x < ground.x - fReachX || there.x > ground.x + fReachX || there.y < ground.y - fReachY ||
-                    there.y > ground.y + fReachY)
+                if ((bFixedRange && seer.IsOutsideRange(there)) ||
+                    ((there.x < ground.x - fReachX) | (there.x > ground.x + fReachX) |
+                     (there.y < ground.y - fReachY) | (there.y > ground.y + fReachY)))
                     continue;
             }
             if (IsInHand(pElement))
                 continue;
-            const float fV = SubjectiveVisibility(*this, seer, entry);
+            const float fV = bFixedRange && seer.IsOutsideRange(pElement->GetSprite()->GetPosition3D())
+                                 ? 0.0f
+                                 : SubjectiveVisibility(*this, seer, entry);
             if (fV > 0.0f)
             {
                 if (entry.muwCounter < RZDetectable::kuwSeen)
@@ -308,7 +353,7 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
 
     // CanHear for every hostile human, the listener's own part taken once;
     // an invisible one goes unheard, as it is held here as hostile.
-    KWList<RZDetectable>& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
+    RZDetectableList& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
     const float fDeafness = ComputeDeafness();
     const bool bDeaf = IsDead() || IsUnconscious();
     const RZElementsEngine& engine = RZElementsEngine::Get();

@@ -686,6 +686,43 @@ TEST_F(Perception, HandlersMayDeleteAndAddEntries)
     EXPECT_EQ(pNPC->mvecReports, (std::vector<Report>{{'L', pA.get()}}));
 }
 
+// A handler that moves the entries before writing to its own: the write
+// still reaches that entry, and what it changed through the list stays.
+TEST_F(Perception, HandlerWritesSurviveChangesOfTheList)
+{
+    auto pNPC = Make(RZElementType::kSoldier, 300, 500);
+    auto pA = Make(RZElementType::kPC, 340, 480);
+    auto pB = Make(RZElementType::kPC, 340, 520);
+    auto pC = Make(RZElementType::kPC, 900, 900);
+    for (Human* p : {pA.get(), pB.get()})
+    {
+        p->mfIllumination = 1.0f;
+        pNPC->AddDetectable(p, 0);
+    }
+    // On B's report: A, before it, goes; enough entries come to move the
+    // block; every enemy is set unseen through the list; then the write.
+    pNPC->mOnReport = [&](char cKind, RZElement* pElement, RZDetectable* pEntry) {
+        if (cKind != 'D' || pElement != pB.get())
+            return;
+        pNPC->DeleteDetectable(pA.get(), 0);
+        for (int i = 0; i < 100; ++i)
+            pNPC->AddDetectable(pC.get(), 0);
+        pNPC->SetAllEnemiesNotSeen();
+        pEntry->mbWeaponReported = true;
+    };
+    pNPC->UpdateDetection(false);
+    pNPC->UpdateDetection(false);
+    EXPECT_EQ(pNPC->mvecReports, (std::vector<Report>{{'D', pA.get()}, {'D', pB.get()}}));
+    ASSERT_EQ(pNPC->mlDetectables[0].Size(), 101);
+    const RZDetectable* pB0 = pNPC->Entry(pB.get(), 0);
+    ASSERT_EQ(pNPC->mlDetectables[0].begin(), pB0);
+    EXPECT_TRUE(pB0->mbWeaponReported);
+    EXPECT_FALSE(pB0->mbSeen);
+    EXPECT_EQ(pB0->muwCounter, 0);
+    for (int32_t sl = 1; sl < pNPC->mlDetectables[0].Size(); ++sl)
+        EXPECT_FALSE(pNPC->mlDetectables[0][sl].mbWeaponReported) << sl;
+}
+
 TEST_F(Perception, HearingHandlersMayDeleteEntries)
 {
     auto pNPC = Make(RZElementType::kSoldier, 300, 500, 12);  // facing away: hearing only
