@@ -117,6 +117,26 @@ public:
     void ChangeLayerAndSector(uint16_t uwLayer, RZSectorMotionArea* pArea) override;
     // One tick of the current order (RZElementActorHumanExecute.cpp).
     uint32_t Execute(RZOrder* pOrder) override;
+    // Movement rows, transitions, priorities and the elements taken
+    // (RZElementActorHumanMovement.cpp).
+    RZanimation DetermineMovementAnimation(RZSequenceElementMovement* pElement) override;
+    RZanimation DetermineStartMovementAnimation(RZSequenceElementMovement* pElement) override;
+    RZanimation DetermineStopMovementAnimation(RZSequenceElementMovement* pElement) override;
+    void PostProcessPath(RZSequenceElementMovement* pElement) override;
+    void GetTransitionFlags(RZSequenceElement* pElement, uint32_t& ulActionFlags, uint32_t& ulPostureFlags,
+                            uint32_t& ulFinalFlags) override;
+    bool MakeActionTransition(uint32_t ulFlags, RZSequenceElement* pElement) override;
+    bool MakeFinalActionTransition(uint32_t ulFlags, RZSequenceElement* pElement) override;
+    RZpriority DeterminePriority(RZSequenceElement* pElement) override;
+    bool Instruct(RZSequenceElement* pElement) override;
+    void SendCondolationCard(RZSequenceElement* pElement) override;
+    bool IsInMotion() override;
+    void SetPosture(RZposture posture) override;
+    // Run or walk, crouched or upright: the current move's gait, or a crouch or stand.
+    void ModifyMovement(bool bRun, bool bCrouched);
+    // The distance check asks whether the partner is within reach.
+    virtual bool CheckSequenceElementValidity(RZSequenceElement* pElement, bool bDistance);
+    virtual bool CheckSequenceElement(RZSequenceElement*) { return true; }
 
     // ---- Ports of the level and the sprites ----------------------------------
     bool IsKnockedOut() const override;

@@ -54,6 +54,9 @@ public:
     virtual bool IsPoliceTruce() const { return false; }
     // The floor index of a map y in the current mission.
     virtual uint32_t GetFloor(float /*fMapY*/) const { return 0; }
+    // Keeps the record of lying bodies that overlap: the human starts (true)
+    // or stops (false) lying.
+    virtual void UpdateIntersectingCorpses(RZElementActorHuman* /*pHuman*/, bool /*bStartsLying*/) {}
     // Records a crime of a kind by the offender against the victim.
     virtual void ReportCrime(RZElementActorHuman* /*pOffender*/, RZElementActorHuman* /*pVictim*/,
                              uint32_t /*ulKind*/)
