@@ -420,6 +420,24 @@ TEST_F(HumanMovement, PostProcessingShapesTheStartAndTheEndOfTheWalk)
     }
 }
 
+TEST_F(HumanMovement, AMoveToALineEndsOnItsNearestPointBeforeTheWalkIsShaped)
+{
+    RZSectorMotionArea* pRoom = mLevel.AddRoom({{0, 0}, {200, 0}, {200, 200}, {0, 200}});
+    mLevel.Finish();
+    RZLine line;
+    line.Create(KWGeoPoint2D(90, 10), KWGeoPoint2D(90, 90), pRoom);
+    Human human(RZElementType::kSoldier, false);
+    human.PlaceAt({5.0f, 50.0f}, 0, pRoom);
+    auto* pMove = Own(new RZSequenceElementMovement(1, 35, &human, 19, &line, 0.0f, 0));
+    ASSERT_NE(pMove->mulFlags & kOnLine, 0u);
+    pMove->mulMoveAnimation = 19;
+    RZElementActor::AppendOrder(pMove, 19, KWGeoPoint2D(70.0f, 40.0f));
+    human.PostProcessPath(pMove);
+    EXPECT_EQ(CodesOf(pMove), (Codes{17, 19, 18}));
+    EXPECT_EQ(pMove->GetLastOrder()->mPoint.x, 90.0f);
+    EXPECT_EQ(pMove->GetLastOrder()->mPoint.y, 50.0f);
+}
+
 // ---- Transition flags -----------------------------------------------------------------------
 
 struct FlagCase
