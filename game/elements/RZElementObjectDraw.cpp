@@ -201,8 +201,11 @@ void RZElementObject::MouseClicked(RZfocus focus, const KWGeoPoint2D&, uint16_t 
         return;
     const RZMessenger* pMessenger = RZMessenger::mpInstance;
     if ((uwFlags & kuwMovementFlag) != 0 && (pMessenger == nullptr || !pMessenger->mbRecordingMacro))
-        // The click switches the character's gait: ModifyMovement(true, false) of pPC, wired with the movement code.
+    {
+        // The click switches the character's gait instead of taking the object.
+        pPC->ModifyMovement(true, false);
         return;
+    }
     if (focus != kulUseFocus || mpSprite->muwLayer == kuwNoLayer)
         return;
     const bool bSeize = pPC->GetCamp() == kulSeizingCamp && mulSeizeFlag != 0;

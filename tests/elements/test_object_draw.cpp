@@ -360,4 +360,17 @@ TEST_F(ObjectMouseTest, AClickSendsTheNearestAbleCharacterToPickUpOrSeizeTheObje
     }
     mObject.GetSprite()->muwLayer = 0;
 }
+
+TEST_F(ObjectMouseTest, TheGaitSwitchClickStandsACrouchedCharacterUpAndTakesNothing)
+{
+    mPC.mbCanTake = true;
+    mWorld.mpNearestCarrier = &mPC;
+    mPC.GetSprite()->SetPosture(RZPosture::kCrouching);
+    mObject.MouseClicked(2, KWGeoPoint2D(40.0f, 35.0f), 8, &mPC);
+    EXPECT_EQ(Launched(), nullptr);
+    ASSERT_EQ(mManager.mlistSequences.Size(), 1);
+    ASSERT_EQ(mManager.mlistSequences[0]->mlistElements.Size(), 1);
+    EXPECT_EQ(mManager.mlistSequences[0]->mlistElements[0]->mulCommand, 48u);
+    EXPECT_EQ(mManager.mlistSequences[0]->mlistElements[0]->mpOwner, &mPC);
+}
 }  // namespace
