@@ -216,4 +216,8 @@ protected:
 
     // The brain the AI made for this NPC's kind; owned.
     RZElementsArtificialIntelligence* mpBrain = nullptr;
+
+private:
+    // The speak element being translated, cleared when its remark ends at once.
+    RZSequenceElement* mpSpeakElement = nullptr;
 };

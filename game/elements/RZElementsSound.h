@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class RZSoundSource;
+class RZElementActor;
 
 class RZElementsSound
 {
@@ -18,6 +19,7 @@ public:
     virtual RZSoundSource* GetSoundSource(uint16_t) const { return nullptr; }
     virtual void ActivateSoundSource(RZSoundSource*) {}
     virtual void DeactivateSoundSource(RZSoundSource*) {}
+    virtual void StopExclamation(RZElementActor* /*pActor*/) {}
 
     static RZElementsSound& Get() { return mpSound != nullptr ? *mpSound : mNone; }
     static RZElementsSound* mpSound;
