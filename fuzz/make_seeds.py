@@ -255,6 +255,7 @@ def main(out, support):
     film_seeds(out, support)
     mendrel_seeds(out, support)
     element_seeds(out, support)
+    kinds_seeds(out, support)
     mobile_seeds(out, support)
     bonus_seeds(out, support)
 
@@ -327,6 +328,13 @@ def sequence_seeds(out, elements):
     put(out, 'sequences', 'manager_moves', b'\x03' + elements.manager_world(with_move=True, queue=(501, 504),
                                                                              move_gate=elements.NONE,
                                                                              move_line=elements.NONE))
+
+
+def kinds_seeds(out, support):
+    """The soldier's (first byte 0) and the civilian's (1) records of the kinds' writer."""
+    kinds = load(support, 'kinds_fixtures')
+    for name, data in kinds.records().items():
+        put(out, 'kinds', name[:-4], (b'\x00' if name.startswith('soldier') else b'\x01') + data)
 
 
 if __name__ == '__main__':

@@ -223,6 +223,35 @@ TEST_F(Civilian, ThePhotographCommandAndItsPriorities)
     EXPECT_EQ(civilian.Execute(nullptr), 3u);
 }
 
+TEST_F(Civilian, PhotographsTurnTowardTheSubjectAndSetTheirStates)
+{
+    RZElementActorCivilian& civilian = Make(11);
+    human_test::PC& subject = MakePC(0);
+    Place(civilian, 100.0f, 100.0f);
+    Place(subject, 100.0f, 20.0f);
+    RZSequenceElementInteraction photograph(1, 76, &civilian, &subject);
+    photograph.mulState = RZSequenceState::kNew;
+    civilian.mpCurrentElement = &photograph;
+    RZOrder order;
+    order.mulAnimation = 633;
+    civilian.Execute(&order);
+    const KWGeoVector2D toward = subject.GetPositionGround() - civilian.GetPositionGround();
+    EXPECT_EQ(civilian.GetSprite()->mulGoalHeading, toward.GetSector0to15(0.81915206f));
+    EXPECT_EQ(civilian.GetPosture(), 1u);
+    EXPECT_EQ(civilian.mulActionState, 0u);
+    // Only a new element names the subject.
+    photograph.mulState = RZSequenceState::kRunning;
+    Place(subject, 180.0f, 100.0f);
+    civilian.Execute(&order);
+    EXPECT_EQ(civilian.GetSprite()->mulGoalHeading, toward.GetSector0to15(0.81915206f));
+    civilian.mpCurrentElement = nullptr;
+
+    order.mulAnimation = 425;
+    civilian.Execute(&order);
+    EXPECT_EQ(civilian.GetPosture(), 15u);
+    EXPECT_EQ(civilian.mulActionState, 0u);
+}
+
 TEST_F(Civilian, TheBribeCursorWeighsUnitsAgainstTheSkill)
 {
     struct Case
@@ -474,7 +503,9 @@ TEST_F(CivilianSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
     ASSERT_GT(strWhole.size(), strHead.size());
     EXPECT_EQ(strWhole.substr(0, strHead.size()), strHead);
 
+    // Rebuilt in creation order, the loaded character has the saved one's id.
     RZElementActorCivilian& loaded = Make();
+    loaded.mulCreationID = saved.mulCreationID;
     ASSERT_TRUE(Load(loaded, strWhole));
     EXPECT_EQ(loaded.GetMissionValue(), 7u);
     EXPECT_EQ(loaded.mulPoliceContact, 1u);
@@ -482,8 +513,6 @@ TEST_F(CivilianSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
     EXPECT_EQ(loaded.GetEscorter(), mpPC.get());
     EXPECT_EQ(loaded.mubReserved, 0x42);
     EXPECT_FLOAT_EQ(loaded.mfEscortLinePhase, 30.0f);
-    // The world gives creation ids; the section carries the saved one only for the references.
-    loaded.mulCreationID = saved.mulCreationID;
     EXPECT_EQ(Saved(loaded), strWhole);
 }
 

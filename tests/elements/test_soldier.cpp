@@ -553,12 +553,12 @@ TEST_F(SoldierSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
     ASSERT_GT(strWhole.size(), strHead.size());
     EXPECT_EQ(strWhole.substr(0, strHead.size()), strHead);
 
+    // Rebuilt in creation order, the loaded character has the saved one's id.
     RZElementActorSoldier& loaded = Make();
+    loaded.mulCreationID = saved.mulCreationID;
     ASSERT_TRUE(Load(loaded, strWhole));
     EXPECT_EQ(loaded.mulAttitudeDetection, 150u);
     EXPECT_EQ(loaded.mpAttitudeSuspect, mpPC.get());
-    // The world gives creation ids; the section carries the saved one only for the references.
-    loaded.mulCreationID = saved.mulCreationID;
     const std::string strAgain = element_test::Written("again.bin", [&](KWFile& file) {
         EXPECT_TRUE(loaded.Serialize(file));
     });

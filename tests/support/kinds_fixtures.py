@@ -62,12 +62,12 @@ def civilian_head(mission=7, police=1, escort=1, escorter=8, reserved=0x42, phas
                                                            phase)
 
 
-def main():
-    folder = sys.argv[1]
+def records():
+    """The mission records, by file name."""
     gun = soldier_object(pack_id('GUN1'), vanish=1, quantity=99)
     key = soldier_object(pack_id('KEY1'), vanish=0, quantity=12)
     empty = soldier_object(NONE)
-    files = {
+    return {
         'soldier_record.bin': soldier_record(objects=(empty, gun, key)),
         # The first entry is none: 4 + 4 + 1 + 4 bytes for the two.
         'soldier_record_two.bin': soldier_record(objects=(empty, gun), attitude=5),
@@ -86,13 +86,20 @@ def main():
         'civilian_record_unknown.bin': civilian_record(profile='NOPE'),
         'civilian_record_cut.bin': civilian_record()[:-2],
         'civilian_record_bad_sector.bin': civilian_record(part=npc.npc_part(post=(1, 2, 77, 0))),
+    }
+
+
+def main():
+    folder = sys.argv[1]
+    files = dict(records())
+    files.update({
         'soldier_head.bin': soldier_head(),
         'soldier_head_unknown.bin': soldier_head(suspect=4242),
         'soldier_head_object.bin': soldier_head(suspect=9),
         'civilian_head.bin': civilian_head(),
         'civilian_head_unknown.bin': civilian_head(escorter=4242),
         'civilian_head_object.bin': civilian_head(escorter=9),
-    }
+    })
     for name, data in files.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
