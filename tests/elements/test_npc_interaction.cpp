@@ -487,6 +487,74 @@ TEST_F(NPCInteraction, WantingToTalk)
     EXPECT_FALSE(mSoldier.WantsToTalk());
 }
 
+TEST_F(NPCInteraction, StatusIconsOfTalkLegalStatusAndCrimes)
+{
+    mWorld.mlistPCs.InsertLast(&mPC);
+    struct Case
+    {
+        uint32_t ulTalk;
+        uint32_t ulLegal;
+        uint32_t ulPCCamp;
+        uint32_t ulSide;
+        bool bCrime;
+        bool bUnconscious;
+        uint32_t aulIcons[5];  // per entry, 0 for none
+    };
+    for (const Case& c : {Case{0xFFFFFFFF, 0, 0, 0, false, false, {0, 0, 0, 0, 0}},
+                          Case{5, 0, 0, 0, false, false, {0, 0, 0, 0, 340}},
+                          Case{5, 0, 0, 1, false, false, {0, 0, 0, 0, 270}},
+                          Case{0xFFFFFFFF, 2, 1, 0, false, false, {0, 0, 284, 0, 0}},
+                          Case{0xFFFFFFFF, 2, 0, 0, false, false, {0, 0, 0, 0, 0}},
+                          Case{0xFFFFFFFF, 3, 0, 0, true, false, {0, 0, 285, 270, 0}},
+                          Case{5, 3, 0, 0, true, true, {0, 0, 0, 0, 0}}})
+    {
+        for (auto& entry : RZElement::maStatusIcons)
+            entry[1] = 0;
+        mPC.mulCamp = c.ulPCCamp;
+        mCampaign.mulSide = c.ulSide;
+        mSoldier.mulTalkMessage = c.ulTalk;
+        mSoldier.mulLegalStatus = c.ulLegal;
+        mSoldier.mvecCrimes.clear();
+        if (c.bCrime)
+            mSoldier.MakeWitness(&mPC, nullptr, 1, 0);
+        mSoldier.mpStateHuman->mbUnconscious = c.bUnconscious;
+        bool bNothing = true;
+        mSoldier.DetermineStatusIcons(bNothing);
+        bool bAny = false;
+        for (uint32_t ul = 0; ul < 5; ++ul)
+        {
+            EXPECT_EQ(RZElement::maStatusIcons[ul][1], c.aulIcons[ul]) << "entry " << ul << " legal " << c.ulLegal;
+            bAny = bAny || c.aulIcons[ul] != 0;
+        }
+        EXPECT_EQ(bNothing, !bAny);
+    }
+    mWorld.mlistPCs.Clear();
+}
+
+TEST_F(NPCInteraction, NotFocusableForAnAction)
+{
+    const KWGeoPoint2D point(0.0f, 0.0f);
+    human_test::Object key(&mProfiles.Object(RZObjectType::kKey));
+    human_test::Object grenade(&mProfiles.Object(RZObjectType::kThrowable, 3));
+    // Neither shown nor fading in.
+    mSoldier.mulTalkMessage = 5;
+    EXPECT_FALSE(mSoldier.IsFocusable(2, point, &mPC));
+    mSoldier.SetDisplayed(true, true);
+    mSoldier.mbActive = false;
+    EXPECT_FALSE(mSoldier.IsFocusable(2, point, &mPC));
+    mSoldier.mbActive = true;
+    // A key, or a throwable that is no knife.
+    for (human_test::Object* pHeld : {&key, &grenade})
+    {
+        mPC.mpHeldObject = pHeld;
+        EXPECT_FALSE(mSoldier.IsFocusable(2, point, &mPC));
+    }
+    // Empty-handed while the selection holds guns.
+    mPC.mpHeldObject = nullptr;
+    mWorld.mbGuns = true;
+    EXPECT_FALSE(mSoldier.IsFocusable(2, point, &mPC));
+}
+
 TEST_F(NPCInteraction, SlowMotionImagesFadeWithTheNPC)
 {
     mSoldier.SetDisplayed(true, true);
