@@ -258,6 +258,7 @@ def main(out, support):
     kinds_seeds(out, support)
     mobile_seeds(out, support)
     bonus_seeds(out, support)
+    npc_seeds(out, support)
 
 
 def mobile_seeds(out, support):
@@ -286,6 +287,16 @@ def bonus_seeds(out, support):
     weapons = load(support, 'weapon_fixtures')
     for name, data in weapons.RECORDS.items():
         put(out, 'bonus', name[:-4], data)
+
+
+def npc_seeds(out, support):
+    """The NPC writer's mission records (first byte 0 soldier, 1 civilian) and
+    save sections (2, 3) without the human's section."""
+    npc = load(support, 'npc_fixtures')
+    put(out, 'npc', 'record_soldier', b'\x00' + npc.actor_part() + npc.npc_part(script='Guard', post=(5, 6, 0xFFFF, 1)))
+    put(out, 'npc', 'record_civilian', b'\x01' + npc.actor_part() + npc.npc_part())
+    put(out, 'npc', 'save_soldier', b'\x02' + npc.head(talking=npc.NONE))
+    put(out, 'npc', 'save_crimes', b'\x03' + npc.head(talking=npc.NONE, crimes=(npc.crime(2, npc.NONE, npc.NONE, 1),)))
 
 
 def element_seeds(out, support):

@@ -2,7 +2,9 @@
 
 #include "RZElementActorPC.h"
 #include "RZElementObject.h"
+#include "RZElementsCampaign.h"
 #include "RZElementsEngine.h"
+#include "RZLevelEngine.h"
 #include "RZElementsSound.h"
 #include "RZGlobalOptions.h"
 #include "RZOrder.h"
@@ -15,6 +17,9 @@ namespace
 // The speak command's flag that makes the element wait for the remark's end.
 constexpr uint32_t kulSpeakWaits = 16;
 constexpr RZanimation kulAnimationSpecial = 420;
+// The focus of an action on the NPC, and the throwable that is a knife.
+constexpr RZfocus kulFocusAction = 2;
+constexpr RZsubtypeObject kulSubtypeKnife = 6;
 
 RZSequenceElementGeneric* AsGeneric(RZSequenceElement* pElement)
 {
@@ -403,7 +408,37 @@ bool RZElementActorNPC::WantsToTalk() const
 
 bool RZElementActorNPC::IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const
 {
-    return RZElementActorHuman::IsFocusable(focus, point, pPC);
+    if (!mbActive || !IsAtLeastFadingDisplayed())
+        return false;
+    if (focus != kulFocusAction || pPC == nullptr)
+        return RZElementActorHuman::IsFocusable(focus, point, pPC);
+    auto OnSprite = [&]() { return mpSprite->IsPixelOfSprite(point, maulSurfaces[0], false); };
+    const RZElementObject* pHeld = pPC->mpHeldObject;
+    if (pHeld == nullptr)
+    {
+        if (RZElementsEngine::Get().AreSelectedPCsHoldingGuns())
+            return false;
+        if (WantsToTalk() || mulActionState == 6)
+            return OnSprite();
+        return RZElementActorHuman::IsFocusable(focus, point, pPC);
+    }
+    if (pHeld->mpProfile == nullptr)
+        return false;
+    const RZProfileObject& profile = *pHeld->mpProfile;
+    switch (profile.meType)
+    {
+    case RZObjectType::kGun:
+    case RZObjectType::kClub:
+        return OnSprite();
+    case RZObjectType::kThrowable:
+        return profile.meSubtype == kulSubtypeKnife && OnSprite();
+    case RZObjectType::kStuff:
+        if (profile.meSubtype == 19 || profile.meSubtype == 20 || profile.meSubtype == 21)
+            return OnSprite();
+        return RZElementActorHuman::IsFocusable(focus, point, pPC);
+    default:
+        return false;
+    }
 }
 
 void RZElementActorNPC::MouseFocus(RZfocus focus, RZElementActorPC* pPC) { RZElementActorHuman::MouseFocus(focus, pPC); }
@@ -415,6 +450,25 @@ void RZElementActorNPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, u
 
 void RZElementActorNPC::DetermineStatusIcons(bool& bNothing)
 {
+    auto Show = [&bNothing](uint32_t ulEntry, uint32_t ulIcon) {
+        maStatusIcons[ulEntry][0] = 0;
+        maStatusIcons[ulEntry][1] = ulIcon;
+        maStatusIcons[ulEntry][2] = 0;
+        bNothing = false;
+    };
+    if (!IsDead() && !IsUnconscious())
+    {
+        if (WantsToTalk())
+            Show(4, RZElementsCampaign::Get().GetCampaignSide() == 1 ? 270 : 340);
+        const KWList<RZLevelElement*>& pcs = RZLevelEngine::Get().GetPlayerCharacters();
+        const auto* pFirst = pcs.GetSize() > 0 ? dynamic_cast<const RZElementActorHuman*>(pcs.Get(0)) : nullptr;
+        if (mulLegalStatus == 2 && pFirst != nullptr && pFirst->GetCamp() == 1)
+            Show(2, 284);
+        if (mulLegalStatus == 3)
+            Show(2, 285);
+        if (!mvecCrimes.empty())
+            Show(3, 270);
+    }
     RZElementActorHuman::DetermineStatusIcons(bNothing);
 }
 

@@ -13,3 +13,4 @@ RZElementsCampaign* RZElementsCampaign::mpCampaign = nullptr;
 RZElementsCampaign RZElementsCampaign::mNone;
 
 const KWList<RZElementActorHuman*> RZElementsEngine::mlistNoHumans;
+const KWList<RZElementActorPC*> RZElementsEngine::mlistNoPCs;

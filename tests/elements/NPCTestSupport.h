@@ -115,11 +115,13 @@ public:
     uint32_t GetNPCValue() const override { return 7; }
     uint16_t GetSightRange() const override { return 450; }
     RZElementActorPC* FindNearestSelectedPC(const KWGeoPoint3D&, bool) override { return mpNearest; }
+    bool AreSelectedPCsHoldingGuns() const override { return mbGuns; }
     void Noise(RZnoiseType type, RZLocation&, float, RZElement* pSource, uint16_t uwMask) override
     {
         mvecNoises.push_back({type, pSource, uwMask});
     }
     bool mbFrozen = false;
+    bool mbGuns = false;
     RZElementActorPC* mpNearest = nullptr;
     std::vector<Made> mvecNoises;
 };
