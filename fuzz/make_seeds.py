@@ -255,8 +255,10 @@ def main(out, support):
     film_seeds(out, support)
     mendrel_seeds(out, support)
     element_seeds(out, support)
+    kinds_seeds(out, support)
     mobile_seeds(out, support)
     bonus_seeds(out, support)
+    npc_seeds(out, support)
 
 
 def mobile_seeds(out, support):
@@ -285,6 +287,16 @@ def bonus_seeds(out, support):
     weapons = load(support, 'weapon_fixtures')
     for name, data in weapons.RECORDS.items():
         put(out, 'bonus', name[:-4], data)
+
+
+def npc_seeds(out, support):
+    """The NPC writer's mission records (first byte 0 soldier, 1 civilian) and
+    save sections (2, 3) without the human's section."""
+    npc = load(support, 'npc_fixtures')
+    put(out, 'npc', 'record_soldier', b'\x00' + npc.actor_part() + npc.npc_part(script='Guard', post=(5, 6, 0xFFFF, 1)))
+    put(out, 'npc', 'record_civilian', b'\x01' + npc.actor_part() + npc.npc_part())
+    put(out, 'npc', 'save_soldier', b'\x02' + npc.head(talking=npc.NONE))
+    put(out, 'npc', 'save_crimes', b'\x03' + npc.head(talking=npc.NONE, crimes=(npc.crime(2, npc.NONE, npc.NONE, 1),)))
 
 
 def element_seeds(out, support):
@@ -327,6 +339,13 @@ def sequence_seeds(out, elements):
     put(out, 'sequences', 'manager_moves', b'\x03' + elements.manager_world(with_move=True, queue=(501, 504),
                                                                              move_gate=elements.NONE,
                                                                              move_line=elements.NONE))
+
+
+def kinds_seeds(out, support):
+    """The soldier's (first byte 0) and the civilian's (1) records of the kinds' writer."""
+    kinds = load(support, 'kinds_fixtures')
+    for name, data in kinds.records().items():
+        put(out, 'kinds', name[:-4], (b'\x00' if name.startswith('soldier') else b'\x01') + data)
 
 
 if __name__ == '__main__':

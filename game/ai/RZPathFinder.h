@@ -57,6 +57,10 @@ public:
     static int MainLoop(void* pUnused);
     void AddPathRequest(RZpathRequest* pRequest) override;
     void CancelPathRequest(RZElementActor* pActor) override;
+    KWGeoVector2D GetFirstHalfDiagonal() const override
+    {
+        return mListHalfDiagonals.GetSize() > 0 ? mListHalfDiagonals.Get(0) : KWGeoVector2D(0.0f, 0.0f);
+    }
     void RestartPathRequests();
     // The main thread's step of a tick: true with a finished request and its
     // path (empty: no path exists).

@@ -100,9 +100,22 @@ public:
     }
     // Recomputes the aiming recoil of the cursor from every aiming actor.
     virtual void ApplyRecoil() {}
+    // A 32-bit value the world copies into every new non-player character.
+    virtual uint32_t GetNPCValue() const { return 0; }
+    // The selected player character nearest to a point, or null.
+    virtual RZElementActorPC* FindNearestSelectedPC(const KWGeoPoint3D& /*point*/, bool /*bFlag*/) { return nullptr; }
+    // Every player character shows that skill.
+    virtual void DisplaySkills(uint32_t /*ulSkill*/) {}
     // Makes the element inactive and takes it off the element list; with
     // bDisplayOnly it stays in the arrays and ticks.
     virtual void RemoveElement(RZElement* /*pElement*/, bool /*bScripts*/, bool /*bDisplayOnly*/) {}
+    // Told whenever a human starts (true) or stops (false) lying.
+    virtual void UpdateIntersectingCorpses(RZElementActorHuman* /*pHuman*/, bool /*bLying*/) {}
+    virtual bool AreSelectedPCsHoldingGuns() const { return false; }
+    // The level's sight range in map pixels.
+    virtual uint16_t GetSightRange() const { return 0; }
+    // The player characters of the world, in order.
+    virtual const KWList<RZElementActorPC*>& GetPCs() const { return mlistNoPCs; }
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
@@ -111,6 +124,7 @@ public:
 private:
     static RZElementsEngine mNone;
     static const KWList<RZElementActorHuman*> mlistNoHumans;
+    static const KWList<RZElementActorPC*> mlistNoPCs;
 };
 
 // Port: what the elements ask of the drag manager (RZDragManager). It

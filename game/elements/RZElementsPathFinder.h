@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "KWGeoPoint2D.h"
+#include "KWGeoVector2D.h"
 
 class RZElement;
 class RZElementActor;
@@ -39,6 +40,9 @@ public:
     // Takes the request over.
     virtual void AddPathRequest(RZpathRequest* pRequest) { delete pRequest; }
     virtual void CancelPathRequest(RZElementActor* /*pActor*/) {}
+    // The half-diagonal of the first move box of the path graph (a new
+    // character's move box); none without a graph.
+    virtual KWGeoVector2D GetFirstHalfDiagonal() const { return KWGeoVector2D(0.0f, 0.0f); }
 
     static RZElementsPathFinder& Get() { return mpPathFinder != nullptr ? *mpPathFinder : mNone; }
     static RZElementsPathFinder* mpPathFinder;

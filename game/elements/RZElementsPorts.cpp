@@ -6,8 +6,11 @@
 RZElementsArtificialIntelligence* RZElementsArtificialIntelligence::mpAI = nullptr;
 RZElementsArtificialIntelligence RZElementsArtificialIntelligence::mNone;
 bool RZElementsArtificialIntelligence::mbGoldenEyeMode = false;
+std::atomic<uint16_t> RZElementsArtificialIntelligence::muwRedAlertSoldiers{0};
+std::atomic<uint16_t> RZElementsArtificialIntelligence::muwYellowAlertSoldiers{0};
 
 RZElementsCampaign* RZElementsCampaign::mpCampaign = nullptr;
 RZElementsCampaign RZElementsCampaign::mNone;
 
 const KWList<RZElementActorHuman*> RZElementsEngine::mlistNoHumans;
+const KWList<RZElementActorPC*> RZElementsEngine::mlistNoPCs;
