@@ -22,6 +22,7 @@
 class RZElementObject;
 class RZSequenceElementDamage;
 class RZStateHuman;
+class RZSightObstacle;
 struct RZProfileHuman;
 
 // A remark an AI or a character says.
@@ -117,6 +118,8 @@ public:
     void ChangeLayerAndSector(uint16_t uwLayer, RZSectorMotionArea* pArea) override;
     // One tick of the current order (RZElementActorHumanExecute.cpp).
     uint32_t Execute(RZOrder* pOrder) override;
+    // The orders that act on something beside the sprite's row.
+    uint32_t ExecuteAction(RZOrder* pOrder);
 
     // ---- Ports of the level and the sprites ----------------------------------
     bool IsKnockedOut() const override;
@@ -223,6 +226,10 @@ public:
     virtual void TranslateRoll(RZSequenceElement*) {}
     void UpdateRoll() {}
     void TranslateLadderWallFall(RZSequenceElement*) {}
+    // A roll over a slope: needed on a plane steeper than about 40 degrees;
+    // the point is where the lying body lands, pushed down the slope.
+    bool IsRollNeeded(RZSightObstacle* pObstacle) const;
+    bool FindRollPoint(KWGeoPoint2D& point, RZSightObstacle* pObstacle, bool bAlongMotion) const;
     // Minimal bodies in RZElementActorHumanTranslate.cpp until the combat
     // file gives its own.
     RZposture DetermineShootPosture(const KWGeoPoint3D& point);
