@@ -22,6 +22,7 @@
 class RZElementObject;
 class RZSequenceElementDamage;
 class RZStateHuman;
+class RZSightObstacle;
 struct RZProfileHuman;
 
 // A remark an AI or a character says.
@@ -137,6 +138,8 @@ public:
     // The distance check asks whether the partner is within reach.
     virtual bool CheckSequenceElementValidity(RZSequenceElement* pElement, bool bDistance);
     virtual bool CheckSequenceElement(RZSequenceElement*) { return true; }
+    // The orders that act on something beside the sprite's row.
+    uint32_t ExecuteAction(RZOrder* pOrder);
 
     // ---- Ports of the level and the sprites ----------------------------------
     bool IsKnockedOut() const override;
@@ -250,6 +253,10 @@ public:
     virtual void TranslateRoll(RZSequenceElement*) {}
     void UpdateRoll() {}
     void TranslateLadderWallFall(RZSequenceElement*) {}
+    // A roll over a slope: needed on a plane steeper than about 40 degrees;
+    // the point is where the lying body lands, pushed down the slope.
+    bool IsRollNeeded(RZSightObstacle* pObstacle) const;
+    bool FindRollPoint(KWGeoPoint2D& point, RZSightObstacle* pObstacle, bool bAlongMotion) const;
     // The posture to shoot from, 1 or 2 (RZElementActorHumanShoot.cpp).
     RZposture DetermineShootPosture(const KWGeoPoint3D& point);
     RZposture DetermineShootPosture(RZElement* pTarget);

@@ -191,6 +191,11 @@ constexpr Row Played(Row row, uint16_t uwRow)
     row.muwRow = uwRow;
     return row;
 }
+constexpr Row Prepared(Row row, Pair before)
+{
+    row.mBefore = before;
+    return row;
+}
 constexpr Row Progress(Row row, uint8_t ubProgression)
 {
     row.mubProgression = ubProgression;
@@ -202,7 +207,7 @@ constexpr Single kSingles[] = {
     {619, Make(kEmptyHand, N, N, N, false, false)},
     {360, Done(kRaiseHand, N, {1, 4})},
     {445, Done(kRaiseHand, N, {1, 4})},
-    {361, Done(kPlay, N, {1, 0})},
+    {361, Prepared(Done(kPlay, N, {1, 0}), {1, 0})},
     {362, Make(kLoop, N, N, N, false, false)},
     {446, Done(kLowerGrenade, N, {1, 0})},
     {447, Make(kLoop, {1, 4}, N, N, false, true)},
@@ -328,6 +333,37 @@ float SquaredDistance(const KWGeoPoint2D& a, const KWGeoPoint2D& b)
     const float fY = a.y - b.y;
     return fX * fX + fY * fY;
 }
+// A pair already held is not set again: idles and loops name theirs every tick.
+void SetPair(RZElementActorHuman& human, Pair pair)
+{
+    if (pair.IsSet() && (human.GetSprite()->GetPosture() != pair.mubPosture || human.mulActionState != pair.mubState))
+        human.SetStates(pair.mubPosture, pair.mubState);
+}
+
+uint32_t PlayRow(RZSprite& sprite, const Row& row, RZOrder* pOrder, RZanimation animation)
+{
+    if (row.mbTurn)
+        sprite.Turn();
+    return sprite.PerformAction(pOrder, animation, row.mubProgression, false);
+}
+
+// Start on result 1, end on 0 and 3, the action-done pair on 0. True when a
+// player character is to be told that its posture changed.
+bool AroundRow(RZElementActorHuman& human, const Row& row, uint32_t ulResult)
+{
+    bool bTell = false;
+    if (ulResult == 1)
+        SetPair(human, row.mStart);
+    if ((ulResult == 0 || ulResult == 3) && row.mEnd.IsSet())
+    {
+        const RZposture before = human.GetSprite()->GetPosture();
+        SetPair(human, row.mEnd);
+        bTell = row.mbPC && human.IsPC() && human.GetSprite()->GetPosture() != before;
+    }
+    if (ulResult == 0)
+        SetPair(human, row.mDone);
+    return bTell;
+}
 }  // namespace
 
 // Which handler plays a code; tests read the table through it.
@@ -340,13 +376,64 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
     if (pOrder == nullptr)
         return 3;
     const RZanimation code = pOrder->mulAnimation;
-    if (code > kulLastCode || kTable[code].meHandler == kDefault)
+    const Handler eHandler = code <= kulLastCode ? kTable[code].meHandler : kDefault;
+    // Most of a crowd plays a plain row on any tick: those take the short
+    // way, without the actions' look at the element and its partner.
+    uint32_t ulResult = 2;
+    switch (eHandler)
     {
-        const uint32_t ulResult = RZElementActor::Execute(pOrder);
-        SynchronizeWeapon();
-        return ulResult;
+    case kIdle0:
+    case kIdle1:
+    {
+        const Row& row = kTable[code];
+        SetPair(*this, row.mBefore);
+        if (PlayRow(*mpSprite, row, pOrder, code) == 3)
+        {
+            if (eHandler == kIdle1)
+            {
+                pOrder->mulAnimation = 0;
+                pOrder->NewID();
+            }
+            else if (GetCommand() == 25 && std::rand() % 10 == 0)
+            {
+                pOrder->mulAnimation = 1;
+                pOrder->NewID();
+            }
+        }
+        break;
     }
+    case kLoop:
+    {
+        const Row& row = kTable[code];
+        SetPair(*this, row.mBefore);
+        ulResult = PlayRow(*mpSprite, row, pOrder, row.muwRow != X ? row.muwRow : code) == 4 ? 4 : 2;
+        break;
+    }
+    case kPlay:
+    case kMove:
+    {
+        const Row& row = kTable[code];
+        SetPair(*this, row.mBefore);
+        ulResult = eHandler == kPlay ? PlayRow(*mpSprite, row, pOrder, row.muwRow != X ? row.muwRow : code)
+                                     : PerformMovement(mpCurrentElement, pOrder, code, row.mubMethod);
+        if (AroundRow(*this, row, ulResult))
+            Forward(kulPostureDisplay);
+        break;
+    }
+    case kDefault:
+        ulResult = RZElementActor::Execute(pOrder);
+        break;
+    default:
+        return ExecuteAction(pOrder);
+    }
+    if (mpHeldObject != nullptr)
+        SynchronizeWeapon();
+    return ulResult;
+}
 
+uint32_t RZElementActorHuman::ExecuteAction(RZOrder* pOrder)
+{
+    const RZanimation code = pOrder->mulAnimation;
     const Row& row = kTable[code];
     RZSprite& sprite = *mpSprite;
     RZSequenceElement* pElement = mpCurrentElement;
@@ -372,34 +459,16 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
                               : nullptr;
     auto* pHumanPartner = pPartner != nullptr ? dynamic_cast<RZElementActorHuman*>(pPartner) : nullptr;
 
-    // A pair already held is not set again: idles and loops name theirs every tick.
-    auto Set = [this, &sprite](Pair pair) {
-        if (pair.IsSet() && (sprite.GetPosture() != pair.mubPosture || mulActionState != pair.mubState))
-            SetStates(pair.mubPosture, pair.mubState);
-    };
+    auto Set = [this](Pair pair) { SetPair(*this, pair); };
     auto Face = [&sprite](const KWGeoPoint2D& to, float fRatio) {
         const KWGeoVector2D v = to - sprite.GetPositionMap();
         if (v.x != 0.0f || v.y != 0.0f)
             sprite.mulGoalHeading = v.GetSector0to15(fRatio);
     };
-    auto Play = [&](RZanimation animation) {
-        if (row.mbTurn)
-            sprite.Turn();
-        return sprite.PerformAction(pOrder, animation, row.mubProgression, false);
-    };
-    // Start on result 1, end on 0 and 3 with the player character's message.
+    auto Play = [&](RZanimation animation) { return PlayRow(sprite, row, pOrder, animation); };
     auto Around = [&](uint32_t ulResult) {
-        if (ulResult == 1)
-            Set(row.mStart);
-        if ((ulResult == 0 || ulResult == 3) && row.mEnd.IsSet())
-        {
-            const RZposture before = sprite.GetPosture();
-            Set(row.mEnd);
-            if (row.mbPC && IsPC() && sprite.GetPosture() != before)
-                Forward(kulPostureDisplay);
-        }
-        if (ulResult == 0)
-            Set(row.mDone);
+        if (AroundRow(*this, row, ulResult))
+            Forward(kulPostureDisplay);
         return ulResult;
     };
     auto Within = [&sprite](RZElement* pOther, float fReach) {
@@ -420,36 +489,6 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
         uint32_t ulResult = 2;
         switch (row.meHandler)
         {
-        case kIdle0:
-            Set(row.mBefore);
-            if (Play(played) == 3 && GetCommand() == 25 && std::rand() % 10 == 0)
-            {
-                pOrder->mulAnimation = 1;
-                pOrder->NewID();
-            }
-            ulResult = 2;
-            break;
-        case kIdle1:
-            Set(row.mBefore);
-            if (Play(played) == 3)
-            {
-                pOrder->mulAnimation = 0;
-                pOrder->NewID();
-            }
-            ulResult = 2;
-            break;
-        case kLoop:
-            Set(row.mBefore);
-            ulResult = Play(played) == 4 ? 4 : 2;
-            break;
-        case kPlay:
-            Set(row.mBefore);
-            ulResult = Around(Play(played));
-            break;
-        case kMove:
-            Set(row.mBefore);
-            ulResult = Around(PerformMovement(pElement, pOrder, code, row.mubMethod));
-            break;
         case kStop:
         {
             RZmotionMethod method = 5;
@@ -1136,7 +1175,13 @@ uint32_t RZElementActorHuman::Execute(RZOrder* pOrder)
         case kDone:
             ulResult = 3;
             break;
+        // Played by Execute itself.
         case kDefault:
+        case kIdle0:
+        case kIdle1:
+        case kLoop:
+        case kPlay:
+        case kMove:
             break;
         }
         return ulResult;

@@ -9,6 +9,7 @@
 #include "KWGeoVector2D.h"
 #include "RZElementActorHuman.h"
 #include "RZElementObject.h"
+#include "RZFastFindGrid.h"
 #include "RZGate.h"
 #include "RZGlobalOptions.h"
 #include "RZPatch.h"
@@ -17,6 +18,7 @@
 #include "RZSectorMotion.h"
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceElementMovement.h"
+#include "RZSightObstacle.h"
 #include "RZStateHuman.h"
 #include "RZTitbits.h"
 
@@ -907,4 +909,29 @@ void RZElementActorHuman::TranslateHit(RZSequenceElement* pElement, RZcommand co
     }
     Hurt(pDamage->mulDamage, pDamage->mulStun, pAttacker, pWeapon);
     TranslateDamage(pDamage);
+}
+// ---- Rolling -------------------------------------------------------------------
+
+bool RZElementActorHuman::IsRollNeeded(RZSightObstacle* pObstacle) const
+{
+    return pObstacle != nullptr && pObstacle->mTopPlane.GetNormal().z <= 0.76f;
+}
+
+bool RZElementActorHuman::FindRollPoint(KWGeoPoint2D& point, RZSightObstacle* pObstacle, bool bAlongMotion) const
+{
+    if (pObstacle == nullptr || mpFastFindGrid == nullptr)
+        return false;
+    const KWGeoVector3D& n = pObstacle->mTopPlane.GetNormal();
+    const float fDrop = n.z > 0.0f ? 100.0f * (n.z - 1.0f / n.z) : 100.0f * (n.z - 100.0f);
+    const KWGeoVector2D push(100.0f * n.x, 0.819152f * 100.0f * n.y - fDrop);
+    const RZSprite& sprite = *mpSprite;
+    // A roll against the way the body is already going is no roll.
+    if (bAlongMotion && push * KWGeoVector2D(sprite.mv3Direction3D.x, sprite.mv3Direction3D.y) < 0.0f)
+        return false;
+    const KWGeoPoint2D from = sprite.GetPositionMap();
+    KWGeoBoundingBox2D box = sprite.GetMoveBox(RZPosture::kLying) + KWGeoVector2D(from) + push;
+    if (!mpFastFindGrid->FindAuthorizedPositionStraight(box, from, sprite.muwLayer))
+        return false;
+    point = box.GetCenter();
+    return true;
 }
