@@ -242,7 +242,7 @@ struct Cast
             test.mfNearSquared = p->IsNPC() ? RZPerception::kfNearSquaredNPC : RZPerception::kfNearSquaredOther;
             const KWGeoPoint2D ground = p->GetPositionGround();
             const float fReachX = 2.0f * p->mfViewRange, fReachY = fReachX * RZPerception::kfIsoRatio;
-            for (KWList<RZDetectable>& list : p->mlDetectables)
+            for (RZDetectableList& list : p->mlDetectables)
                 for (int32_t sl = 0; sl < list.Size(); ++sl)
                 {
                     RZDetectable& entry = list[sl];

@@ -158,7 +158,7 @@ struct Cast
         Tick();
         uint32_t ulCounting = 0;
         for (auto& p : mvecHumans)
-            for (const KWList<RZDetectable>& list : p->mlDetectables)
+            for (const RZDetectableList& list : p->mlDetectables)
                 for (int32_t sl = 0; sl < list.Size(); ++sl)
                     ulCounting += list.Get(sl).muwCounter > 0 ? 1 : 0;
         mbFaithful = ulCounting == mulVisible;
@@ -198,7 +198,7 @@ struct Cast
             test.mfNearSquared = p->IsNPC() ? RZPerception::kfNearSquaredNPC : RZPerception::kfNearSquaredOther;
             const KWGeoPoint2D ground = p->GetPositionGround();
             const float fReachX = 2.0f * p->mfViewRange, fReachY = fReachX * RZPerception::kfIsoRatio;
-            for (KWList<RZDetectable>& list : p->mlDetectables)
+            for (RZDetectableList& list : p->mlDetectables)
                 for (int32_t sl = 0; sl < list.Size(); ++sl)
                 {
                     RZDetectable& entry = list[sl];
