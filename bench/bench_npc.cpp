@@ -49,6 +49,38 @@ public:
     bool MatchesFlags(uint16_t) override { return true; }
 };
 
+// Short rows for the animations an idle human plays, so that the tick plays
+// frames instead of reporting missing ones.
+struct Rows
+{
+    Rows() : mvecFirst(kSpriteAnimationCodes, kNoRow)
+    {
+        for (RZanimation code = 0; code <= 40; ++code)
+        {
+            const uint32_t ulFrames = 8 + code % 5;
+            RZSpriteScript row;
+            row.muwActionDoneFrame = static_cast<uint16_t>(ulFrames / 2);
+            for (uint32_t ul = 0; ul < ulFrames; ++ul)
+                row.mvectorFrames.push_back(ul);
+            row.mvectorWaits.assign(ulFrames, 1);
+            row.mvectorDistances.assign(ulFrames, 0);
+            row.mvectorOffsets.assign(ulFrames, KWGeoVector2D(0.0f, 0.0f));
+            row.mvectorSounds.assign(ulFrames, 0);
+            mvecFirst[code] = static_cast<uint16_t>(mvecRows.size());
+            for (uint32_t ul = 0; ul < 16; ++ul)
+                mvecRows.push_back(row);
+        }
+    }
+    void Give(RZSprite& sprite)
+    {
+        sprite.mbOwnsRows = false;
+        sprite.mpNormalRows = &mvecRows;
+        sprite.mpuwNormalFirstRows = mvecFirst.data();
+    }
+    std::vector<RZSpriteScript> mvecRows;
+    std::vector<uint16_t> mvecFirst;
+};
+
 // A scripted target: only its place and animation matter to the seers.
 class Target : public tw_test::InertElement<RZElement>
 {
@@ -73,6 +105,7 @@ struct Cast
 
     Bindings mBindings;
     RZSequenceManager mManager;
+    Rows mRows;
     RZFastFindGrid mGrid;
     std::vector<RZStateHuman> mvecStates;
     std::vector<RZProfileHuman> mvecProfiles;
@@ -120,6 +153,7 @@ struct Cast
             mvecProfiles[i].maslValues[RZHumanValue::kDiscretion] = static_cast<int32_t>(rng() % 3);
             mvecStates[i].mpProfile = &mvecProfiles[i];
             p->mpStateHuman = &mvecStates[i];
+            mRows.Give(*p->GetSprite());
             p->InitViewRange();
             place(*p);
             p->mulActionState = rng() % 4;  // some walk, some run
