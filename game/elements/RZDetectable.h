@@ -7,6 +7,7 @@
 #include <vector>
 
 class RZElement;
+class RZElementActorHuman;
 
 // The list an entry belongs to: 0 hostile humans, 1 fallen NPC comrades,
 // 2 objects, 3 scripted targets; list 4 never receives entries.
@@ -27,6 +28,9 @@ struct RZDetectable
     static constexpr uint16_t kuwSeen = 1000;
 
     RZElement* mpElement = nullptr;  // not owned
+    // The element as a human, kept by the perception while it is the
+    // element; never saved.
+    RZElementActorHuman* mpHuman = nullptr;
     RZdetectableType mulType = 0;
     bool mbSeen = false;
     bool mbHeard = false;            // list 0 only; not saved

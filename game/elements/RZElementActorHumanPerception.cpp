@@ -2,6 +2,8 @@
 // each entry per tick and the reports of what came into and out of view,
 // the hearing of hostile humans and of noise events, the brains' direct
 // sight tests and the noise the human makes itself.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "KWError.h"
@@ -29,6 +31,18 @@ bool IsObjectFamily(const RZElement* p) { return (p->mulType & 3) == 3; }
 RZElementActorHuman* AsHuman(RZElement* p)
 {
     return p != nullptr && p->IsActor() ? dynamic_cast<RZElementActorHuman*>(p) : nullptr;
+}
+
+// The entry's element as a human; the answer of the cast is kept in the
+// entry and holds while the entry's element is the same.
+RZElementActorHuman* HumanOf(RZDetectable& entry)
+{
+    RZElementActorHuman* p = entry.mpHuman;
+    if (p != nullptr && static_cast<RZElement*>(p) == entry.mpElement)
+        return p;
+    p = AsHuman(entry.mpElement);
+    entry.mpHuman = p;
+    return p;
 }
 
 bool IsInHand(const RZElement* p)
@@ -75,8 +89,7 @@ struct Seer
     bool IsOutsideRange(const KWGeoVector3D& at) const
     {
         const float fDx = at.x - mTest.mEye.x, fDy = (at.y - mTest.mEye.y) * RZPerception::kfIsoStretch;
-        const float fAx = fDx < 0.0f ? -fDx : fDx, fAy = fDy < 0.0f ? -fDy : fDy;
-        return (fAx > fAy ? fAx : fAy) > mfViewRange;
+        return std::max(std::fabs(fDx), std::fabs(fDy)) > mfViewRange;
     }
 
     float Visibility(const KWGeoPoint3D& target, float fFactor, bool bAllAround) const
@@ -103,7 +116,7 @@ float SubjectiveVisibility(RZElementActorHuman& self, const Seer& seer, RZDetect
     {
         case RZDetectableKind::kHostileHuman:
         {
-            RZElementActorHuman* pTarget = AsHuman(pElement);
+            RZElementActorHuman* pTarget = HumanOf(entry);
             if (pTarget == nullptr || pTarget->mbInvisible)
                 return 0.0f;
             // Under the truce a police soldier does not see a gangster of camp 1.
@@ -140,6 +153,58 @@ float SubjectiveVisibility(RZElementActorHuman& self, const Seer& seer, RZDetect
         default:
             return 0.0f;
     }
+}
+
+// The search box of an update: the ground position +- (R2, R2 cos 35).
+struct SearchBox
+{
+    float mfLeft, mfRight, mfTop, mfBottom;
+
+    SearchBox(const KWGeoPoint2D& ground, float fReachX)
+    {
+        const float fReachY = fReachX * RZPerception::kfIsoRatio;
+        mfLeft = ground.x - fReachX;
+        mfRight = ground.x + fReachX;
+        mfTop = ground.y - fReachY;
+        mfBottom = ground.y + fReachY;
+    }
+
+    bool IsOutside(const KWGeoVector3D& at) const
+    {
+        return (at.x < mfLeft) | (at.x > mfRight) | (at.y < mfTop) | (at.y > mfBottom);
+    }
+};
+
+bool IsFixedRange(const RZDetectable& entry)
+{
+    return (entry.mulType == RZDetectableKind::kObject) | (entry.mulType == RZDetectableKind::kTarget);
+}
+
+// Which of the (at most 64) entries from slFirst on the scan must look at,
+// one bit each: null ones, to report them, and active ones unless their
+// counter is 0 and they lie out of the box, or, for objects and targets,
+// out of range, where a visibility of 0 would leave them untouched. It only
+// reads, and does not branch on where the elements stand, so the positions
+// of many entries load side by side.
+uint64_t ToLookAt(const RZDetectableList& list, int32_t slFirst, const Seer& seer, const SearchBox& box)
+{
+    const RZDetectable* pFirst = list.begin() + slFirst;
+    const int32_t slCount = std::min(list.Size() - slFirst, 64);
+    uint64_t ullLook = 0;
+    for (int32_t sl = 0; sl < slCount; ++sl)
+    {
+        const RZDetectable& entry = pFirst[sl];
+        const RZElement* pElement = entry.mpElement;
+        bool bLook = pElement == nullptr;
+        if (!bLook && pElement->mbActive)
+        {
+            const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
+            const bool bOut = (IsFixedRange(entry) & seer.IsOutsideRange(there)) | box.IsOutside(there);
+            bLook = !((entry.muwCounter == 0) & bOut);
+        }
+        ullLook |= static_cast<uint64_t>(bLook) << sl;
+    }
+    return ullLook;
 }
 
 // What a handler changed in its copy of an entry, written to the entry.
@@ -263,8 +328,7 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
     if (!mbActive && GetBuilding() == nullptr)
         return;
     const Seer seer(*this);
-    const KWGeoPoint2D ground = GetPositionGround();
-    const float fReachX = 2.0f * mfViewRange, fReachY = fReachX * RZPerception::kfIsoRatio;
+    const SearchBox box(GetPositionGround(), 2.0f * mfViewRange);
     const bool bPC = IsPC();
 
     for (uint32_t ulKind = 0; ulKind < RZDetectableKind::kLists; ++ulKind)
@@ -273,75 +337,75 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
             continue;
         RZDetectableList& list = mlDetectables[ulKind];
         bool bDetected = false, bLost = false;
-        for (int32_t sl = 0; sl < list.Size();)
+        // The entries are taken 64 at a time: first which of them the scan
+        // must look at, then those in order. A step that may have changed
+        // the list or the world (a deletion, a player character's report to
+        // what it sees) has the rest of the batch sorted again.
+        for (int32_t slBase = 0; slBase < list.Size();)
         {
-            RZDetectable& entry = list[sl];
-            RZElement* pElement = entry.mpElement;
-            if (pElement == nullptr)
+            uint64_t ullLook = ToLookAt(list, slBase, seer, box);
+            int32_t slNext = std::min(list.Size(), slBase + 64);
+            while (ullLook != 0)
             {
-                KWError(false, __FILE__, __LINE__, "Detectable element is NULL!");
-                list.Delete(sl);
-                continue;
-            }
-            ++sl;
-            if (!pElement->mbActive)
-                continue;
-            // Objects and targets are seen at range factor 1 from a point
-            // straight above them: the visibility's own first test, their
-            // range's square, is known before the call and is the tighter.
-            const bool bFixedRange =
-                entry.mulType == RZDetectableKind::kObject || entry.mulType == RZDetectableKind::kTarget;
-            // The box first: most entries end there, before the object's
-            // holder is looked up. An entry at counter 0 found out of range
-            // ends there too, as a visibility of 0 leaves it untouched.
-            if (entry.muwCounter == 0)
-            {
-                const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
-                if ((bFixedRange && seer.IsOutsideRange(there)) ||
-                    ((there.x < ground.x - fReachX) | (there.x > ground.x + fReachX) |
-                     (there.y < ground.y - fReachY) | (there.y > ground.y + fReachY)))
-                    continue;
-            }
-            if (IsInHand(pElement))
-                continue;
-            const float fV = bFixedRange && seer.IsOutsideRange(pElement->GetSprite()->GetPosition3D())
-                                 ? 0.0f
-                                 : SubjectiveVisibility(*this, seer, entry);
-            if (fV > 0.0f)
-            {
-                if (entry.muwCounter < RZDetectable::kuwSeen)
+                const int32_t sl = slBase + std::countr_zero(ullLook);
+                ullLook &= ullLook - 1;
+                RZDetectable& entry = list[sl];
+                RZElement* pElement = entry.mpElement;
+                if (pElement == nullptr)
                 {
-                    entry.muwCounter = RZPerception::GrowCounter(entry.muwCounter, fV);
+                    KWError(false, __FILE__, __LINE__, "Detectable element is NULL!");
+                    list.Delete(sl);
+                    slNext = sl;
+                    break;
+                }
+                if (IsInHand(pElement))
+                    continue;
+                // Objects and targets are seen at range factor 1 from a
+                // point straight above them: outside the range's square the
+                // visibility's own first test gives 0.
+                const float fV =
+                    IsFixedRange(entry) && seer.IsOutsideRange(pElement->GetSprite()->GetPosition3D())
+                        ? 0.0f
+                        : SubjectiveVisibility(*this, seer, entry);
+                if (fV > 0.0f)
+                {
+                    if (entry.muwCounter < RZDetectable::kuwSeen)
+                    {
+                        entry.muwCounter = RZPerception::GrowCounter(entry.muwCounter, fV);
+                        if (entry.muwCounter == RZDetectable::kuwSeen)
+                        {
+                            entry.mbSeen = true;
+                            entry.mubPending |= kubDetected;
+                            bDetected = true;
+                        }
+                    }
+                    // A player character reads a soldier's attitude and marks
+                    // an object as found on every tick it sees them.
+                    if (bPC)
+                    {
+                        if (pElement->IsSoldier())
+                        {
+                            if (RZElementActorHuman* pSoldier = HumanOf(entry))
+                                pSoldier->DetectAttitude(this);
+                        }
+                        else if (IsObjectFamily(pElement))
+                            static_cast<RZElementObject*>(pElement)->Detect(this);
+                        slNext = sl + 1;
+                        break;
+                    }
+                }
+                else
+                {
                     if (entry.muwCounter == RZDetectable::kuwSeen)
                     {
-                        entry.mbSeen = true;
-                        entry.mubPending |= kubDetected;
-                        bDetected = true;
+                        entry.mbSeen = false;
+                        entry.mubPending |= kubLost;
+                        bLost = true;
                     }
-                }
-                // A player character reads a soldier's attitude and marks an
-                // object as found on every tick it sees them.
-                if (bPC)
-                {
-                    if (pElement->IsSoldier())
-                    {
-                        if (RZElementActorHuman* pSoldier = AsHuman(pElement))
-                            pSoldier->DetectAttitude(this);
-                    }
-                    else if (IsObjectFamily(pElement))
-                        static_cast<RZElementObject*>(pElement)->Detect(this);
+                    entry.muwCounter = 0;
                 }
             }
-            else
-            {
-                if (entry.muwCounter == RZDetectable::kuwSeen)
-                {
-                    entry.mbSeen = false;
-                    entry.mubPending |= kubLost;
-                    bLost = true;
-                }
-                entry.muwCounter = 0;
-            }
+            slBase = slNext;
         }
         if (bDetected)
             HandMarked(list, kubDetected, [this](RZDetectable& entry) { HandleDetectedDetectable(&entry); });
@@ -363,7 +427,7 @@ void RZElementActorHuman::UpdateDetection(bool bForce)
     for (int32_t sl = 0; sl < enemies.Size(); ++sl)
     {
         RZDetectable& entry = enemies[sl];
-        RZElementActorHuman* pOther = bDeaf ? nullptr : AsHuman(entry.mpElement);
+        RZElementActorHuman* pOther = bDeaf ? nullptr : HumanOf(entry);
         const bool bNow =
             pOther != nullptr && !pOther->mbInvisible &&
             RZPerception::HearsHuman(own, pOther->GetSprite()->GetPosition3D(),

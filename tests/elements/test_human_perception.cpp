@@ -723,6 +723,36 @@ TEST_F(Perception, HandlerWritesSurviveChangesOfTheList)
         EXPECT_FALSE(pNPC->mlDetectables[0][sl].mbWeaponReported) << sl;
 }
 
+// An entry given another element is about that element from the next tick
+// on, whatever the update kept of the one before.
+TEST_F(Perception, AnEntryFollowsItsElementWhenItChanges)
+{
+    auto pNPC = Make(RZElementType::kSoldier, 300, 500);
+    auto pNear = Make(RZElementType::kPC, 340, 500);
+    auto pFar = Make(RZElementType::kPC, 900, 500);
+    auto pLoud = Make(RZElementType::kPC, 400, 520);
+    pNear->mfIllumination = 1.0f;
+    pLoud->mulActionState = 3;
+    pLoud->RefreshProducedNoise();
+    pNPC->AddDetectable(pNear.get(), 0);
+    pNPC->UpdateDetection(false);
+    RZDetectable* pEntry = pNPC->Entry(pNear.get(), 0);
+    ASSERT_GT(pEntry->muwCounter, 0);
+    pEntry->mpElement = pFar.get();
+    pNPC->UpdateDetection(false);
+    EXPECT_EQ(pEntry->muwCounter, 0);
+    pEntry->mpElement = pNear.get();
+    pNPC->UpdateDetection(false);
+    EXPECT_GT(pEntry->muwCounter, 0);
+    // Hearing follows too: the quiet one was not heard, the loud one is;
+    // sight is kept out of it.
+    pNPC->mulPerceiving = 0;
+    pNPC->mvecReports.clear();
+    pEntry->mpElement = pLoud.get();
+    pNPC->UpdateDetection(true);
+    EXPECT_EQ(pNPC->mvecReports, (std::vector<Report>{{'H', pLoud.get()}}));
+}
+
 TEST_F(Perception, HearingHandlersMayDeleteEntries)
 {
     auto pNPC = Make(RZElementType::kSoldier, 300, 500, 12);  // facing away: hearing only
