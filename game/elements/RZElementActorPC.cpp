@@ -148,7 +148,8 @@ void RZElementActorPC::Create(RZStateFighter* pFighter, RZElementsEngine* pEngin
     GetPortrait().Unselect();
 
     RZSprite& sprite = *mpSprite;
-    if (const RZProfileHuman* pProfile = GetProfile())
+    // A profile that names no sprite has nothing to load.
+    if (const RZProfileHuman* pProfile = GetProfile(); pProfile != nullptr && !pProfile->mstrSpriteScript.empty())
         sprite.LoadFrameInfo(RZFK_CHARACTER, pProfile->mstrSpriteScript, pProfile->mstrSpriteProfile, pProfile->mstrPalette, false);
     if (mpDrawManager != nullptr)
     {
