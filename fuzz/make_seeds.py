@@ -259,6 +259,20 @@ def main(out, support):
     mobile_seeds(out, support)
     bonus_seeds(out, support)
     npc_seeds(out, support)
+    pris_seeds(out, support)
+
+
+def pris_seeds(out, support):
+    """Records of characters to rescue from the player-character writer."""
+    pc = load(support, 'pc_fixtures')
+    records = {
+        'plain': {'x': 10, 'y': 20, 'direction': 3, 'action': 0, 'fighter': 7},
+        'crouched_script': {'x': 5, 'y': 6, 'action': 7, 'fighter': 7, 'script': 'Rescue'},
+        'unknown_fighter': {'x': 1, 'y': 1, 'action': 99, 'fighter': 12345},
+        'cut': {'x': 1, 'y': 1, 'cut': 3},
+    }
+    for name, r in records.items():
+        put(out, 'pris', name, pc.record(r))
 
 
 def mobile_seeds(out, support):

@@ -27,6 +27,8 @@ public:
     virtual const RZGraphicConfig& GetActiveGraphicConfig() const;
     // 0 easy, 1 normal, 2 hard.
     virtual uint32_t GetDifficulty() const { return 1; }
+    // The fifth value of the sound options: how much the characters talk.
+    virtual uint16_t GetTalkSetting() const { return 5; }
 
     static RZElementsPlayerProfileManager& GetInstance() { return mpManager != nullptr ? *mpManager : mNone; }
     static RZElementsPlayerProfileManager* mpManager;

@@ -110,6 +110,7 @@ public:
     const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }
     const KWList<RZElementActorHuman*>& GetNPCs() const override { return mlistNPCs; }
     bool IsInvulnerablePC() const override { return mbInvulnerablePC; }
+    bool IsSelected(RZElementActorPC*) override { return mbPCSelected; }
     bool IsInvulnerableNPC() const override { return mbInvulnerableNPC; }
     void ReportCrime(RZElementActorHuman* pOffender, RZElementActorHuman* pVictim, uint32_t ulKind) override
     {
@@ -132,6 +133,7 @@ public:
     KWList<RZSpriteElement*> mlistElements;
     KWList<RZElementActorHuman*> mlistNPCs;
     bool mbInvulnerablePC = false;
+    bool mbPCSelected = false;
     bool mbInvulnerableNPC = false;
     std::vector<Crime> mvecCrimes;
     std::vector<RZElement*> mvecAdded;
@@ -223,6 +225,10 @@ public:
     uint32_t GetCampaignSide() const override { return mulSide; }
     int32_t maslUpgrades[RZSkill::kCount] = {};
     uint32_t mulSide = 0;
+    void AddExperienceTally(int32_t slPoints) override { mslExperienceTally += slPoints; }
+    std::vector<uint32_t> GetObjectsOfFighter(const RZStateFighter*) const override { return mvecObjects; }
+    int32_t mslExperienceTally = 0;
+    std::vector<uint32_t> mvecObjects;
 };
 
 class PlayerProfiles : public RZElementsPlayerProfileManager

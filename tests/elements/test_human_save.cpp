@@ -126,13 +126,13 @@ protected:
             return false;
         file.SetVersion(18);
         ::testing::internal::CaptureStderr();
-        const bool b = human.Serialize(file);
+        const bool b = human.RZElementActorHuman::Serialize(file);
         mstrReport = ::testing::internal::GetCapturedStderr();
         return b;
     }
     std::string Write(PC& human)
     {
-        return element_test::Written("mine.bin", [&human](KWFile& file) { EXPECT_TRUE(human.Serialize(file)); });
+        return element_test::Written("mine.bin", [&human](KWFile& file) { EXPECT_TRUE(human.RZElementActorHuman::Serialize(file)); });
     }
     std::string With(const std::string& strTail) const { return mstrHead + mstrActor + strTail; }
 
