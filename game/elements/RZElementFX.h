@@ -27,6 +27,8 @@ public:
     virtual const RZGraphicConfig& GetActiveGraphicConfig() const;
     // 0 easy, 1 normal, 2 hard.
     virtual uint32_t GetDifficulty() const { return 1; }
+    // The fifth value of the sound options: how much the characters talk.
+    virtual uint16_t GetTalkSetting() const { return 5; }
 
     static RZElementsPlayerProfileManager& GetInstance() { return mpManager != nullptr ? *mpManager : mNone; }
     static RZElementsPlayerProfileManager* mpManager;
@@ -49,7 +51,7 @@ public:
     bool Serialize(KWFile& file) override;
     bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
     void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override { return false; }
     bool Hourglass() override;
     void InitializeFromProtoStream(KWFile& file) override;
     void InitializeFromMissionStream(KWFile&) override {}

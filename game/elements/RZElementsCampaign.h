@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "RZProfile.h"
+
+class RZStateFighter;
 
 class RZElementsCampaign
 {
@@ -15,6 +18,10 @@ public:
     virtual void AddUpgradeCount(RZtypeSkillHuman /*skill*/, int32_t /*slAmount*/) {}
     // 0 gangsters, 1 federal agents.
     virtual uint32_t GetCampaignSide() const { return 0; }
+    // The object profile ids the campaign gives this fighter, in table order.
+    virtual std::vector<uint32_t> GetObjectsOfFighter(const RZStateFighter* /*pFighter*/) const { return {}; }
+    // The signed experience tally: experience gained, 20 off per character killed.
+    virtual void AddExperienceTally(int32_t /*slPoints*/) {}
 
     static RZElementsCampaign& Get() { return mpCampaign != nullptr ? *mpCampaign : mNone; }
     static RZElementsCampaign* mpCampaign;

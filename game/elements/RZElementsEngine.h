@@ -100,6 +100,13 @@ public:
     // Makes the element inactive and takes it off the element list; with
     // bDisplayOnly it stays in the arrays and ticks.
     virtual void RemoveElement(RZElement* /*pElement*/, bool /*bScripts*/, bool /*bDisplayOnly*/) {}
+    // Told whenever a human starts (true) or stops (false) lying.
+    virtual void UpdateIntersectingCorpses(RZElementActorHuman* /*pHuman*/, bool /*bLying*/) {}
+    virtual bool AreSelectedPCsHoldingGuns() const { return false; }
+    // The level's sight range in map pixels.
+    virtual uint16_t GetSightRange() const { return 0; }
+    // The player characters of the world, in order.
+    virtual const KWList<RZElementActorPC*>& GetPCs() const { return mlistNoPCs; }
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
@@ -108,6 +115,7 @@ public:
 private:
     static RZElementsEngine mNone;
     static const KWList<RZElementActorHuman*> mlistNoHumans;
+    static const KWList<RZElementActorPC*> mlistNoPCs;
 };
 
 // Port: what the elements ask of the drag manager (RZDragManager). It

@@ -2,6 +2,9 @@
 #include "RZElementsArtificialIntelligence.h"
 #include "RZElementsCampaign.h"
 #include "RZElementsEngine.h"
+#include "RZElementsGame.h"
+#include "RZElementsLocalizedResources.h"
+#include "RZElementsWidgetPortrait.h"
 
 RZElementsArtificialIntelligence* RZElementsArtificialIntelligence::mpAI = nullptr;
 RZElementsArtificialIntelligence RZElementsArtificialIntelligence::mNone;
@@ -11,3 +14,13 @@ RZElementsCampaign* RZElementsCampaign::mpCampaign = nullptr;
 RZElementsCampaign RZElementsCampaign::mNone;
 
 const KWList<RZElementActorHuman*> RZElementsEngine::mlistNoHumans;
+const KWList<RZElementActorPC*> RZElementsEngine::mlistNoPCs;
+
+RZElementsGame* RZElementsGame::mpGame = nullptr;
+RZElementsGame RZElementsGame::mNone;
+
+RZElementsLocalizedResources* RZElementsLocalizedResources::mpResources = nullptr;
+RZElementsLocalizedResources RZElementsLocalizedResources::mNone;
+
+RZElementsWidgetPortrait RZElementsWidgetPortrait::mNone;
+RZElementsWidgetInventory RZElementsWidgetPortrait::mNoInventory;

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 class RZSoundSource;
+class RZElementActor;
+class KWGeoPoint2D;
 
 class RZElementsSound
 {
@@ -18,6 +20,13 @@ public:
     virtual RZSoundSource* GetSoundSource(uint16_t) const { return nullptr; }
     virtual void ActivateSoundSource(RZSoundSource*) {}
     virtual void DeactivateSoundSource(RZSoundSource*) {}
+    // A remark of a speech actor said at a map point; when it ends the sound
+    // engine calls the actor's SoundIsFinished with the remark.
+    virtual void PlayExclamation(uint32_t /*ulGroup*/, uint32_t /*ulSpeechActor*/, uint16_t /*uwRemark*/,
+                                 int32_t /*slVariant*/, const KWGeoPoint2D& /*point*/, RZElementActor* /*pActor*/)
+    {
+    }
+    virtual void StopExclamation(RZElementActor* /*pActor*/) {}
 
     static RZElementsSound& Get() { return mpSound != nullptr ? *mpSound : mNone; }
     static RZElementsSound* mpSound;
