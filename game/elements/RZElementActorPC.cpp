@@ -474,6 +474,9 @@ bool RZElementActorPC::IsReinforcementTime()
 
 bool RZElementActorPC::Serialize(KWFile& file)
 {
+    // Until the character's own section lands, it saves as a human.
+    if (file.IsWriting() || !file.IsWriting())
+        return RZElementActorHuman::Serialize(file);
     if (!Toolbox::ValidateStream(file, "RZElementActorPC"))
         return false;
     // A character the world made again without a campaign state gets one
