@@ -76,6 +76,51 @@ bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEver
     return true;
 }
 
+// Writes the pictures (key where transparent) as direct frames of one
+// bank into a new folder made from the template, and makes it the working
+// folder. False when the folder cannot be made.
+inline bool WritePictureBank(const std::vector<std::vector<uint16_t>>& pictures, int iW, int iH, uint16_t uwKey,
+                             char* pszFolderTemplate)
+{
+    using tw_test::Put16;
+    using tw_test::Put32;
+    std::string strBank, strRecords;
+    for (const std::vector<uint16_t>& picture : pictures)
+    {
+        const uint32_t ulOffset = static_cast<uint32_t>(strBank.size());
+        for (int y = 0; y < iH; ++y)
+        {
+            int first = -1, last = -1;
+            for (int x = 0; x < iW; ++x)
+                if (picture[y * iW + x] != uwKey)
+                {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            Put16(strBank, first < 0 ? 0xFFFF : static_cast<uint16_t>(first));
+            Put16(strBank, first < 0 ? 0xFFFF : static_cast<uint16_t>(last));
+            for (int x = first; first >= 0 && x <= last; ++x)
+                Put16(strBank, picture[y * iW + x]);
+        }
+        Put16(strRecords, static_cast<uint32_t>(iW));
+        Put16(strRecords, static_cast<uint32_t>(iH));
+        Put32(strRecords, ulOffset);
+        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
+        Put16(strRecords, 0xFFFF);
+    }
+    std::string strIndex;
+    Put32(strIndex, 1);
+    Put16(strIndex, 0);
+    Put32(strIndex, static_cast<uint32_t>(pictures.size()));
+    strIndex += strRecords;
+    if (::mkdtemp(pszFolderTemplate) == nullptr || ::chdir(pszFolderTemplate) != 0 ||
+        std::system("mkdir -p Data") != 0)
+        return false;
+    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
+    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
+    return true;
+}
+
 // A benchmark's scene, built on first use and shared by its cases; a scene
 // that could not be built says why.
 template <typename Scene>

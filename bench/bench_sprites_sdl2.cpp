@@ -18,6 +18,8 @@ struct SdlRleReference::Impl
     decltype(&::SDL_FreeSurface) FreeSurface = nullptr;
     decltype(&::SDL_LockSurface) LockSurface = nullptr;
     decltype(&::SDL_UnlockSurface) UnlockSurface = nullptr;
+    decltype(&::SDL_SetSurfaceAlphaMod) SetSurfaceAlphaMod = nullptr;
+    decltype(&::SDL_SetSurfaceBlendMode) SetSurfaceBlendMode = nullptr;
     std::vector<SDL_Surface*> mvectorSources;
     SDL_Surface* mpDestination = nullptr;
     int mWidth = 0, mHeight = 0;
@@ -139,4 +141,19 @@ bool SdlRleReference::BlitAt(size_t i, int x, int y)
 {
     SDL_Rect rect{x, y, mpImpl->mWidth, mpImpl->mHeight};
     return mpImpl->UpperBlit(mpImpl->mvectorSources[i], nullptr, mpImpl->mpDestination, &rect) == 0;
+}
+
+bool SdlRleReference::SetAlphaMod(uint8_t ubAlpha)
+{
+    Impl& s = *mpImpl;
+    if ((s.SetSurfaceAlphaMod == nullptr && !Find(s.mpLibrary, "SDL_SetSurfaceAlphaMod", s.SetSurfaceAlphaMod)) ||
+        (s.SetSurfaceBlendMode == nullptr && !Find(s.mpLibrary, "SDL_SetSurfaceBlendMode", s.SetSurfaceBlendMode)))
+        return false;
+    for (SDL_Surface* p : s.mvectorSources)
+        if (s.SetSurfaceBlendMode(p, SDL_BLENDMODE_BLEND) != 0 || s.SetSurfaceAlphaMod(p, ubAlpha) != 0)
+            return false;
+    // The first blit re-encodes the runs for blending; the timed ones only draw.
+    for (size_t i = 0; i < s.mvectorSources.size(); ++i)
+        BlitAt(i, 0, 0);
+    return true;
 }

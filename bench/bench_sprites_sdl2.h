@@ -20,6 +20,8 @@ public:
     // A larger destination (a playfield) and blits at a place on it.
     bool SetPlayfield(int width, int height);
     bool BlitAt(size_t i, int x, int y);
+    // Every picture blended at this alpha (0-255) besides its colour key.
+    bool SetAlphaMod(uint8_t ubAlpha);
     // Fills the destination with one colour; reads it back.
     void FillDestination(uint16_t uw);
     std::vector<uint16_t> ReadDestination() const;

@@ -89,7 +89,8 @@ public:
     virtual KWGeoVector2D GetMotionDirection() { return KWGeoVector2D(0.0f, 0.0f); }
     virtual bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const = 0;
     virtual void MouseFocus(RZfocus, RZElementActorPC*) = 0;
-    virtual void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) = 0;
+    // True when the click was used.
+    virtual bool MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) = 0;
     // The per-tick update; false asks the world engine to remove the element.
     virtual bool Hourglass() = 0;
     virtual float GetAverageSpeed() const { return mpSprite->GetCurrentAverageSpeed(); }

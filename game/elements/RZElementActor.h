@@ -85,7 +85,7 @@ public:
     KWGeoVector2D GetMotionDirection() override;
     bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
     void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override { return false; }
     bool Hourglass() override;
     void InitializeFromMissionStream(KWFile& file) override;
     void SendCondolationCard(RZSequenceElement* pElement) override;

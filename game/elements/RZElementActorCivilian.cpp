@@ -415,39 +415,37 @@ void RZElementActorCivilian::LaunchApproach(RZElementActorPC* pPC, RZcommand com
     pPC->mpSequenceManager->LaunchSequenceElement(__FILE__, __LINE__, pMove);
 }
 
-void RZElementActorCivilian::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick,
+bool RZElementActorCivilian::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick,
                                           RZElementActorPC* pPC)
 {
     // A double click outside slow motion only makes the character run: the NPC's answer.
     if (pPC == nullptr || ((uwClick & 8) != 0 && !RZSpriteEngine::SlowMotion()) || focus != kulFocusAction)
     {
-        RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
-        return;
+        return RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
     }
     RZElementObject* pHeld = pPC->mpHeldObject;
     if (pHeld == nullptr && mbEscortMode && IsFine())
     {
         const KWGeoVector3D& at = mpSprite->GetPosition3D();
         if (RZElementsEngine::Get().FindNearestSelectedPC(KWGeoPoint3D(at.x, at.y, at.z), false) != pPC)
-            return;
+            return false;
         SetEscorter(mpEscorter == pPC ? nullptr : pPC, true);
         Wait(600);
-        return;
+        return true;
     }
     if (pHeld == nullptr && pPC->GetCamp() == 1 && IsFine() && mulPoliceContact != 0)
     {
         LaunchApproach(pPC, 66);
-        RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
-        return;
+        return RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
     }
     if (IsBribe(pHeld))
     {
         // The quantity is weighed only by the cursor: the approach starts with any.
         if (pPC->GetCamp() == 0 && IsFine() && !mvecCrimes.empty())
             LaunchApproach(pPC, 65);
-        return;
+        return true;
     }
-    RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
+    return RZElementActorNPC::MouseClicked(focus, point, uwClick, pPC);
 }
 
 void RZElementActorCivilian::DetermineStatusIcons(bool& bNothing)

@@ -56,7 +56,7 @@ public:
     // ---- Player interaction ---------------------------------------------------------
     bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
     void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
-    void MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC) override;
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC) override;
     void DetermineStatusIcons(bool& bNothing) override;
 
     // ---- State (the fields, in their order) --------------------------------

@@ -55,6 +55,8 @@ public:
     virtual void AddSkill(RZtypeSkillHuman, int32_t) {}
     virtual void SetSkill(RZtypeSkillHuman, int32_t) {}
     virtual bool IsVIP();
+    // Whether an element may still be used; bNow asks for the distance check.
+    virtual bool CheckSequenceElementValidity(RZSequenceElement* pElement, bool bNow);
     virtual void Hurt(uint32_t ulLife, uint32_t ulStun, RZElementActorHuman* pAttacker, RZElementObject* pWeapon);
     virtual void Heal(uint32_t ulLife, uint32_t ulStun, RZElement* pSource);
     virtual void AddInventoryObject(RZElementObject* pObject, bool bUnused);
@@ -98,6 +100,9 @@ public:
     virtual RZElementActorHuman* GetEscorter() const { return nullptr; }
     // A player character perceives this soldier: its attitude detection.
     virtual void DetectAttitude(RZElementActorHuman*) {}
+    // A soldier's attitude byte of its mission record; 1 to 4 are the ones a
+    // player character remarks on when it first sees them.
+    virtual uint32_t GetSoldierAttitude() const { return 0; }
     // A player character's friends comment on its passing out or death.
     virtual void FriendsGiveComments(bool) {}
     // A character tied or handcuffed: its brain's "EVENT-HANDCUFFED".
@@ -196,10 +201,14 @@ public:
     void DropCarried(int32_t slUnused, bool bImmediate);
     void DisableAnticollisionIffBlockingDoor();
     void ForecastDestinationForIA(RZLocation& location, int32_t& slDirection);
+    // Changes the style of the current movement, or crouches or stands up.
+    void ModifyMovement(bool bRun, bool bCrouched);
 
     // ---- Shooting and throwing, as execution calls them ---------------------------
     virtual void Shoot(const KWGeoPoint3D& target, bool bSpread);
     virtual void Shoot(RZElement* pTarget);
+    bool CanShoot(const KWGeoPoint3D& point);
+    bool CanThrowGrenade(KWGeoPoint3D& landing, RZElementObject* pObject, const KWGeoPoint3D& target);
     bool CanThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
     bool CanThrowKnife(RZElementObject* pObject, RZElement* pTarget);
     void ThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
@@ -245,6 +254,18 @@ public:
     void TranslateDamageHurt(RZSequenceElementDamage* pElement);
     void TranslateDamageFallingDown(RZSequenceElementDamage* pElement);
     void TranslateDamageFallingBack(RZSequenceElementDamage* pElement);
+
+    // ---- Mouse focus, clicks, status icons and bar (RZElementActorHumanMouse.cpp) ----
+    bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
+    void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwKeys, RZElementActorPC* pPC) override;
+    void DetermineStatusIcons(bool& bSuppress) override;
+    void RenderStatusIcon(uint32_t ulSurface, const KWGeoBoundingBox2D& clip, const KWGeoVector2D& offset) override;
+    void RenderStatusBar(float fFraction, float fOffsetY, uint8_t ubRed, uint8_t ubGreen, uint8_t ubBlue);
+    // Dead, unconscious, tied or handcuffed.
+    bool IsOutOfAction() const;
+    // Plaster helps: not carried, alive, and unconscious or below its maximum life.
+    bool IsTreatable() const;
 
     // ---- Command translation (RZElementActorHumanTranslate.cpp) --------------------
     // Command 0 translates the element's own command; another is a nested

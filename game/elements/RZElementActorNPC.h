@@ -153,7 +153,7 @@ public:
     void SoundIsFinished(uint16_t uwSound) override;
     bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
     void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
-    void MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC) override;
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC) override;
     void DetermineStatusIcons(bool& bNothing) override;
     void Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                 uint32_t ulFlags) override;

@@ -443,9 +443,9 @@ bool RZElementActorNPC::IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZ
 
 void RZElementActorNPC::MouseFocus(RZfocus focus, RZElementActorPC* pPC) { RZElementActorHuman::MouseFocus(focus, pPC); }
 
-void RZElementActorNPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC)
+bool RZElementActorNPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC)
 {
-    RZElementActorHuman::MouseClicked(focus, point, uwClick, pPC);
+    return RZElementActorHuman::MouseClicked(focus, point, uwClick, pPC);
 }
 
 void RZElementActorNPC::DetermineStatusIcons(bool& bNothing)

@@ -83,7 +83,7 @@ public:
     bool Serialize(KWFile& file) override;
     bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
     void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
-    void MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwKeys, RZElementActorPC* pPC) override;
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwKeys, RZElementActorPC* pPC) override;
     bool Hourglass() override;
     void InitializeFromProtoStream(KWFile&) override {}
     void InitializeFromMissionStream(KWFile&) override {}

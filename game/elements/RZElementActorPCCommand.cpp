@@ -661,18 +661,18 @@ void RZElementActorPC::StartQuickAction(uint32_t ulSlot)
     {
         RZElement* pElement = mpQuickActionElement[ulSlot];
         const uint16_t uwCode = muwQuickActionCode[ulSlot];
-        // A stored click answers nothing here; the element's handler acts.
-        if (pElement != nullptr)
+        // The stored click is replayed; an element that no longer takes it fizzles.
+        bool bUsed = pElement != nullptr;
+        if (bUsed && uwCode == 8)
         {
-            if (uwCode == 8)
-            {
-                pElement->MouseClicked(2, KWGeoPoint2D(0.0f, 0.0f), 1, this);
-                if (mpSequenceManager != nullptr)
-                    mpSequenceManager->Hourglass();
-            }
-            pElement->MouseClicked(2, KWGeoPoint2D(0.0f, 0.0f), uwCode, this);
-            clearClick();
+            bUsed = pElement->MouseClicked(2, KWGeoPoint2D(0.0f, 0.0f), 1, this);
+            if (mpSequenceManager != nullptr)
+                mpSequenceManager->Hourglass();
         }
+        if (bUsed)
+            bUsed = pElement->MouseClicked(2, KWGeoPoint2D(0.0f, 0.0f), uwCode, this);
+        if (bUsed)
+            clearClick();
         else
             ForwardPC(2, this, ulSlot);
         return;
@@ -874,16 +874,14 @@ void RZElementActorPC::MouseFocus(RZfocus focus, RZElementActorPC* pPC)
     KWThreadedInput::SetCursor(kuwPCCursor, false);
 }
 
-void RZElementActorPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwKeys, RZElementActorPC* pPC)
+bool RZElementActorPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwKeys, RZElementActorPC* pPC)
 {
     if (focus != 1)
-    {
-        RZElementActorHuman::MouseClicked(focus, point, uwKeys, pPC);
-        return;
-    }
+        return RZElementActorHuman::MouseClicked(focus, point, uwKeys, pPC);
     RZMessenger* pBus = RZMessenger::GetInstance();
     ForwardPC(RZPCMessage::kStopRecording, nullptr, 1);
     pBus->mbRecordingMacroSaved = pBus->mbRecordingMacro;
     pBus->mPressPosition = pBus->mMousePosition;
     ForwardPC(pBus->mbSelectModifier ? RZPCMessage::kAddToSelectionEcho : RZPCMessage::kSelectEcho, this);
+    return true;
 }

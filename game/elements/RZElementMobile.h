@@ -40,7 +40,7 @@ public:
     bool Serialize(KWFile& file) override;
     bool IsFocusable(RZfocus, const KWGeoPoint2D&, RZElementActorPC*) const override { return false; }
     void MouseFocus(RZfocus, RZElementActorPC*) override {}
-    void MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override {}
+    bool MouseClicked(RZfocus, const KWGeoPoint2D&, uint16_t, RZElementActorPC*) override { return false; }
     bool Hourglass() override;
     void InitializeFromProtoStream(KWFile&) override {}
     void InitializeFromMissionStream(KWFile& file) override;

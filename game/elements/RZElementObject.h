@@ -44,7 +44,7 @@ public:
     void RenderStatusIcon(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& scroll) override;
     bool IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZElementActorPC* pPC) const override;
     void MouseFocus(RZfocus focus, RZElementActorPC* pPC) override;
-    void MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwFlags, RZElementActorPC* pPC) override;
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwFlags, RZElementActorPC* pPC) override;
     // Its sprite's 3D heading is valid.
     bool IsFlying() const;
     bool Hourglass() override;

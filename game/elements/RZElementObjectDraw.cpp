@@ -195,33 +195,33 @@ void RZElementObject::MouseFocus(RZfocus focus, RZElementActorPC* pPC)
     RZElementsEngine::Get().DisplaySkills(this);
 }
 
-void RZElementObject::MouseClicked(RZfocus focus, const KWGeoPoint2D&, uint16_t uwFlags, RZElementActorPC* pPC)
+bool RZElementObject::MouseClicked(RZfocus focus, const KWGeoPoint2D&, uint16_t uwFlags, RZElementActorPC* pPC)
 {
     if (pPC == nullptr)
-        return;
+        return false;
     const RZMessenger* pMessenger = RZMessenger::mpInstance;
     if ((uwFlags & kuwMovementFlag) != 0 && (pMessenger == nullptr || !pMessenger->mbRecordingMacro))
     {
         // The click switches the character's gait instead of taking the object.
         pPC->ModifyMovement(true, false);
-        return;
+        return true;
     }
     if (focus != kulUseFocus || mpSprite->muwLayer == kuwNoLayer)
-        return;
+        return false;
     const bool bSeize = pPC->GetCamp() == kulSeizingCamp && mulSeizeFlag != 0;
     if (!bSeize)
     {
         if (!pPC->CanTakeObject(this))
-            return;
+            return false;
         if (RZElementsEngine::Get().FindNearestSelectedPCWhoCanCarry(mpSprite->GetPosition3D(), this, false) != pPC)
-            return;
+            return false;
     }
     RZSprite& walker = *pPC->GetSprite();
     KWGeoBoundingBox2D box = walker.GetMoveBox(pPC->GetPosture()) + KWGeoVector2D(mpSprite->GetPositionMap());
     if (mpFastFindGrid != nullptr && !mpFastFindGrid->FindAuthorizedPosition(box, mpSprite->muwLayer))
-        return;
+        return false;
     if (mpSequenceManager == nullptr)
-        return;
+        return false;
     auto* pSequence = new RZSequence;
     if (bSeize)
         (new RZSequenceElementInteraction(1, kulWorkOn, pPC, this))->AppendToSequence(pSequence);
@@ -235,4 +235,5 @@ void RZElementObject::MouseClicked(RZfocus focus, const KWGeoPoint2D&, uint16_t 
                                                 walker.GetActionDistance(kulPickUpAnimation), 0);
     pMove->mpPostSeekSequence = pSequence;
     mpSequenceManager->LaunchSequenceElement(__FILE__, __LINE__, pMove);
+    return true;
 }
