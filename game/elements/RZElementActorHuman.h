@@ -55,8 +55,6 @@ public:
     virtual void AddSkill(RZtypeSkillHuman, int32_t) {}
     virtual void SetSkill(RZtypeSkillHuman, int32_t) {}
     virtual bool IsVIP();
-    // Whether an element may still be used; bNow asks for the distance check.
-    virtual bool CheckSequenceElementValidity(RZSequenceElement* pElement, bool bNow);
     virtual void Hurt(uint32_t ulLife, uint32_t ulStun, RZElementActorHuman* pAttacker, RZElementObject* pWeapon);
     virtual void Heal(uint32_t ulLife, uint32_t ulStun, RZElement* pSource);
     virtual void AddInventoryObject(RZElementObject* pObject, bool bUnused);
@@ -201,14 +199,10 @@ public:
     void DropCarried(int32_t slUnused, bool bImmediate);
     void DisableAnticollisionIffBlockingDoor();
     void ForecastDestinationForIA(RZLocation& location, int32_t& slDirection);
-    // Changes the style of the current movement, or crouches or stands up.
-    void ModifyMovement(bool bRun, bool bCrouched);
 
     // ---- Shooting and throwing, as execution calls them ---------------------------
     virtual void Shoot(const KWGeoPoint3D& target, bool bSpread);
     virtual void Shoot(RZElement* pTarget);
-    bool CanShoot(const KWGeoPoint3D& point);
-    bool CanThrowGrenade(KWGeoPoint3D& landing, RZElementObject* pObject, const KWGeoPoint3D& target);
     bool CanThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);
     bool CanThrowKnife(RZElementObject* pObject, RZElement* pTarget);
     void ThrowObject(RZElementObject* pObject, const KWGeoPoint3D& target);

@@ -35,6 +35,7 @@ public:
     void UpdateAttitudeDetection();
     // The attitude the scripts set (0..5), kept by the brain.
     uint8_t GetAttitude() const { return mpBrain->mubAttitude; }
+    uint32_t GetSoldierAttitude() const override { return GetAttitude(); }
 
     void InitializeWithWeaponInHand();
     void SetOutlineColors();

@@ -110,6 +110,18 @@ TEST_F(Soldier, ConstructionMarksTheKindAndItsEmptyBrain)
     EXPECT_EQ(mWorld.mvecAdded[0], &soldier);
 }
 
+// The player character's sighting remark asks any human for this.
+TEST_F(Soldier, TheSightingHookAnswersTheBrainsAttitude)
+{
+    RZElementActorSoldier& soldier = Make();
+    const RZElementActorHuman& human = soldier;
+    for (uint8_t ubAttitude : {0, 1, 4, 5})
+    {
+        soldier.GetBrain().mubAttitude = ubAttitude;
+        EXPECT_EQ(human.GetSoldierAttitude(), ubAttitude);
+    }
+}
+
 TEST_F(Soldier, TheCounterClimbsByCharismaThenByOneAndStays)
 {
     RZElementActorSoldier& soldier = Make();
