@@ -119,7 +119,7 @@ void RZElementActorNPC::HandleHearedEnemy(RZElementActorHuman* pHuman)
 
 void RZElementActorNPC::CheckIfVisibleEnemyTookWeaponIntoHand()
 {
-    KWList<RZDetectable>& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
+    RZDetectableList& enemies = mlDetectables[RZDetectableKind::kHostileHuman];
     for (int32_t sl = 0; sl < enemies.Size(); ++sl)
     {
         RZDetectable& entry = enemies[sl];

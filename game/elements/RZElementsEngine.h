@@ -109,8 +109,6 @@ public:
     // Makes the element inactive and takes it off the element list; with
     // bDisplayOnly it stays in the arrays and ticks.
     virtual void RemoveElement(RZElement* /*pElement*/, bool /*bScripts*/, bool /*bDisplayOnly*/) {}
-    // Told whenever a human starts (true) or stops (false) lying.
-    virtual void UpdateIntersectingCorpses(RZElementActorHuman* /*pHuman*/, bool /*bLying*/) {}
     virtual bool AreSelectedPCsHoldingGuns() const { return false; }
     // The level's sight range in map pixels.
     virtual uint16_t GetSightRange() const { return 0; }
