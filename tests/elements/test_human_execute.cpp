@@ -3,6 +3,7 @@
 // around each row, the effects at the action-done frame only, the partner
 // and door work, the idle variant, the stops' direction, and the elements
 // refused for a missing or wrong thing.
+#include "HumanExecuteTestSupport.h"
 #include "HumanTestSupport.h"
 #include "WeaponTestSupport.h"
 
@@ -14,24 +15,22 @@
 #include "RZGate.h"
 #include "RZSequence.h"
 
-using human_test::HumanWorld;
+using execute_test::Pair;
 using human_test::Object;
 
 namespace
 {
 using namespace RZSequenceState;
-using sprite_test::Profile;
 using sprite_test::Row;
 
 // A human whose results, shots and recoil updates the tests read.
-class Tracer : public human_test::Human
+class Tracer : public execute_test::Recorder
 {
 public:
-    using human_test::Human::Human;
+    using execute_test::Recorder::Recorder;
     uint32_t Execute(RZOrder* pOrder) override
     {
-        const uint32_t ulResult = RZElementActorHuman::Execute(pOrder);
-        mvecResults.push_back(ulResult);
+        const uint32_t ulResult = Recorder::Execute(pOrder);
         mvecShotsSoFar.push_back(mvecShotAt.size());
         return ulResult;
     }
@@ -40,7 +39,6 @@ public:
     void ThinkHandcuffed() override { ++mulHandcuffedEvents; }
     void ClearWitnessedCrimes() override { ++mulCrimesCleared; }
 
-    std::vector<uint32_t> mvecResults;
     std::vector<size_t> mvecShotsSoFar;  // after each tick
     std::vector<RZElement*> mvecShotAt;
     uint32_t mulHandcuffedEvents = 0;
@@ -73,87 +71,27 @@ public:
     const RZProfileObject* mpMoney = nullptr;
 };
 
-struct Pair
+// The ports these tests read, made before the humans.
+struct ExecuteWorld : public human_test::HumanWorld
 {
-    RZposture mulPosture;
-    RZactionState mulState;
-    bool operator==(const Pair& o) const { return mulPosture == o.mulPosture && mulState == o.mulState; }
+    RecordingEngine mEngine;
+    MoneyProfiles mMoneyProfiles;
 };
-std::ostream& operator<<(std::ostream& os, const Pair& p)
-{
-    return os << "(" << p.mulPosture << ", " << p.mulState << ")";
-}
 
-class HumanExecute : public ::testing::Test, public HumanWorld
+class HumanExecute : public execute_test::Fixture<Tracer, ExecuteWorld>
 {
 protected:
     HumanExecute()
+        : Fixture({0,   1,   2,   3,   4,   5,   6,   7,   8,   13,  17,  18,  19,  23,  26,  27,  54,  55,
+                   56,  57,  77,  78,  81,  84,  85,  86,  87,  89,  90,  91,  300, 352, 360, 364, 372, 374,
+                   378, 390, 405, 406, 421, 423, 424, 425, 430, 432, 446, 447, 452, 455, 456, 458})
     {
-        for (uint16_t uw : {0,   1,   2,   3,   4,   5,   6,   7,   8,   13,  17,  18,  19,  23,  26,  27,  54,  55,
-                            56,  57,  77,  78,  81,  84,  85,  86,  87,  89,  90,  91,  300, 352, 360, 364, 372, 374,
-                            378, 390, 405, 406, 421, 423, 424, 425, 430, 432, 446, 447, 452, 455, 456, 458})
-            mProfile.Add(uw, Row({0, 1, 2}, {0, 0, 0}, 1));
-        for (Tracer* p : {&mHuman, &mPartner, &mOther})
-        {
-            mProfile.Give(*p->GetSprite());
-            p->GiveState(&mProfiles.Fighter());
-        }
-        mHuman.PlaceAt({100.0f, 100.0f});
-        mPartner.PlaceAt({130.0f, 100.0f});
-        mOther.PlaceAt({300.0f, 100.0f});
     }
-    ~HumanExecute() override
+    void Restart(Tracer& human) override
     {
-        for (Tracer* p : {&mHuman, &mPartner, &mOther})
-        {
-            p->mpCurrentElement = nullptr;
-            p->mpCurrentOrder = nullptr;
-            p->mpHeldObject = nullptr;
-        }
-    }
-    template <class E>
-    E* Running(E* pElement, std::vector<RZanimation> vecCodes, Tracer& human)
-    {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        for (RZanimation code : vecCodes)
-            RZElementActor::AppendOrder(pElement, code);
-        pElement->mulState = kRunning;
-        human.mpCurrentElement = pElement;
-        human.mpCurrentOrder = nullptr;
-        human.mvecResults.clear();
+        Fixture::Restart(human);
         human.mvecShotsSoFar.clear();
-        return pElement;
     }
-    RZSequenceElementGeneric* Generic(std::vector<RZanimation> vecCodes, RZcommand command = 1)
-    {
-        return Running(new RZSequenceElementGeneric(1, command, &mHuman), vecCodes, mHuman);
-    }
-    RZSequenceElementInteraction* With(RZElement* pPartner, std::vector<RZanimation> vecCodes, RZcommand command = 1)
-    {
-        return Running(new RZSequenceElementInteraction(1, command, &mHuman, pPartner), vecCodes, mHuman);
-    }
-    // Ticks until the first order is over, with the pairs after each tick.
-    std::vector<Pair> PlayFirst(RZSequenceElement* pElement, uint32_t ulLimit = 8)
-    {
-        std::vector<Pair> vec;
-        const RZOrder* pFirst = pElement->GetCurrentOrder();
-        while (vec.size() < ulLimit && pElement->GetCurrentOrder() == pFirst && pElement->mulState == kRunning)
-        {
-            mHuman.Hourglass();
-            vec.push_back({mHuman.GetSprite()->GetPosture(), mHuman.mulActionState});
-        }
-        return vec;
-    }
-    Pair Now() const { return {mHuman.GetSprite()->GetPosture(), mHuman.mulActionState}; }
-
-    RecordingEngine mEngine;
-    MoneyProfiles mMoneyProfiles;
-    Profile mProfile;
-    Tracer mHuman{RZElementType::kSoldier, false};
-    Tracer mPartner{RZElementType::kCivilian, false};
-    Tracer mOther{RZElementType::kCivilian, false};
 };
 
 TEST_F(HumanExecute, RowsSetTheirPairsBeforeAtTheStartAndAtTheEnd)

@@ -3,6 +3,7 @@
 // the knife and grenade in hand, catching a given object, carrying a body,
 // the flight of a thrown-off body and the blow of a strike; and the roll
 // point over a slope.
+#include "HumanExecuteTestSupport.h"
 #include "HumanTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,104 +11,28 @@
 #include "RZSequence.h"
 #include "RZSightObstacle.h"
 
-using human_test::HumanWorld;
 using human_test::Object;
 
 namespace
 {
 using namespace RZSequenceState;
-using sprite_test::Profile;
-using sprite_test::Row;
+using Player = execute_test::Recorder;
+using States = execute_test::Pair;
 
-// A human whose results the tests read.
-class Player : public human_test::Human
-{
-public:
-    using human_test::Human::Human;
-    uint32_t Execute(RZOrder* pOrder) override
-    {
-        const uint32_t ulResult = RZElementActorHuman::Execute(pOrder);
-        mvecResults.push_back(ulResult);
-        return ulResult;
-    }
-    std::vector<uint32_t> mvecResults;
-};
-
-struct States
-{
-    RZposture mulPosture;
-    RZactionState mulState;
-    bool operator==(const States& o) const { return mulPosture == o.mulPosture && mulState == o.mulState; }
-};
-std::ostream& operator<<(std::ostream& os, const States& s)
-{
-    return os << "(" << s.mulPosture << ", " << s.mulState << ")";
-}
-
-class HumanExecutePaths : public ::testing::Test, public HumanWorld
+class HumanExecutePaths : public execute_test::Fixture<Player>
 {
 protected:
     HumanExecutePaths()
+        : Fixture({83,  96,  143, 156, 353, 360, 361, 370, 371, 379, 380, 382, 383, 384, 386, 393, 394,
+                   396, 397, 398, 408, 436, 437, 439, 445, 446})
     {
-        for (uint16_t uw : {83,  96,  143, 156, 353, 360, 361, 370, 371, 379, 380, 382, 383, 384, 386, 393, 394,
-                            396, 397, 398, 408, 436, 437, 439, 445, 446})
-            mProfile.Add(uw, Row({0, 1, 2}, {0, 0, 0}, 1));
-        for (Player* p : {&mHuman, &mBody, &mOther})
-        {
-            mProfile.Give(*p->GetSprite());
-            p->GiveState(&mProfiles.Fighter());
-        }
-        mHuman.PlaceAt({100.0f, 100.0f});
-        mBody.PlaceAt({130.0f, 100.0f});
-        mOther.PlaceAt({300.0f, 100.0f});
     }
-    ~HumanExecutePaths() override
+    // A row left playing would go on instead of starting again.
+    void Restart(Player& human) override
     {
-        for (Player* p : {&mHuman, &mBody, &mOther})
-        {
-            p->mpCurrentElement = nullptr;
-            p->mpCurrentOrder = nullptr;
-            p->mpHeldObject = nullptr;
-            p->mpCarrier = p->mpCarried = nullptr;
-        }
+        Fixture::Restart(human);
+        human.GetSprite()->mulCurrentAnimation = kNoAnimation;
     }
-    template <class E>
-    E* Running(E* pElement, std::vector<RZanimation> vecCodes)
-    {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        for (RZanimation code : vecCodes)
-            RZElementActor::AppendOrder(pElement, code);
-        pElement->mulState = kRunning;
-        // A row left playing would go on instead of starting again.
-        mHuman.GetSprite()->mulCurrentAnimation = kNoAnimation;
-        mHuman.mpCurrentElement = pElement;
-        mHuman.mpCurrentOrder = nullptr;
-        mHuman.mvecResults.clear();
-        return pElement;
-    }
-    RZSequenceElementGeneric* Generic(std::vector<RZanimation> vecCodes, RZcommand command = 1)
-    {
-        return Running(new RZSequenceElementGeneric(1, command, &mHuman), vecCodes);
-    }
-    RZSequenceElementInteraction* With(RZElement* pPartner, std::vector<RZanimation> vecCodes)
-    {
-        return Running(new RZSequenceElementInteraction(1, 1, &mHuman, pPartner), vecCodes);
-    }
-    // Ticks until the first order is over, with the states after each tick.
-    std::vector<States> PlayFirst(RZSequenceElement* pElement, uint32_t ulLimit = 8)
-    {
-        std::vector<States> vec;
-        const RZOrder* pFirst = pElement->GetCurrentOrder();
-        while (vec.size() < ulLimit && pElement->GetCurrentOrder() == pFirst && pElement->mulState == kRunning)
-        {
-            mHuman.Hourglass();
-            vec.push_back(Now());
-        }
-        return vec;
-    }
-    States Now() const { return {mHuman.GetSprite()->GetPosture(), mHuman.mulActionState}; }
     // The blows and falls handed to the manager for an element.
     std::vector<RZSequenceElementDamage*> DamagesFor(const RZElement* pOwner)
     {
@@ -125,10 +50,8 @@ protected:
         sprite.mv3Position3D.z = fAltitude;
     }
 
-    Profile mProfile;
-    Player mHuman{RZElementType::kSoldier, false};
-    Player mBody{RZElementType::kCivilian, false};
-    Player mOther{RZElementType::kCivilian, false};
+    // The partner, here mostly the body carried or thrown.
+    Player& mBody = mPartner;
 };
 
 TEST_F(HumanExecutePaths, KnifeAndGrenadeComeIntoTheHandAtTheActionDoneFrameWithoutTurning)
