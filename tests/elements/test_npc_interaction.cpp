@@ -498,7 +498,7 @@ TEST_F(NPCInteraction, StatusIconsOfTalkLegalStatusAndCrimes)
         uint32_t ulSide;
         bool bCrime;
         bool bUnconscious;
-        uint32_t aulIcons[5];  // per entry, 0 for none
+        uint32_t aulIcons[5];  // per entry, 0 for none; out cold, only the human's stars
     };
     for (const Case& c : {Case{0xFFFFFFFF, 0, 0, 0, false, false, {0, 0, 0, 0, 0}},
                           Case{5, 0, 0, 0, false, false, {0, 0, 0, 0, 340}},
@@ -506,7 +506,7 @@ TEST_F(NPCInteraction, StatusIconsOfTalkLegalStatusAndCrimes)
                           Case{0xFFFFFFFF, 2, 1, 0, false, false, {0, 0, 284, 0, 0}},
                           Case{0xFFFFFFFF, 2, 0, 0, false, false, {0, 0, 0, 0, 0}},
                           Case{0xFFFFFFFF, 3, 0, 0, true, false, {0, 0, 285, 270, 0}},
-                          Case{5, 3, 0, 0, true, true, {0, 0, 0, 0, 0}}})
+                          Case{5, 3, 0, 0, true, true, {13, 0, 0, 0, 0}}})
     {
         for (auto& entry : RZElement::maStatusIcons)
             entry[1] = 0;
