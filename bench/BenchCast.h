@@ -7,12 +7,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
 #include "PerceptionBenchLevel.h"
 #include "RZElementActorHuman.h"
+#include "RZElementObject.h"
 #include "RZLevelScript.h"
 #include "RZPerception.h"
 #include "RZSightObstacle.h"
@@ -183,5 +185,40 @@ inline void SightLinesStraightToTheGrid(benchmark::State& state, RZFastFindGrid&
         for (const SightLine& line : vecLines)
             benchmark::DoNotOptimize(grid.IsReachable(line.first, line.second, RZSightObstacleType::kSight));
     Report(state, vecLines);
+}
+// A human of its own profile and state, its senses drawn, placed and going.
+inline void StartHuman(std::mt19937& rng, RZElementActorHuman& human, RZProfileHuman& profile, RZStateHuman& state)
+{
+    DrawSenses(rng, profile);
+    state.mpProfile = &profile;
+    human.mpStateHuman = &state;
+    human.InitViewRange();
+    PlaceHuman(rng, human);
+}
+
+// The objects and targets placed among the humans and registered; a few
+// ticks let the sightings settle, the probe then takes the lines of the
+// next tick, which the update must agree with. Answers whether it does.
+template <class Humans>
+bool FillAndSettle(std::mt19937& rng, Humans& humans, std::vector<std::unique_ptr<RZElementObject>>& vecObjects,
+                   std::vector<std::unique_ptr<Target>>& vecTargets, int iObjects, int iTargets,
+                   RZFastFindGrid& grid, std::vector<SightLine>& vecLines, uint32_t& ulVisible)
+{
+    for (int i = 0; i < iObjects; ++i)
+    {
+        vecObjects.push_back(std::make_unique<RZElementObject>(RZElementType::kObject, true));
+        Place(rng, *vecObjects.back());
+    }
+    for (int i = 0; i < iTargets; ++i)
+    {
+        vecTargets.push_back(std::make_unique<Target>());
+        PlaceTarget(rng, *vecTargets.back());
+    }
+    RegisterAsAtMissionStart(humans, vecObjects, vecTargets);
+    for (int i = 0; i < 10; ++i)
+        UpdateDetectionOfAll(humans);
+    ulVisible = Probe(humans, grid, vecLines);
+    UpdateDetectionOfAll(humans);
+    return CountInView(humans) == ulVisible;
 }
 }  // namespace bench_cast

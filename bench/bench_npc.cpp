@@ -98,32 +98,12 @@ struct Cast
                 p = std::make_unique<Human>(RZElementType::kPC);
             else
                 p = std::make_unique<NPC>(i < kPCs + kSoldiers ? RZElementType::kSoldier : RZElementType::kCivilian);
-            bench_cast::DrawSenses(rng, mvecProfiles[i]);
-            mvecStates[i].mpProfile = &mvecProfiles[i];
-            p->mpStateHuman = &mvecStates[i];
             mRows.Give(*p->GetSprite());
-            p->InitViewRange();
-            bench_cast::PlaceHuman(rng, *p);
+            bench_cast::StartHuman(rng, *p, mvecProfiles[i], mvecStates[i]);
             mvecHumans.push_back(std::move(p));
         }
-        for (int i = 0; i < kObjects; ++i)
-        {
-            mvecObjects.push_back(std::make_unique<RZElementObject>(RZElementType::kObject, true));
-            bench_cast::Place(rng, *mvecObjects.back());
-        }
-        for (int i = 0; i < kTargets; ++i)
-        {
-            mvecTargets.push_back(std::make_unique<Target>());
-            bench_cast::PlaceTarget(rng, *mvecTargets.back());
-        }
-        bench_cast::RegisterAsAtMissionStart(mvecHumans, mvecObjects, mvecTargets);
-        // A few ticks let the sightings settle; the probe then takes the
-        // lines of the next tick, which the update must agree with.
-        for (int i = 0; i < 10; ++i)
-            Tick();
-        mulVisible = bench_cast::Probe(mvecHumans, mGrid, mvecLines);
-        Tick();
-        mbFaithful = bench_cast::CountInView(mvecHumans) == mulVisible;
+        mbFaithful = bench_cast::FillAndSettle(rng, mvecHumans, mvecObjects, mvecTargets, kObjects, kTargets, mGrid,
+                                               mvecLines, mulVisible);
     }
     ~Cast() { mvecHumans.clear(); }
 

@@ -49,31 +49,11 @@ struct Cast
         for (int i = 0; i < kPCs + kNPCs; ++i)
         {
             auto p = std::make_unique<Human>(i < kPCs ? RZElementType::kPC : RZElementType::kSoldier);
-            bench_cast::DrawSenses(rng, mvecProfiles[i]);
-            mvecStates[i].mpProfile = &mvecProfiles[i];
-            p->mpStateHuman = &mvecStates[i];
-            p->InitViewRange();
-            bench_cast::PlaceHuman(rng, *p);
+            bench_cast::StartHuman(rng, *p, mvecProfiles[i], mvecStates[i]);
             mvecHumans.push_back(std::move(p));
         }
-        for (int i = 0; i < kObjects; ++i)
-        {
-            mvecObjects.push_back(std::make_unique<RZElementObject>(RZElementType::kObject, true));
-            bench_cast::Place(rng, *mvecObjects.back());
-        }
-        for (int i = 0; i < kTargets; ++i)
-        {
-            mvecTargets.push_back(std::make_unique<Target>());
-            bench_cast::PlaceTarget(rng, *mvecTargets.back());
-        }
-        bench_cast::RegisterAsAtMissionStart(mvecHumans, mvecObjects, mvecTargets);
-        // A few ticks let the sightings settle; the probe then takes the
-        // lines of the next tick, which the update must agree with.
-        for (int i = 0; i < 10; ++i)
-            Tick();
-        mulVisible = bench_cast::Probe(mvecHumans, mGrid, mvecLines);
-        Tick();
-        mbFaithful = bench_cast::CountInView(mvecHumans) == mulVisible;
+        mbFaithful = bench_cast::FillAndSettle(rng, mvecHumans, mvecObjects, mvecTargets, kObjects, kTargets, mGrid,
+                                               mvecLines, mulVisible);
     }
     ~Cast() { mvecHumans.clear(); }
 
