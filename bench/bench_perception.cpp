@@ -7,61 +7,29 @@
 // beyond its grid queries. Goal: at most twice the grid alone and under
 // 1 ms a tick.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <random>
-#include <string>
 #include <utility>
 #include <vector>
 
+#include "BenchCast.h"
 #include "PerceptionBenchLevel.h"
 #include "RZElementActorHuman.h"
 #include "RZElementObject.h"
-#include "RZLevelEngine.h"
-#include "RZLevelScript.h"
-#include "RZPerception.h"
-#include "RZSightObstacle.h"
 #include "RZStateHuman.h"
-#include "TwInertElement.h"
-#include "TwLevelLoader.h"
 
 namespace
 {
-class Human : public RZElementActorHuman
-{
-public:
-    explicit Human(uint32_t ulType) : RZElementActorHuman(ulType, true) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    void InitializeFromProtoStream(KWFile&) override {}
-    uint32_t GetCamp() const override { return 0; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
-
-// A scripted target: only its place and animation matter to the seers.
-class Target : public tw_test::InertElement<RZElement>
-{
-public:
-    Target() : InertElement(RZElementType::kFXTarget, true) {}
-};
-
-// Humans are script machines: their natives need the bindings.
-class Bindings : public RZLevelScript
-{
-public:
-    Bindings() { mpScript = this; }
-    bool InitializeStaticExtensions() override { return true; }
-};
-
-using SightLine = std::pair<KWGeoPoint3D, KWGeoPoint3D>;
+using bench_cast::SightLine;
+using bench_cast::Human;
+using bench_cast::Target;
 
 struct Cast
 {
     static constexpr int kPCs = 8, kNPCs = 80, kObjects = 100, kTargets = 20;
-    static constexpr float kfSize = PerceptionBenchLevel::kfSize;
 
-    Bindings mBindings;
+    bench_cast::Bindings mBindings;
     PerceptionBenchLevel mLevel;
     RZFastFindGrid& mGrid = mLevel.mGrid;
     std::vector<RZStateHuman> mvecStates;
@@ -76,135 +44,26 @@ struct Cast
     Cast()
     {
         std::mt19937 rng(4040);
-        auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
-        auto place = [&](RZElement& element) {
-            element.GetSprite()->SetLocation(
-                RZLocation(KWGeoPoint2D(uniform(20, kfSize - 20), uniform(20, kfSize - 20)), 0, nullptr));
-            element.GetSprite()->ComputePositionAll();
-            element.GetSprite()->mulHeading = rng() % 16;
-            element.mfIllumination = uniform(0.2f, 1.0f);
-        };
         mvecStates.resize(kPCs + kNPCs);
         mvecProfiles.resize(kPCs + kNPCs);
         for (int i = 0; i < kPCs + kNPCs; ++i)
         {
             auto p = std::make_unique<Human>(i < kPCs ? RZElementType::kPC : RZElementType::kSoldier);
-            mvecProfiles[i].maslValues[RZHumanValue::kObservation] = static_cast<int32_t>(rng() % 3);
-            mvecProfiles[i].maslValues[RZHumanValue::kDiscretion] = static_cast<int32_t>(rng() % 3);
-            mvecStates[i].mpProfile = &mvecProfiles[i];
-            p->mpStateHuman = &mvecStates[i];
-            p->InitViewRange();
-            place(*p);
-            p->mulActionState = rng() % 4;  // some walk, some run
-            p->RefreshProducedNoise();
+            bench_cast::StartHuman(rng, *p, mvecProfiles[i], mvecStates[i]);
             mvecHumans.push_back(std::move(p));
         }
-        for (int i = 0; i < kObjects; ++i)
-        {
-            mvecObjects.push_back(std::make_unique<RZElementObject>(RZElementType::kObject, true));
-            place(*mvecObjects.back());
-        }
-        for (int i = 0; i < kTargets; ++i)
-        {
-            mvecTargets.push_back(std::make_unique<Target>());
-            place(*mvecTargets.back());
-            mvecTargets.back()->GetSprite()->mulCurrentAnimation = 1;
-        }
-        // As the world registers them: each element in turn with every
-        // human that is to perceive it, so that one list's entries lie
-        // apart in memory.
-        for (auto& pSeen : mvecHumans)
-            for (auto& pSeer : mvecHumans)
-                if (pSeen->IsPC() != pSeer->IsPC())
-                    pSeer->AddDetectable(pSeen.get(), 0);
-        for (auto& pObject : mvecObjects)
-            for (auto& pSeer : mvecHumans)
-                pSeer->AddDetectable(pObject.get(), 2);
-        for (auto& pTarget : mvecTargets)
-            for (auto& pSeer : mvecHumans)
-                pSeer->AddDetectable(pTarget.get(), 3);
-        // A few ticks let the sightings settle; the probe then takes the
-        // lines of the next tick, which the update must agree with.
-        for (int i = 0; i < 10; ++i)
-            Tick();
-        Probe();
-        Tick();
-        uint32_t ulCounting = 0;
-        for (auto& p : mvecHumans)
-            for (const RZDetectableList& list : p->mlDetectables)
-                for (int32_t sl = 0; sl < list.Size(); ++sl)
-                    ulCounting += list.Get(sl).muwCounter > 0 ? 1 : 0;
-        mbFaithful = ulCounting == mulVisible;
+        mbFaithful = bench_cast::FillAndSettle(rng, mvecHumans, mvecObjects, mvecTargets, kObjects, kTargets, mGrid,
+                                               mvecLines, mulVisible);
     }
     ~Cast() { mvecHumans.clear(); }
 
-    void Tick()
-    {
-        for (auto& p : mvecHumans)
-            p->UpdateDetection(false);
-    }
-
-    // The update's sight decisions made again from the humans' own answers,
-    // recording each line of sight it asks of the grid.
-    void Probe()
-    {
-        mvecLines.clear();
-        mulVisible = 0;
-        for (auto& p : mvecHumans)
-        {
-            RZPerception::RZsightTest test;
-            p->ComputeEyesPoint(test.mEye, RZPosture::kCurrent);
-            test.mFacing = p->GetDirectionVector();
-            test.mfNearSquared = p->IsNPC() ? RZPerception::kfNearSquaredNPC : RZPerception::kfNearSquaredOther;
-            const KWGeoPoint2D ground = p->GetPositionGround();
-            const float fReachX = 2.0f * p->mfViewRange, fReachY = fReachX * RZPerception::kfIsoRatio;
-            for (RZDetectableList& list : p->mlDetectables)
-                for (int32_t sl = 0; sl < list.Size(); ++sl)
-                {
-                    RZDetectable& entry = list[sl];
-                    const KWGeoPoint2D there = entry.mpElement->GetPositionGround();
-                    if (entry.muwCounter == 0 &&
-                        (there.x < ground.x - fReachX || there.x > ground.x + fReachX ||
-                         there.y < ground.y - fReachY || there.y > ground.y + fReachY))
-                        continue;
-                    KWGeoPoint3D point;
-                    float fFactor = 1.0f;
-                    test.mbAllAround = false;
-                    if (entry.mulType == 0)
-                    {
-                        auto* pTarget = static_cast<Human*>(entry.mpElement);
-                        pTarget->ComputeDetectionPoint(point);
-                        fFactor = pTarget->GetDiscretionRangeFactor(entry.mbSeen);
-                    }
-                    else
-                    {
-                        const KWGeoVector3D& at = entry.mpElement->GetSprite()->GetPosition3D();
-                        point = KWGeoPoint3D(at.x, at.y, at.z + 10.0f);
-                        test.mbAllAround = p->IsPC() && entry.mbSeen;
-                    }
-                    test.mfRange = fFactor * p->mfViewRange;
-                    const float fV = RZPerception::GeometricalVisibility(test, point, [&] {
-                        mvecLines.emplace_back(test.mEye, point);
-                        return mGrid.IsReachable(test.mEye, point, RZSightObstacleType::kSight);
-                    });
-                    mulVisible += fV > 0.0f ? 1 : 0;
-                }
-        }
-    }
+    void Tick() { bench_cast::UpdateDetectionOfAll(mvecHumans); }
 };
 
 Cast& TheCast()
 {
     static Cast cast;
     return cast;
-}
-
-void Report(benchmark::State& state, const Cast& cast)
-{
-    const double dLines = static_cast<double>(cast.mvecLines.size());
-    state.counters["sight_lines_per_tick"] = dLines;
-    state.counters["sight_lines_per_s"] =
-        benchmark::Counter(dLines * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_UpdateDetectionOfAllHumans(benchmark::State& state)
@@ -214,17 +73,14 @@ void BM_UpdateDetectionOfAllHumans(benchmark::State& state)
         state.SkipWithError("the probe's sight lines differ from the update's");
     for (auto _ : state)
         cast.Tick();
-    Report(state, cast);
+    bench_cast::Report(state, cast.mvecLines);
 }
 BENCHMARK(BM_UpdateDetectionOfAllHumans)->Unit(benchmark::kMicrosecond);
 
 void BM_SameSightLinesStraightToTheGrid(benchmark::State& state)
 {
     Cast& cast = TheCast();
-    for (auto _ : state)
-        for (const SightLine& line : cast.mvecLines)
-            benchmark::DoNotOptimize(cast.mGrid.IsReachable(line.first, line.second, RZSightObstacleType::kSight));
-    Report(state, cast);
+    bench_cast::SightLinesStraightToTheGrid(state, cast.mGrid, cast.mvecLines);
 }
 BENCHMARK(BM_SameSightLinesStraightToTheGrid)->Unit(benchmark::kMicrosecond);
 }  // namespace
