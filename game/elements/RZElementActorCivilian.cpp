@@ -100,27 +100,7 @@ void RZElementActorCivilian::Create(const RZProfileCivilian* pProfile, bool bWor
     mpStateHuman = new RZStateHuman(pProfile);
     mbOwnsState = true;
 
-    // Without a sprite bank (tools, tests) there are no frames to load.
-    if (pProfile != nullptr && RZFrameHolder::mpFrameHolder != nullptr)
-        mpSprite->LoadFrameInfo(RZFK_CHARACTER, pProfile->mstrSpriteScript, pProfile->mstrSpriteProfile,
-                                pProfile->mstrPalette, false);
-    if (mpDrawManager != nullptr)
-    {
-        const uint16_t uwWidth = std::max<uint16_t>(1, mpSprite->GetMaxWidth());
-        const uint16_t uwHeight = std::max<uint16_t>(1, mpSprite->GetMaxHeight());
-        if (maulSurfaces[0] == kulNoSurface)
-            maulSurfaces[0] = mpDrawManager->CreateSurface(uwWidth, uwHeight, 0, false);
-        if (maulSurfaces[1] == kulNoSurface)
-            maulSurfaces[1] = mpDrawManager->CreateSurface(static_cast<uint16_t>(uwWidth + 6), uwHeight, 0, false);
-    }
-
-    const KWGeoVector2D half = RZElementsPathFinder::Get().GetFirstHalfDiagonal();
-    mpSprite->mboxMove = KWGeoBoundingBox2D(KWGeoPoint2D(-half.x, -half.y), KWGeoPoint2D(half.x, half.y));
-    mpSprite->muwPathFinderIndex = 0;
-    mpSprite->ComputePositionAll();
-    mpSprite->ComputeDisplayOrder(nullptr, false);
-
-    InitViewRange();
+    CreateBody(pProfile, 6);
     Wait(mulStartAnimation);
     if (bWorld)
         RZElementsEngine::Get().AddElement(this, true, true, -1);

@@ -80,22 +80,15 @@ constexpr Row kStopRun = {74, 134, 194, 254, 349, 309, 329};
 
 RZanimation Cell(const Row& row, uint32_t ulColumn) { return ulColumn < kColumns ? row[ulColumn] : kNone; }
 
-const RZProfileObject* ProfileOf(const RZElement* pElement)
-{
-    const auto* pObject = dynamic_cast<const RZElementObject*>(pElement);
-    return pObject != nullptr ? pObject->mpProfile : nullptr;
-}
-
+// A sequence's property element counts only when it is an object.
 RZtypeObject TypeOf(const RZElement* pElement)
 {
-    const RZProfileObject* pProfile = ProfileOf(pElement);
-    return pProfile != nullptr ? pProfile->meType : RZObjectType::kNix;
+    return RZElementObject::TypeOf(dynamic_cast<const RZElementObject*>(pElement));
 }
 
 RZsubtypeObject SubtypeOf(const RZElement* pElement)
 {
-    const RZProfileObject* pProfile = ProfileOf(pElement);
-    return pProfile != nullptr ? pProfile->meSubtype : RZObjectSubtype::kNix;
+    return RZElementObject::SubtypeOf(dynamic_cast<const RZElementObject*>(pElement));
 }
 
 // Guns and clubs have movement rows of their own.

@@ -135,27 +135,10 @@ bool IsUpright(RZposture posture)
     return posture == RZPosture::kStanding || posture == RZPosture::kStandingAfterShot;
 }
 
-const RZProfileObject* ProfileOf(const RZElementObject* pObject)
-{
-    return pObject != nullptr ? pObject->mpProfile : nullptr;
-}
-
-RZtypeObject TypeOf(const RZElementObject* pObject)
-{
-    const RZProfileObject* pProfile = ProfileOf(pObject);
-    return pProfile != nullptr ? pProfile->meType : RZObjectType::kNix;
-}
-
-RZsubtypeObject SubtypeOf(const RZElementObject* pObject)
-{
-    const RZProfileObject* pProfile = ProfileOf(pObject);
-    return pProfile != nullptr ? pProfile->meSubtype : RZObjectSubtype::kNix;
-}
-
 // The column of an object that a command counts whatever its type.
 Column ColumnOfObject(const RZElementObject* pObject)
 {
-    return pObject != nullptr ? ColumnOf(SubtypeOf(pObject)) : kBare;
+    return pObject != nullptr ? ColumnOf(RZElementObject::SubtypeOf(pObject)) : kBare;
 }
 
 // An object the command needs: an object element with its profile.
@@ -369,8 +352,8 @@ void RZElementActorHuman::TranslateWait(RZSequenceElement* pElement, RZcommand c
         return;
     }
 
-    const RZtypeObject type = TypeOf(mpHeldObject);
-    const RZsubtypeObject subtype = SubtypeOf(mpHeldObject);
+    const RZtypeObject type = RZElementObject::TypeOf(mpHeldObject);
+    const RZsubtypeObject subtype = RZElementObject::SubtypeOf(mpHeldObject);
     const bool bArmed = mpHeldObject != nullptr && (type == RZObjectType::kGun || type == RZObjectType::kClub ||
                                                     subtype == RZObjectSubtype::kThrowKnife ||
                                                     subtype == RZObjectSubtype::kGrenade);
@@ -488,7 +471,7 @@ void RZElementActorHuman::TranslateDoor(RZSequenceElement* pElement, RZcommand c
         Translate(pElement, 46);
     if (command == 44)
         return;
-    if (TypeOf(mpHeldObject) == RZObjectType::kClub)
+    if (RZElementObject::TypeOf(mpHeldObject) == RZObjectType::kClub)
     {
         Append(pElement, kRetakeClub[ColumnOfObject(mpHeldObject)]);
         SetElementProperty(pGeneric, 2, mpHeldObject);
@@ -501,7 +484,8 @@ void RZElementActorHuman::TranslateDoor(RZSequenceElement* pElement, RZcommand c
 
 void RZElementActorHuman::TranslatePosture(RZSequenceElement* pElement, RZcommand command)
 {
-    const Column column = TypeOf(mpHeldObject) == RZObjectType::kGun ? ColumnOfObject(mpHeldObject) : kBare;
+    const Column column =
+        RZElementObject::TypeOf(mpHeldObject) == RZObjectType::kGun ? ColumnOfObject(mpHeldObject) : kBare;
     const Row& row = command == 46 ? kCrouch : command == 47 ? kKneel : kStandUp;
     Append(pElement, row[column]);
 }
@@ -516,7 +500,7 @@ void RZElementActorHuman::TranslateWeapon(RZSequenceElement* pElement, RZcommand
     const bool bUpright = IsUpright(planned);
     // Draws and holsters count guns and clubs only.
     auto armed = [](const RZElementObject* pObject) {
-        const RZtypeObject type = TypeOf(pObject);
+        const RZtypeObject type = RZElementObject::TypeOf(pObject);
         return type == RZObjectType::kGun || type == RZObjectType::kClub;
     };
     auto pick = [&](const Row& crouching, const Row& standing, Column column) {
@@ -688,7 +672,8 @@ void RZElementActorHuman::TranslateObject(RZSequenceElement* pElement, RZcommand
         RZElement* pTarget = pGeneric->GetPropertyAsPointerToElement(0);
         if (pObject == mpHeldObject)
             HoldObject(nullptr);
-        if (SubtypeOf(pObject) == RZObjectSubtype::kThrowKnife && pTarget != nullptr && pTarget->IsNPC())
+        if (RZElementObject::SubtypeOf(pObject) == RZObjectSubtype::kThrowKnife && pTarget != nullptr &&
+            pTarget->IsNPC())
         {
             if (bCrouched)
                 Translate(pElement, 48);
@@ -762,7 +747,7 @@ void RZElementActorHuman::TranslatePartner(RZSequenceElement* pElement, RZcomman
     auto* pHuman = dynamic_cast<RZElementActorHuman*>(pPartner);
     const RZposture posture = mpSprite->GetPosture();
     const bool bLow = posture == RZPosture::kCrouching;
-    const RZsubtypeObject held = mpHeldObject != nullptr ? SubtypeOf(mpHeldObject) : RZObjectSubtype::kNix;
+    const RZsubtypeObject held = RZElementObject::SubtypeOf(mpHeldObject);
     switch (command)
     {
     case 59:

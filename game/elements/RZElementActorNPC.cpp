@@ -1,16 +1,21 @@
 #include "RZElementActorNPC.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "KWDrawManager.h"
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZElementActorPC.h"
 #include "RZElementsEngine.h"
+#include "RZElementsPathFinder.h"
 #include "RZFastFindGrid.h"
+#include "RZFrameHolder.h"
 #include "RZGlobalOptions.h"
 #include "RZLevelEngine.h"
 #include "RZLevelScript.h"
+#include "RZProfile.h"
 #include "RZSaveField.h"
 #include "RZSequenceElement.h"
 #include "RZSpriteEngine.h"
@@ -104,6 +109,34 @@ RZElementActorNPC::RZElementActorNPC(uint32_t ulType) : RZElementActorHuman(ulTy
     mbOutline = false;
     mpBrain->mEventTimer.mulDeadline = 0;
     mpBrain->mMacroTimer.mulDeadline = 0;
+}
+
+void RZElementActorNPC::CreateBody(const RZProfileHuman* pProfile, uint16_t uwOutlineMargin)
+{
+    // Without a sprite bank (tools, tests) there are no frames to load.
+    if (pProfile != nullptr && RZFrameHolder::mpFrameHolder != nullptr)
+        mpSprite->LoadFrameInfo(RZFK_CHARACTER, pProfile->mstrSpriteScript, pProfile->mstrSpriteProfile,
+                                pProfile->mstrPalette, false);
+    if (mpDrawManager != nullptr)
+    {
+        const uint16_t uwWidth = std::max<uint16_t>(1, mpSprite->GetMaxWidth());
+        const uint16_t uwHeight = std::max<uint16_t>(1, mpSprite->GetMaxHeight());
+        if (maulSurfaces[0] == kulNoSurface)
+            maulSurfaces[0] = mpDrawManager->CreateSurface(uwWidth, uwHeight, 0, false);
+        if (maulSurfaces[1] == kulNoSurface)
+        {
+            const auto uwOutlineWidth = static_cast<uint16_t>(uwWidth + uwOutlineMargin);
+            maulSurfaces[1] = mpDrawManager->CreateSurface(uwOutlineWidth, uwHeight, 0, false);
+        }
+    }
+
+    const KWGeoVector2D half = RZElementsPathFinder::Get().GetFirstHalfDiagonal();
+    mpSprite->mboxMove = KWGeoBoundingBox2D(KWGeoPoint2D(-half.x, -half.y), KWGeoPoint2D(half.x, half.y));
+    mpSprite->muwPathFinderIndex = 0;
+    mpSprite->ComputePositionAll();
+    mpSprite->ComputeDisplayOrder(nullptr, false);
+
+    InitViewRange();
 }
 
 RZElementActorNPC::~RZElementActorNPC() { delete mpBrain; }

@@ -214,6 +214,10 @@ public:
 protected:
     explicit RZElementActorNPC(uint32_t ulType);
 
+    // The kinds' shared creation: the profile's frames, the body surface and
+    // the outline one (uwOutlineMargin wider), the move box and the view range.
+    void CreateBody(const RZProfileHuman* pProfile, uint16_t uwOutlineMargin);
+
     // The brain the AI made for this NPC's kind; owned.
     RZElementsArtificialIntelligence* mpBrain = nullptr;
 

@@ -53,6 +53,17 @@ RZElementObject::~RZElementObject()
     }
 }
 
+RZtypeObject RZElementObject::TypeOf(const RZElementObject* pObject)
+{
+    return pObject != nullptr && pObject->mpProfile != nullptr ? pObject->mpProfile->meType : RZObjectType::kNix;
+}
+
+RZsubtypeObject RZElementObject::SubtypeOf(const RZElementObject* pObject)
+{
+    return pObject != nullptr && pObject->mpProfile != nullptr ? pObject->mpProfile->meSubtype
+                                                               : RZObjectSubtype::kNix;
+}
+
 void RZElementObject::Create(const RZProfileObject* pProfile, RZElementActorHuman* pHolder, bool bWorld,
                              uint16_t uwMask)
 {

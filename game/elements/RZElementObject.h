@@ -8,6 +8,7 @@
 
 #include "RZElement.h"
 #include "RZLocation.h"
+#include "RZProfile.h"
 #include "RZRepulsive.h"
 
 class RZElementActorHuman;
@@ -25,6 +26,10 @@ public:
 
     RZElementObject(uint32_t ulType, bool bDisplayed);
     ~RZElementObject() override;
+
+    // The profile's type and subtype; kNix without an object or a profile.
+    static RZtypeObject TypeOf(const RZElementObject* pObject);
+    static RZsubtypeObject SubtypeOf(const RZElementObject* pObject);
 
     // The profile, its sprites and, with a world, its place in it: lying on
     // the map (detectable with the mask when not 0) or in the holder's
