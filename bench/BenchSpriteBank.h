@@ -17,6 +17,34 @@
 
 #include "TwBytes.h"
 
+// A direct frame's index record: its size and where its lines lie in the bank.
+inline void PutFrameRecord(std::string& strRecords, int iW, int iH, uint32_t ulOffset, const std::string& strBank)
+{
+    tw_test::Put16(strRecords, static_cast<uint32_t>(iW));
+    tw_test::Put16(strRecords, static_cast<uint32_t>(iH));
+    tw_test::Put32(strRecords, ulOffset);
+    tw_test::Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
+    tw_test::Put16(strRecords, 0xFFFF);
+}
+
+// Writes one bank's index and frames into a new folder made from the
+// template, and makes it the working folder. False when the folder cannot be made.
+inline bool SaveBank(const std::string& strBank, const std::string& strRecords, uint32_t ulFrames,
+                     char* pszFolderTemplate)
+{
+    std::string strIndex;
+    tw_test::Put32(strIndex, 1);
+    tw_test::Put16(strIndex, 0);
+    tw_test::Put32(strIndex, ulFrames);
+    strIndex += strRecords;
+    if (::mkdtemp(pszFolderTemplate) == nullptr || ::chdir(pszFolderTemplate) != 0 ||
+        std::system("mkdir -p Data") != 0)
+        return false;
+    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
+    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
+    return true;
+}
+
 namespace bench_bank
 {
 // Writes Data/Vintrane.dic and Data/Vintrane.bks into a new folder made
@@ -28,7 +56,6 @@ bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEver
                       HalfWidth halfWidth, char* pszFolderTemplate, std::vector<std::vector<uint16_t>>& pictures)
 {
     using tw_test::Put16;
-    using tw_test::Put32;
     std::mt19937 rnd(ulSeed);
     pictures.assign(iFrames, std::vector<uint16_t>(iW * iH, uwKey));
     std::string strBank, strRecords;
@@ -57,23 +84,9 @@ bool WriteOutlineBank(int iFrames, int iW, int iH, uint32_t ulSeed, int iKeyEver
                 Put16(strBank, p);
             }
         }
-        Put16(strRecords, static_cast<uint32_t>(iW));
-        Put16(strRecords, static_cast<uint32_t>(iH));
-        Put32(strRecords, ulOffset);
-        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
-        Put16(strRecords, 0xFFFF);
+        PutFrameRecord(strRecords, iW, iH, ulOffset, strBank);
     }
-    std::string strIndex;
-    Put32(strIndex, 1);
-    Put16(strIndex, 0);
-    Put32(strIndex, static_cast<uint32_t>(iFrames));
-    strIndex += strRecords;
-    if (::mkdtemp(pszFolderTemplate) == nullptr || ::chdir(pszFolderTemplate) != 0 ||
-        std::system("mkdir -p Data") != 0)
-        return false;
-    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
-    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
-    return true;
+    return SaveBank(strBank, strRecords, static_cast<uint32_t>(iFrames), pszFolderTemplate);
 }
 
 // Writes the pictures (key where transparent) as direct frames of one
@@ -83,7 +96,6 @@ inline bool WritePictureBank(const std::vector<std::vector<uint16_t>>& pictures,
                              char* pszFolderTemplate)
 {
     using tw_test::Put16;
-    using tw_test::Put32;
     std::string strBank, strRecords;
     for (const std::vector<uint16_t>& picture : pictures)
     {
@@ -102,23 +114,9 @@ inline bool WritePictureBank(const std::vector<std::vector<uint16_t>>& pictures,
             for (int x = first; first >= 0 && x <= last; ++x)
                 Put16(strBank, picture[y * iW + x]);
         }
-        Put16(strRecords, static_cast<uint32_t>(iW));
-        Put16(strRecords, static_cast<uint32_t>(iH));
-        Put32(strRecords, ulOffset);
-        Put32(strRecords, static_cast<uint32_t>(strBank.size()) - ulOffset);
-        Put16(strRecords, 0xFFFF);
+        PutFrameRecord(strRecords, iW, iH, ulOffset, strBank);
     }
-    std::string strIndex;
-    Put32(strIndex, 1);
-    Put16(strIndex, 0);
-    Put32(strIndex, static_cast<uint32_t>(pictures.size()));
-    strIndex += strRecords;
-    if (::mkdtemp(pszFolderTemplate) == nullptr || ::chdir(pszFolderTemplate) != 0 ||
-        std::system("mkdir -p Data") != 0)
-        return false;
-    std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
-    std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
-    return true;
+    return SaveBank(strBank, strRecords, static_cast<uint32_t>(pictures.size()), pszFolderTemplate);
 }
 
 // A benchmark's scene, built on first use and shared by its cases; a scene
