@@ -26,28 +26,7 @@ namespace RZOriginCode
 inline constexpr uint16_t kNPC = 0x101;
 }  // namespace RZOriginCode
 
-// Stimulus codes the NPC hands its brain.
-namespace RZStimulus
-{
-inline constexpr uint32_t kView = 0;
-inline constexpr uint32_t kOutOfView = 1;
-inline constexpr uint32_t kHear = 2;
-inline constexpr uint32_t kReachPoint = 3;
-inline constexpr uint32_t kCouldNotReachPoint = 4;
-inline constexpr uint32_t kDone = 5;
-inline constexpr uint32_t kImpossible = 6;
-inline constexpr uint32_t kTimer = 7;
-inline constexpr uint32_t kHurt = 8;
-inline constexpr uint32_t kSeesBody = 9;
-inline constexpr uint32_t kSeesObject = 10;
-inline constexpr uint32_t kFitAgain = 12;
-inline constexpr uint32_t kGotHit = 13;
-inline constexpr uint32_t kLoseConsciousness = 14;
-inline constexpr uint32_t kHandcuffed = 27;
-inline constexpr uint32_t kEnemyRisesWeapon = 21;
-inline constexpr uint32_t kViewCivilianToKill = 26;
-inline constexpr uint32_t kSeesBrokenAquarium = 28;
-}  // namespace RZStimulus
+// The stimulus codes the NPC hands its brain are RZStimulus's (RZStimulus.h).
 
 // The NPC's view parameters and the perception block after them: 160 bytes
 // in a save, each entry at its own offset (named here by it where only the

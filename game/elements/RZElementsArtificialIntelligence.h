@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "KWGeoPoint2D.h"
 #include "RZNoise.h"
+#include "RZStimulus.h"
 
 class KWFile;
 class RZElement;
@@ -25,6 +27,9 @@ struct RZstimulus
     RZElement* mpElement = nullptr;  // not owned
     RZnoise mNoise;
     bool mbNoise = false;
+    // The brain's whole record when the brain queued the stimulus itself
+    // (its payload may be one the body never makes); empty from the body.
+    std::optional<RZStimulus> mRecord;
 };
 
 // The brain's one-shot timer: armed, its deadline tick and (the event timer

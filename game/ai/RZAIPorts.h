@@ -1,0 +1,56 @@
+// Ports of the artificial intelligence: what the brains ask of the world
+// engine (RZEngine) and of the sound engine (RZSound), and the one random
+// source they draw from. Until the callee installs itself the world marks
+// nothing, the music does not change and draws come from rand().
+#pragma once
+
+#include <cstdint>
+
+#include "KWArray.h"
+
+class RZWaypoint;
+
+class RZAIEngine
+{
+public:
+    virtual ~RZAIEngine() = default;
+    // Marks the segment from waypoint uwIndex to the next of a patrol path
+    // that failed its check, for the debug overlay.
+    virtual void AddBadPathToDisplay(KWArrayAutoDelete<RZWaypoint*>& /*path*/, uint16_t /*uwIndex*/) {}
+
+    static RZAIEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
+    static RZAIEngine* mpEngine;
+
+private:
+    static RZAIEngine mNone;
+};
+
+class RZAISound
+{
+public:
+    virtual ~RZAISound() = default;
+    // Modes: 1 quiet, 2 alert, 3 fight.
+    virtual void SetMusicMode(uint32_t /*ulMode*/) {}
+    virtual void ForceMusicMode(uint32_t /*ulMode*/) {}
+
+    static RZAISound& Get() { return mpSound != nullptr ? *mpSound : mNone; }
+    static RZAISound* mpSound;
+
+private:
+    static RZAISound mNone;
+};
+
+// The brains' random draws. The save reseeds the C library's generator, which
+// other subsystems share, so by default the draws are rand()'s; tests put a
+// scripted source in its place.
+class RZAIRandom
+{
+public:
+    using Source = int (*)();
+    static int Draw() { return mpfnSource(); }
+    // Null puts rand() back.
+    static void SetSource(Source pfnSource);
+
+private:
+    static Source mpfnSource;
+};
