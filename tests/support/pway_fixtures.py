@@ -140,9 +140,12 @@ def saves():
         'cursor_previous_outside.sav': cursor(1, 5, 1, 0),
         'cursor_history_count.sav': cursor(0, 0, 1, 0, entries, count=4),
         'cursor_direction.sav': cursor(0, 0, 1, 0, [(1.0, 2.0, 0, 0, 16, 0)]),
-        'cursor_cut.sav': cursor(2, 1, 0, 0, entries)[:-3],
+        # Cut inside the path number.
+        'cursor_cut.sav': cursor(2, 1, 0, 0, entries)[:21],
         'cursor_bad_tag.sav': tag('RZPath') + cursor(0, 0, 1, -1)[16:],
         'guide_good.sav': guide(6),
+        # scripted.qdm with scripts on: the second waypoint's member (7, set by "Initialize").
+        'guide_scripted.sav': guide(3, [b'', struct.pack('<i', 7), b'']),
         'guide_bad_tag.sav': tag('RZHikingGuide') + tag('RZWaypoint') + tag('RZWayPoint') * 5,
         'guide_cut.sav': guide(6)[:-1],
     }
