@@ -3,6 +3,7 @@
 #include "RZHikingGuide.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "KWError.h"
@@ -48,6 +49,62 @@ uint32_t BytesLeft(const KWFile& file)
             ulEnd = static_cast<uint32_t>(ullEnd);
     }
     return ulEnd > file.GetPosition() ? ulEnd - file.GetPosition() : 0;
+}
+
+// A mission holds thousands of waypoints, made and freed together. Taken one
+// by one from the heap, each load faults in fresh pages once the previous
+// mission's were handed back to the system; carved from blocks the process
+// keeps, a load reuses them. The sanitizers' builds use the heap, so that a
+// waypoint used after it was freed is still caught.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kbPooled = false;
+#else
+constexpr bool kbPooled = true;
+#endif
+
+class WaypointPool
+{
+public:
+    void* Take()
+    {
+        if (mpFree == nullptr)
+            Grow();
+        Slot* p = mpFree;
+        mpFree = p->mpNext;
+        return p;
+    }
+    void Give(void* p)
+    {
+        Slot* pSlot = static_cast<Slot*>(p);
+        pSlot->mpNext = mpFree;
+        mpFree = pSlot;
+    }
+
+private:
+    union Slot
+    {
+        Slot* mpNext;
+        alignas(RZWaypoint) unsigned char maubBytes[sizeof(RZWaypoint)];
+    };
+    static constexpr int kSlotsPerBlock = 512;
+
+    void Grow()
+    {
+        mvectorBlocks.emplace_back(new Slot[kSlotsPerBlock]);
+        // Handed out in address order.
+        for (int i = kSlotsPerBlock - 1; i >= 0; --i)
+            Give(&mvectorBlocks.back()[i]);
+    }
+
+    Slot* mpFree = nullptr;
+    std::vector<std::unique_ptr<Slot[]>> mvectorBlocks;
+};
+
+// Never destroyed: a guide destroyed at exit still gives its waypoints back.
+WaypointPool& Pool()
+{
+    static WaypointPool* pPool = new WaypointPool;
+    return *pPool;
 }
 
 // A record field; a record that ends early stops the mission's loading.
@@ -100,6 +157,25 @@ RZWaypoint::RZWaypoint()
 }
 
 RZWaypoint::~RZWaypoint() = default;
+
+void* RZWaypoint::operator new(std::size_t size)
+{
+    if (!kbPooled || size != sizeof(RZWaypoint))
+        return ::operator new(size);
+    return Pool().Take();
+}
+
+void RZWaypoint::operator delete(void* p, std::size_t size)
+{
+    if (p == nullptr)
+        return;
+    if (!kbPooled || size != sizeof(RZWaypoint))
+    {
+        ::operator delete(p);
+        return;
+    }
+    Pool().Give(p);
+}
 
 bool RZWaypoint::InitializeStaticExtensions() { return RZLevelScript::Get().InitializeStaticExtensions(); }
 

@@ -5,6 +5,7 @@
 // its own. While a guide exists it is the elements' source of path cursors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,10 @@ public:
     RZWaypoint& operator=(const RZWaypoint&) = delete;
 
     bool InitializeStaticExtensions() override;
+
+    // Waypoints come from a pool of their own (see the source).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     // One waypoint record: x, y (i16), sector (u16 index), layer (u16),
     // has-script (u8), n (u16), n data bytes. Answers 11 + n.
