@@ -6,6 +6,7 @@
 
 #include "RZAIEngine.h"
 #include "RZElementActorNPC.h"
+#include "RZElementMobile.h"
 #include "RZGate.h"
 #include "RZSector.h"
 #include "TwInertElement.h"
@@ -536,4 +537,17 @@ TEST_F(PatrolPaths, AFollowerTooNearAWallComesCloserToTheTrail)
         EXPECT_EQ(locations.Get(2).x, c.first);
         EXPECT_EQ(locations.Get(2).y, 680.0f);
     }
+}
+
+TEST_F(PatrolPaths, MovingSceneryWalksARealCursor)
+{
+    LoadMission(mGuide, "good.qdm");
+    RZElementMobile mobile;
+    auto* pCursor = dynamic_cast<RZPath*>(mobile.GetPath());
+    ASSERT_NE(pCursor, nullptr);
+    pCursor->Init(0);
+    // From the first waypoint to the last: (800, 450) lies in sector 5.
+    EXPECT_EQ(mobile.GetInitialDirection(), 5);
+    ++*mobile.GetPath();
+    EXPECT_EQ(mobile.GetPath()->GetCurrentWaypoint(), &Waypoint(0, 1));
 }
