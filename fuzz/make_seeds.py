@@ -260,6 +260,7 @@ def main(out, support):
     bonus_seeds(out, support)
     npc_seeds(out, support)
     pris_seeds(out, support)
+    paths_seeds(out, support)
 
 
 def pris_seeds(out, support):
@@ -360,6 +361,16 @@ def kinds_seeds(out, support):
     kinds = load(support, 'kinds_fixtures')
     for name, data in kinds.records().items():
         put(out, 'kinds', name[:-4], (b'\x00' if name.startswith('soldier') else b'\x01') + data)
+
+
+def paths_seeds(out, support):
+    """The cursor's (first byte 0) and the guide's (1) saves of the patrol path writer."""
+    pway = load(support, 'pway_fixtures')
+    for name, data in pway.saves().items():
+        if name.startswith('cursor'):
+            put(out, 'paths', name[:-4], b'\x00' + data)
+        elif name.startswith('guide') and 'scripted' not in name:
+            put(out, 'paths', name[:-4], b'\x01' + data)
 
 
 if __name__ == '__main__':
