@@ -8,7 +8,7 @@
 
 #include "KWError.h"
 #include "KWFile.h"
-#include "RZAIEngine.h"
+#include "RZAIPorts.h"
 #include "RZElement.h"
 #include "RZFastFindGrid.h"
 #include "RZGate.h"
@@ -18,8 +18,6 @@
 #include "Toolbox.h"
 
 RZHikingGuide* RZHikingGuide::mpInstance = nullptr;
-RZAIEngine* RZAIEngine::mpEngine = nullptr;
-RZAIEngine RZAIEngine::mNone;
 
 namespace
 {

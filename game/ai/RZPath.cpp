@@ -6,7 +6,7 @@
 
 #include "KWError.h"
 #include "KWFile.h"
-#include "RZAIEngine.h"
+#include "RZAIPorts.h"
 #include "RZElementActor.h"
 #include "RZElementActorNPC.h"
 #include "RZFastFindGrid.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "RZAIEngine.h"
+#include "RZAIPorts.h"
 #include "RZElementActorNPC.h"
 #include "RZElementMobile.h"
 #include "RZGate.h"
