@@ -19,6 +19,7 @@
 
 class KWFile;
 class RZElementActorPC;
+struct RZspriteRenderingInfo;
 
 // The NPC's save-game origin code.
 namespace RZOriginCode
@@ -159,6 +160,9 @@ public:
                 uint32_t ulFlags) override;
     // A slow-motion image's alpha scaled by the fade alpha (integer).
     uint16_t ScaleSlowMotionAlpha(uint16_t uwAlpha);
+    // One image of the NPC at an alpha in percent.
+    void RenderSlowMotionSpecific(uint8_t ubAlpha, RZspriteRenderingInfo& info, const KWGeoBoundingBox2D& view,
+                                  const KWGeoVector2D& offset, uint32_t ulSurface);
 
     // ---- Data model, tick, persistence ---------------------------------------
     void StoreInitialPositionParameters();
@@ -183,6 +187,14 @@ public:
     bool IsMoreAlertedThan(RZElementActorNPC* pOther) const { return pOther == nullptr; }
     // A talk message is set, it is fit, and its brain lets it talk.
     bool WantsToTalk() const;
+    // Alive, conscious, not tied and not carried: a blow or a rope still takes.
+    bool IsFitForAction() const;
+    // Alive, out cold and lying: a gag or handcuffs take.
+    bool IsLyingOut() const;
+    // Alive, and the character can shoot at its belt point.
+    bool CanBeShotBy(RZElementActorPC* pPC) const;
+    // The life gauge shown while a character aims at the NPC.
+    void RenderLifeGauge();
 
     // ---- Perception and commands (RZElementActorNPCInteraction.cpp) ----------
     // Queues a stimulus for the brain.
