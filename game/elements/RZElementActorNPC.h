@@ -6,6 +6,8 @@
 // answers the player's clicks. Data model, tick and save section live in
 // RZElementActorNPC.cpp; perception, commands and player interaction in
 // RZElementActorNPCInteraction.cpp.
+// The cursors and clicks over it live in RZElementActorNPCMouse.cpp, its
+// drawing in RZElementActorNPCRender.cpp.
 #pragma once
 
 #include <cstdint>
