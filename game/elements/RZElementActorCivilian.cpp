@@ -446,7 +446,7 @@ void RZElementActorCivilian::DetermineStatusIcons(bool& bNothing)
         }
         else
         {
-            maStatusIcons[5][0] = 0;
+            maStatusIcons[5][0] = 1;
             maStatusIcons[5][1] = 313;
             maStatusIcons[5][2] = 0;
             bNothing = false;

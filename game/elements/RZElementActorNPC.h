@@ -6,6 +6,8 @@
 // answers the player's clicks. Data model, tick and save section live in
 // RZElementActorNPC.cpp; perception, commands and player interaction in
 // RZElementActorNPCInteraction.cpp.
+// The cursors and clicks over it live in RZElementActorNPCMouse.cpp, its
+// drawing in RZElementActorNPCRender.cpp.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 
 class KWFile;
 class RZElementActorPC;
+struct RZspriteRenderingInfo;
 
 // The NPC's save-game origin code.
 namespace RZOriginCode
@@ -138,6 +141,9 @@ public:
                 uint32_t ulFlags) override;
     // A slow-motion image's alpha scaled by the fade alpha (integer).
     uint16_t ScaleSlowMotionAlpha(uint16_t uwAlpha);
+    // One image of the NPC at an alpha in percent.
+    void RenderSlowMotionSpecific(uint8_t ubAlpha, RZspriteRenderingInfo& info, const KWGeoBoundingBox2D& view,
+                                  const KWGeoVector2D& offset, uint32_t ulSurface);
 
     // ---- Data model, tick, persistence ---------------------------------------
     void StoreInitialPositionParameters();
@@ -162,6 +168,14 @@ public:
     bool IsMoreAlertedThan(RZElementActorNPC* pOther) const { return pOther == nullptr; }
     // A talk message is set, it is fit, and its brain lets it talk.
     bool WantsToTalk() const;
+    // Alive, conscious, not tied and not carried: a blow or a rope still takes.
+    bool IsFitForAction() const;
+    // Alive, out cold and lying: a gag or handcuffs take.
+    bool IsLyingOut() const;
+    // Alive, and the character can shoot at its belt point.
+    bool CanBeShotBy(RZElementActorPC* pPC) const;
+    // The life gauge shown while a character aims at the NPC.
+    void RenderLifeGauge();
 
     // ---- Perception and commands (RZElementActorNPCInteraction.cpp) ----------
     // Queues a stimulus for the brain.

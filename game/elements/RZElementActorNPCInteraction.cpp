@@ -441,17 +441,10 @@ bool RZElementActorNPC::IsFocusable(RZfocus focus, const KWGeoPoint2D& point, RZ
     }
 }
 
-void RZElementActorNPC::MouseFocus(RZfocus focus, RZElementActorPC* pPC) { RZElementActorHuman::MouseFocus(focus, pPC); }
-
-bool RZElementActorNPC::MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwClick, RZElementActorPC* pPC)
-{
-    return RZElementActorHuman::MouseClicked(focus, point, uwClick, pPC);
-}
-
 void RZElementActorNPC::DetermineStatusIcons(bool& bNothing)
 {
     auto Show = [&bNothing](uint32_t ulEntry, uint32_t ulIcon) {
-        maStatusIcons[ulEntry][0] = 0;
+        maStatusIcons[ulEntry][0] = 1;  // shown, as the human's drawing reads it
         maStatusIcons[ulEntry][1] = ulIcon;
         maStatusIcons[ulEntry][2] = 0;
         bNothing = false;
@@ -471,12 +464,3 @@ void RZElementActorNPC::DetermineStatusIcons(bool& bNothing)
     }
     RZElementActorHuman::DetermineStatusIcons(bNothing);
 }
-
-// ---- Drawing ---------------------------------------------------------------------------
-
-uint16_t RZElementActorNPC::ScaleSlowMotionAlpha(uint16_t uwAlpha)
-{
-    return static_cast<uint16_t>(static_cast<uint32_t>(uwAlpha) * GetFadeAlpha() / 100u);
-}
-
-void RZElementActorNPC::Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) {}

@@ -345,14 +345,14 @@ void RZElementActorSoldier::DetermineStatusIcons(bool& bNothing)
         const uint8_t ubAttitude = GetAttitude();
         if (c < kulFastDetection)
         {
-            maStatusIcons[1][0] = 0;
+            maStatusIcons[1][0] = 1;
             maStatusIcons[1][1] = 343;
             maStatusIcons[1][2] = c / 20;
             bNothing = false;
         }
         else if (ubAttitude <= 5)
         {
-            maStatusIcons[1][0] = 0;
+            maStatusIcons[1][0] = 1;
             maStatusIcons[1][1] = 344;
             maStatusIcons[1][2] = kaulAttitudePictures[ubAttitude];
             bNothing = false;
