@@ -296,11 +296,7 @@ inline std::vector<RZSequenceElementDamage*> DamagesHandedTo(RZSequenceManager& 
 class HumanWorld
 {
 public:
-    ~HumanWorld()
-    {
-        mManager.mlistToBeLaunched.Clear();
-        mManager.mlistSequences.Destroy();
-    }
+    ~HumanWorld() { actor_test::FreeSequences(mManager); }
 
     position_test::SmallLevel mLevel{4, 4};
     HumanEngine mWorld;
