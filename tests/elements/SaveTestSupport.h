@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,21 @@ void ExpectFatal(Load load, const char* pszReport, const char* pszWhat)
         },
         ::testing::ExitedWithCode(255), pszReport)
         << pszWhat;
+}
+
+// A damaged record and what its fatal report holds.
+struct FatalRecord
+{
+    const char* pszFile;
+    const char* pszReport;
+};
+
+// Each record, loaded in a child, ends with its fatal report.
+template <typename Load>
+void ExpectFatalRecords(std::initializer_list<FatalRecord> records, Load load)
+{
+    for (const FatalRecord& record : records)
+        ExpectFatal([&] { load(record.pszFile); }, record.pszReport, record.pszFile);
 }
 
 // A child that ends its load, or ends it with a fatal report.

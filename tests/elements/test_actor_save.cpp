@@ -234,15 +234,10 @@ TEST_F(ActorRecord, AnActorOffItsProjectionAreaIsReportedAndKeepsIt)
 
 TEST_F(ActorRecord, IndicesBeyondTheLevelAndShortRecordsAreFatal)
 {
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszReport;
-    };
-    for (const Case& c : {Case{"actor_record_no_obstacle.bin", "Actor record names sight obstacle 7"},
-                          Case{"actor_record_no_sector.bin", "Actor record names sector 99"},
-                          Case{"actor_record_short.bin", "Serialize failed reason is"}})
-        save_test::ExpectFatal([&] { save_test::LoadRecord(*mpActor, c.pszFile); }, c.pszReport, c.pszFile);
+    save_test::ExpectFatalRecords({{"actor_record_no_obstacle.bin", "Actor record names sight obstacle 7"},
+                                   {"actor_record_no_sector.bin", "Actor record names sector 99"},
+                                   {"actor_record_short.bin", "Serialize failed reason is"}},
+                                  [this](const char* pszFile) { save_test::LoadRecord(*mpActor, pszFile); });
 }
 
 TEST_F(ActorRecord, SeededMutationsEndPlacedOrFatal)

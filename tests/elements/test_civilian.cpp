@@ -432,18 +432,13 @@ TEST_F(CivilianRecord, TheRecordGivesProfileAndItsFourBytes)
 TEST_F(CivilianRecord, DamagedRecordsEndTheLoadingWithTheRecordNamed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszMessage;
-    };
-    const Case aCases[] = {
-        {"civilian_record_unknown.bin", "Civilian record names civilian profile 1162891086"},
-        {"civilian_record_cut.bin", "Civilian record: Serialize failed"},
-        {"civilian_record_bad_sector.bin", "names sector 77"},
-    };
-    for (const Case& c : aCases)
-        save_test::ExpectFatal([&] { Read(c.pszFile); }, c.pszMessage, c.pszFile);
+    save_test::ExpectFatalRecords(
+        {
+            {"civilian_record_unknown.bin", "Civilian record names civilian profile 1162891086"},
+            {"civilian_record_cut.bin", "Civilian record: Serialize failed"},
+            {"civilian_record_bad_sector.bin", "names sector 77"},
+        },
+        [this](const char* pszFile) { Read(pszFile); });
 }
 
 // ---- The save section ---------------------------------------------------------------------

@@ -493,24 +493,19 @@ TEST_F(SoldierRecord, TheRecordGivesProfileBrainWordsObjectsAndAttitude)
 TEST_F(SoldierRecord, DamagedRecordsEndTheLoadingWithTheRecordNamed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszMessage;
-    };
-    const Case aCases[] = {
-        {"soldier_record_unknown.bin", "Soldier record names fighter profile 1162891086"},
-        {"soldier_record_unknown_object.bin", "Soldier record names object profile 1162891086"},
-        {"soldier_record_count.bin", "Soldier record counts 200 objects"},
-        {"soldier_record_cut_object.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_cut_attitude.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_cut_id.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_bad_sector.bin", "names sector 77"},
-        {"soldier_record_bad_obstacle.bin", "names sight obstacle 55"},
-        {"soldier_record_long_script.bin", ""},
-    };
-    for (const Case& c : aCases)
-        save_test::ExpectFatal([&] { Read(c.pszFile); }, c.pszMessage, c.pszFile);
+    save_test::ExpectFatalRecords(
+        {
+            {"soldier_record_unknown.bin", "Soldier record names fighter profile 1162891086"},
+            {"soldier_record_unknown_object.bin", "Soldier record names object profile 1162891086"},
+            {"soldier_record_count.bin", "Soldier record counts 200 objects"},
+            {"soldier_record_cut_object.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_cut_attitude.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_cut_id.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_bad_sector.bin", "names sector 77"},
+            {"soldier_record_bad_obstacle.bin", "names sight obstacle 55"},
+            {"soldier_record_long_script.bin", ""},
+        },
+        [this](const char* pszFile) { Read(pszFile); });
 }
 
 // ---- The save section ---------------------------------------------------------------------
