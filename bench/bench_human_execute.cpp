@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchRows.h"
 #include "RZElementActorHuman.h"
 #include "RZSequence.h"
 #include "RZSequenceElementGeneric.h"
@@ -32,38 +33,6 @@ public:
     uint32_t GetCamp() const override { return 1; }
     bool MatchesFlags(uint16_t) override { return false; }
     void Shoot(RZElement*) override {}
-};
-
-struct Rows
-{
-    Rows() : mvecFirst(kSpriteAnimationCodes, kNoRow)
-    {
-        for (RZanimation code : kaulMix)
-        {
-            if (mvecFirst[code] != kNoRow)
-                continue;
-            const uint32_t ulFrames = 8 + code % 5;
-            RZSpriteScript row;
-            row.muwActionDoneFrame = static_cast<uint16_t>(ulFrames / 2);
-            for (uint32_t ul = 0; ul < ulFrames; ++ul)
-                row.mvectorFrames.push_back(ul);
-            row.mvectorWaits.assign(ulFrames, 1);
-            row.mvectorDistances.assign(ulFrames, 0);
-            row.mvectorOffsets.assign(ulFrames, KWGeoVector2D(0.0f, 0.0f));
-            row.mvectorSounds.assign(ulFrames, 0);
-            mvecFirst[code] = static_cast<uint16_t>(mvecRows.size());
-            for (uint32_t ul = 0; ul < 16; ++ul)
-                mvecRows.push_back(row);
-        }
-    }
-    void Give(RZSprite& sprite)
-    {
-        sprite.mbOwnsRows = false;
-        sprite.mpNormalRows = &mvecRows;
-        sprite.mpuwNormalFirstRows = mvecFirst.data();
-    }
-    std::vector<RZSpriteScript> mvecRows;
-    std::vector<uint16_t> mvecFirst;
 };
 
 struct Crowd
@@ -99,7 +68,7 @@ struct Crowd
             p->mpCurrentOrder = nullptr;
         }
     }
-    Rows mRows;
+    bench_rows::Rows mRows{kaulMix};
     RZSequence mSequence;
     std::vector<std::unique_ptr<BenchHuman>> mvecHumans;
 };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BenchCast.h"
+#include "BenchRows.h"
 #include "PerceptionBenchLevel.h"
 #include "RZElementActorHuman.h"
 #include "RZElementActorNPC.h"
@@ -36,45 +37,14 @@ public:
     bool MatchesFlags(uint16_t) override { return true; }
 };
 
-// Short rows for the animations an idle human plays, so that the tick plays
-// frames instead of reporting missing ones.
-struct Rows
-{
-    Rows() : mvecFirst(kSpriteAnimationCodes, kNoRow)
-    {
-        for (RZanimation code = 0; code <= 40; ++code)
-        {
-            const uint32_t ulFrames = 8 + code % 5;
-            RZSpriteScript row;
-            row.muwActionDoneFrame = static_cast<uint16_t>(ulFrames / 2);
-            for (uint32_t ul = 0; ul < ulFrames; ++ul)
-                row.mvectorFrames.push_back(ul);
-            row.mvectorWaits.assign(ulFrames, 1);
-            row.mvectorDistances.assign(ulFrames, 0);
-            row.mvectorOffsets.assign(ulFrames, KWGeoVector2D(0.0f, 0.0f));
-            row.mvectorSounds.assign(ulFrames, 0);
-            mvecFirst[code] = static_cast<uint16_t>(mvecRows.size());
-            for (uint32_t ul = 0; ul < 16; ++ul)
-                mvecRows.push_back(row);
-        }
-    }
-    void Give(RZSprite& sprite)
-    {
-        sprite.mbOwnsRows = false;
-        sprite.mpNormalRows = &mvecRows;
-        sprite.mpuwNormalFirstRows = mvecFirst.data();
-    }
-    std::vector<RZSpriteScript> mvecRows;
-    std::vector<uint16_t> mvecFirst;
-};
-
 struct Cast
 {
     static constexpr int kPCs = 8, kSoldiers = 60, kNPCs = 80, kObjects = 100, kTargets = 20;
 
     bench_cast::Bindings mBindings;
     RZSequenceManager mManager;
-    Rows mRows;
+    // Short rows for the animations an idle human plays.
+    bench_rows::Rows mRows = bench_rows::Rows::Through(40);
     PerceptionBenchLevel mLevel;
     RZFastFindGrid& mGrid = mLevel.mGrid;
     std::vector<RZStateHuman> mvecStates;

@@ -128,25 +128,35 @@ public:
     std::vector<KWGeoPoint2D> mvecCentred;
 };
 
+// A sequence of one element, handed to the manager.
+template <class E>
+E* HandOver(RZSequenceManager& manager, E* pElement)
+{
+    auto* pSequence = new RZSequence;
+    pElement->AppendToSequence(pSequence);
+    manager.mlistSequences.InsertLast(pSequence);
+    return pElement;
+}
+
+// The manager's sequences, freed when a test world goes: before the
+// actors their elements name.
+inline void FreeSequences(RZSequenceManager& manager)
+{
+    manager.mlistToBeLaunched.Clear();
+    manager.mlistSequences.Destroy();
+}
+
 // A level of 4 x 4 cells, the ports and the manager; the sequences go
 // before the actors.
 class ActorWorld
 {
 public:
-    ~ActorWorld()
-    {
-        mManager.mlistToBeLaunched.Clear();
-        mManager.mlistSequences.Destroy();
-    }
+    ~ActorWorld() { FreeSequences(mManager); }
 
-    // A sequence of one element, handed to the manager.
     template <class E>
     E* Own(E* pElement)
     {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        return pElement;
+        return HandOver(mManager, pElement);
     }
     RZSequenceElement* Plain(RZcommand command, RZElement* pOwner, RZpriority priority = kulPriorityUndetermined)
     {

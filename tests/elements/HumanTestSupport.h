@@ -278,6 +278,19 @@ public:
     }
 };
 
+// What a human holds in a case: nothing, or an object of a type and subtype.
+struct Held
+{
+    RZtypeObject mType = RZObjectType::kNix;
+    RZsubtypeObject mSubtype = 0;
+    bool IsSome() const { return mType != RZObjectType::kNix; }
+};
+constexpr Held kBare{};
+constexpr Held Gun(RZsubtypeObject s) { return Held{RZObjectType::kGun, s}; }
+constexpr Held Club(RZsubtypeObject s) { return Held{RZObjectType::kClub, s}; }
+constexpr Held Thing(RZsubtypeObject s) { return Held{RZObjectType::kThrowable, s}; }
+constexpr Held Stuff(RZsubtypeObject s) { return Held{RZObjectType::kStuff, s}; }
+
 // The damage elements a manager was handed, in order.
 inline std::vector<RZSequenceElementDamage*> DamagesHandedTo(RZSequenceManager& manager)
 {
@@ -296,10 +309,17 @@ inline std::vector<RZSequenceElementDamage*> DamagesHandedTo(RZSequenceManager& 
 class HumanWorld
 {
 public:
-    ~HumanWorld()
+    ~HumanWorld() { actor_test::FreeSequences(mManager); }
+
+    // A sequence of one element, handed to the manager, the element planned
+    // to end in this posture and action state.
+    template <class E>
+    E* Own(E* pElement, RZposture planned = 1, RZactionState state = 0)
     {
-        mManager.mlistToBeLaunched.Clear();
-        mManager.mlistSequences.Destroy();
+        actor_test::HandOver(mManager, pElement);
+        pElement->mulPlannedPosture = planned;
+        pElement->mulPlannedActionState = state;
+        return pElement;
     }
 
     position_test::SmallLevel mLevel{4, 4};

@@ -13,6 +13,7 @@
 #include "RZElementActorCivilian.h"
 #include "RZElementActorSoldier.h"
 #include "RZElementsArtificialIntelligence.h"
+#include "SaveTestSupport.h"
 #include "TwTestSupport.h"
 
 namespace kinds_test
@@ -100,11 +101,7 @@ public:
 class KindsWorld
 {
 public:
-    ~KindsWorld()
-    {
-        mManager.mlistToBeLaunched.Clear();
-        mManager.mlistSequences.Destroy();
-    }
+    ~KindsWorld() { actor_test::FreeSequences(mManager); }
 
     // The last sequence handed to the manager, its first element.
     RZSequenceElement* LastLaunched() const
@@ -116,22 +113,36 @@ public:
     }
 
     // The writer's records and save heads, into the scratch folder.
-    static void WriteFixtures()
-    {
-        const std::string strCommand = std::string("python3 '") + tw_test::SupportDir() + "/kinds_fixtures.py' .";
-        if (std::system(strCommand.c_str()) != 0)
-            throw std::runtime_error("the kinds fixture writer failed");
-    }
+    static void WriteFixtures() { save_test::RunWriter("kinds_fixtures.py", "kinds"); }
 
-    // A record of the writer read through a file, as mission loading reads it.
+    // A record of the writer read through a file, as mission loading reads
+    // it; the bytes it left unread go to *pulLeft when asked for.
     template <class Kind>
-    uint32_t ReadRecord(Kind& kind, const char* pszName)
+    Kind& ReadRecord(Kind& kind, const char* pszName, uint32_t* pulLeft = nullptr)
     {
         KWFile file;
         if (file.Open(pszName, KWFile::kModeRead) != 0)
             throw std::runtime_error("the record cannot be opened");
         kind.InitializeFromMissionStream(file);
-        return file.GetSize() - file.GetPosition();
+        if (pulLeft != nullptr)
+            *pulLeft = file.GetSize() - file.GetPosition();
+        return kind;
+    }
+
+    // The bytes of a character's save section.
+    template <class Kind>
+    static std::string Saved(Kind& kind)
+    {
+        return element_test::Written("saved.bin", [&kind](KWFile& file) { EXPECT_TRUE(kind.Serialize(file)); });
+    }
+    // A save section loaded back, its references settled as a load settles them.
+    template <class Kind>
+    bool Load(Kind& kind, const std::string& strBytes)
+    {
+        const bool bRead = save_test::ReadBack(strBytes, [&kind](KWFile& file) { return kind.Serialize(file); });
+        if (bRead)
+            mManager.SetAllPreSerializedPointers();
+        return bRead;
     }
 
     position_test::SmallLevel mLevel{4, 4};

@@ -140,20 +140,12 @@ class NPCWorld
 {
 public:
     NPCWorld() { guwNPCRegisterNumber = 0; }
-    ~NPCWorld()
-    {
-        mManager.mlistToBeLaunched.Clear();
-        mManager.mlistSequences.Destroy();
-    }
+    ~NPCWorld() { actor_test::FreeSequences(mManager); }
     RecordingBrain& BrainOf(NPC& npc) { return static_cast<RecordingBrain&>(npc.GetBrain()); }
-    // A sequence of one element, handed to the manager.
     template <class E>
     E* Own(E* pElement)
     {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        return pElement;
+        return actor_test::HandOver(mManager, pElement);
     }
 
     position_test::SmallLevel mLevel{4, 4};

@@ -1,9 +1,9 @@
 // The actor's save section and the actor part of a mission record against
 // the independent writer, their refusals, and seeded damage to both.
 #include "ActorTestSupport.h"
+#include "SaveTestSupport.h"
 
 #include <random>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -17,12 +17,6 @@ using actor_test::ActorWorld;
 namespace
 {
 using namespace RZSequenceState;
-
-// A child that ends its load, or ends it with a fatal report.
-bool ExitedCleanlyOrFatally(int status)
-{
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-}
 
 class ActorSave : public ::testing::Test, public ActorWorld
 {
@@ -53,17 +47,8 @@ protected:
     // Death tests capture the error stream themselves: bCapture false there.
     bool Read(Actor& actor, const std::string& strBytes, bool bCapture = true)
     {
-        tw_test::WriteFile("read.bin", strBytes);
-        KWFile file;
-        if (file.Open("read.bin", KWFile::kModeRead) != 0)
-            return false;
-        file.SetVersion(18);
-        if (!bCapture)
-            return actor.Serialize(file);
-        ::testing::internal::CaptureStderr();
-        const bool b = actor.Serialize(file);
-        mstrReport = ::testing::internal::GetCapturedStderr();
-        return b;
+        return save_test::ReadBack(strBytes, [&actor](KWFile& file) { return actor.Serialize(file); },
+                                   bCapture ? &mstrReport : nullptr);
     }
 
     element_test::FixtureElements mFixture{mWorld};
@@ -117,8 +102,8 @@ TEST_F(ActorSave, BadSectionsAreReportedAndRefused)
     }
     const std::string strWhole = WithElement("actor_post_seek.bin");
     const size_t ulActorPart = tw_test::ReadFile("actor_post_seek.bin").size();
-    for (size_t ul = 0; ul < ulActorPart; ++ul)
-        EXPECT_FALSE(Read(other, strWhole.substr(0, ul))) << "cut at " << ul;
+    save_test::ExpectCutsRefused(strWhole, 0, ulActorPart,
+                                 [&](const std::string& strCut) { return Read(other, strCut); });
 }
 
 TEST_F(ActorSave, AScriptClassThatDoesNotExistIsFatal)
@@ -159,15 +144,13 @@ TEST_F(ActorSave, SeededMutationsNeverCrash)
             strBytes[random() % strBytes.size()] = static_cast<char>(random() % 3 == 0 ? 0xFF : random() & 0xFF);
         if (random() % 5 == 0)
             strBytes.resize(random() % strBytes.size());
-        EXPECT_EXIT(
-            {
+        save_test::ExpectEndsOrFatal(
+            [&] {
                 Actor other(RZElementType::kCivilian, false);
                 if (Read(other, strBytes, false))
                     mManager.SetAllPreSerializedPointers();
-                std::_Exit(0);
             },
-            ExitedCleanlyOrFatally, "")
-            << "seed " << ulSeed;
+            ulSeed);
     }
 }
 
@@ -251,22 +234,10 @@ TEST_F(ActorRecord, AnActorOffItsProjectionAreaIsReportedAndKeepsIt)
 
 TEST_F(ActorRecord, IndicesBeyondTheLevelAndShortRecordsAreFatal)
 {
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszReport;
-    };
-    for (const Case& c : {Case{"actor_record_no_obstacle.bin", "Actor record names sight obstacle 7"},
-                          Case{"actor_record_no_sector.bin", "Actor record names sector 99"},
-                          Case{"actor_record_short.bin", "Serialize failed reason is"}})
-        EXPECT_EXIT(
-            {
-                KWFile file;
-                if (file.Open(c.pszFile, KWFile::kModeRead) == 0)
-                    mpActor->InitializeFromMissionStream(file);
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(255), c.pszReport);
+    save_test::ExpectFatalRecords({{"actor_record_no_obstacle.bin", "Actor record names sight obstacle 7"},
+                                   {"actor_record_no_sector.bin", "Actor record names sector 99"},
+                                   {"actor_record_short.bin", "Serialize failed reason is"}},
+                                  [this](const char* pszFile) { save_test::LoadRecord(*mpActor, pszFile); });
 }
 
 TEST_F(ActorRecord, SeededMutationsEndPlacedOrFatal)
@@ -279,15 +250,7 @@ TEST_F(ActorRecord, SeededMutationsEndPlacedOrFatal)
         for (uint32_t ul = 0, ulChanges = 1 + random() % 3; ul < ulChanges; ++ul)
             strBytes[random() % strBytes.size()] = static_cast<char>(random() & 0xFF);
         tw_test::WriteFile("mutated.bin", strBytes);
-        EXPECT_EXIT(
-            {
-                KWFile file;
-                if (file.Open("mutated.bin", KWFile::kModeRead) == 0)
-                    mpActor->InitializeFromMissionStream(file);
-                std::_Exit(0);
-            },
-            ExitedCleanlyOrFatally, "")
-            << "seed " << ulSeed;
+        save_test::ExpectEndsOrFatal([this] { save_test::LoadRecord(*mpActor, "mutated.bin"); }, ulSeed);
     }
 }
 }  // namespace

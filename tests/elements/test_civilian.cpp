@@ -408,10 +408,7 @@ protected:
     RZElementActorCivilian& Read(const char* pszName, uint32_t* pulLeft = nullptr)
     {
         mvecMade.push_back(std::make_unique<RZElementActorCivilian>());
-        const uint32_t ulLeft = ReadRecord(*mvecMade.back(), pszName);
-        if (pulLeft != nullptr)
-            *pulLeft = ulLeft;
-        return *mvecMade.back();
+        return ReadRecord(*mvecMade.back(), pszName, pulLeft);
     }
 };
 
@@ -435,58 +432,21 @@ TEST_F(CivilianRecord, TheRecordGivesProfileAndItsFourBytes)
 TEST_F(CivilianRecord, DamagedRecordsEndTheLoadingWithTheRecordNamed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszMessage;
-    };
-    const Case aCases[] = {
-        {"civilian_record_unknown.bin", "Civilian record names civilian profile 1162891086"},
-        {"civilian_record_cut.bin", "Civilian record: Serialize failed"},
-        {"civilian_record_bad_sector.bin", "names sector 77"},
-    };
-    for (const Case& c : aCases)
-        EXPECT_EXIT(
-            {
-                Read(c.pszFile);
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(255), c.pszMessage)
-            << c.pszFile;
+    save_test::ExpectFatalRecords(
+        {
+            {"civilian_record_unknown.bin", "Civilian record names civilian profile 1162891086"},
+            {"civilian_record_cut.bin", "Civilian record: Serialize failed"},
+            {"civilian_record_bad_sector.bin", "names sector 77"},
+        },
+        [this](const char* pszFile) { Read(pszFile); });
 }
 
 // ---- The save section ---------------------------------------------------------------------
 
-class CivilianSave : public Civilian
+class CivilianSave : public Civilian, public save_test::SavedElements<>
 {
 protected:
-    CivilianSave()
-    {
-        WriteFixtures();
-        // Creation ids 8 (a player character) and 9 (an object), as the writer names them.
-        gulCreationCounter = 8;
-        mpPC = std::make_unique<human_test::PC>();
-        mpObject = std::make_unique<human_test::Object>(mpBribe);
-        mWorld.mvecKnown = {mpPC.get(), mpObject.get()};
-    }
-    bool Load(RZElementActorCivilian& civilian, const std::string& strBytes)
-    {
-        tw_test::WriteFile("load.bin", strBytes);
-        KWFile file;
-        if (file.Open("load.bin", KWFile::kModeRead) != 0)
-            return false;
-        file.SetVersion(18);
-        const bool bRead = civilian.Serialize(file);
-        if (bRead)
-            mManager.SetAllPreSerializedPointers();
-        return bRead;
-    }
-    std::string Saved(RZElementActorCivilian& civilian)
-    {
-        return element_test::Written("saved.bin", [&](KWFile& file) { EXPECT_TRUE(civilian.Serialize(file)); });
-    }
-    std::unique_ptr<human_test::PC> mpPC;
-    std::unique_ptr<human_test::Object> mpObject;
+    CivilianSave() : SavedElements(mWorld, mpBribe) { WriteFixtures(); }
 };
 
 TEST_F(CivilianSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
@@ -527,7 +487,6 @@ TEST_F(CivilianSave, BadHeadsAreRefused)
         EXPECT_FALSE(Load(loaded, tw_test::ReadFile(pszHead) + strRest)) << pszHead;
         EXPECT_EQ(loaded.GetEscorter(), nullptr) << pszHead;
     }
-    for (size_t ul = 0; ul < 34; ++ul)
-        EXPECT_FALSE(Load(Make(), strWhole.substr(0, ul))) << "cut at " << ul;
+    save_test::ExpectCutsRefused(strWhole, 0, 34, [this](const std::string& strCut) { return Load(Make(), strCut); });
 }
 }  // namespace

@@ -15,9 +15,15 @@
 #include "RZSequence.h"
 #include "RZSequenceElementMovement.h"
 
+using human_test::Club;
+using human_test::Gun;
+using human_test::Held;
 using human_test::Human;
 using human_test::HumanWorld;
 using human_test::Object;
+using human_test::Stuff;
+using human_test::Thing;
+using human_test::kBare;
 
 namespace
 {
@@ -27,16 +33,13 @@ using namespace RZMovementFlag;
 // The loop row a case starts from, so that a kept row shows.
 constexpr RZanimation kPrev = 999;
 
-struct Held
+// How the human is.
+enum class Life
 {
-    RZtypeObject mType = RZObjectType::kNix;
-    RZsubtypeObject mSubtype = 0;
+    kFit,
+    kUnconscious,
+    kDead
 };
-constexpr Held kBare{};
-constexpr Held Gun(RZsubtypeObject s) { return Held{RZObjectType::kGun, s}; }
-constexpr Held Club(RZsubtypeObject s) { return Held{RZObjectType::kClub, s}; }
-constexpr Held Thing(RZsubtypeObject s) { return Held{RZObjectType::kThrowable, s}; }
-constexpr Held Stuff(RZsubtypeObject s) { return Held{RZObjectType::kStuff, s}; }
 
 // Where the human stands.
 enum class Ground
@@ -109,16 +112,6 @@ public:
     {
         human.PlaceAt({50.0f, 50.0f}, 0, SectorOf(ground));
         human.GetSprite()->SetPosture(posture);
-    }
-    template <class E>
-    E* Own(E* pElement, RZposture planned = 1, RZactionState state = 0)
-    {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        pElement->mulPlannedPosture = planned;
-        pElement->mulPlannedActionState = state;
-        return pElement;
     }
     RZSequenceElementMovement* Move(Human& human, RZcommand command, uint32_t ulFlags, RZposture planned = 1,
                                     RZactionState state = 0)
@@ -746,12 +739,6 @@ TEST_F(HumanMovement, ARaisedWeaponIsLoweredBeforeADoorIsOpened)
 
 TEST_F(HumanMovement, ThePriorityClassComesFromTheCommandAndTheHumansState)
 {
-    enum class Life
-    {
-        kFit,
-        kUnconscious,
-        kDead
-    };
     struct Case
     {
         RZcommand mCommand;
@@ -783,12 +770,6 @@ TEST_F(HumanMovement, ThePriorityClassComesFromTheCommandAndTheHumansState)
 
 TEST_F(HumanMovement, ADeadOrShelteredHumanTakesOnlyWhatItsStateAllows)
 {
-    enum class Life
-    {
-        kFit,
-        kUnconscious,
-        kDead
-    };
     struct Case
     {
         RZcommand mCommand;

@@ -2,6 +2,7 @@
 // load into a fresh human and a second save, the fields another build may
 // fill, and the refusals of damaged and cut sections.
 #include "HumanTestSupport.h"
+#include "SaveTestSupport.h"
 
 #include <random>
 
@@ -18,9 +19,7 @@ class HumanSave : public ::testing::Test, public HumanWorld
 protected:
     HumanSave()
     {
-        const std::string strCommand = std::string("python3 '") + tw_test::SupportDir() + "/human_fixtures.py' .";
-        if (std::system(strCommand.c_str()) != 0)
-            throw std::runtime_error("the human fixture writer failed");
+        save_test::RunWriter("human_fixtures.py", "human");
         mpProfile = &mProfiles.Fighter();
         mpGun = &mProfiles.Object(RZObjectType::kGun, RZObjectSubtype::kRevolver);
         // Creation ids 8, 9 and 10, as the writer names them; the array holds them in that order.
@@ -120,15 +119,8 @@ protected:
     }
     bool Read(PC& human, const std::string& strBytes)
     {
-        tw_test::WriteFile("read.bin", strBytes);
-        KWFile file;
-        if (file.Open("read.bin", KWFile::kModeRead) != 0)
-            return false;
-        file.SetVersion(18);
-        ::testing::internal::CaptureStderr();
-        const bool b = human.RZElementActorHuman::Serialize(file);
-        mstrReport = ::testing::internal::GetCapturedStderr();
-        return b;
+        return save_test::ReadBack(
+            strBytes, [&human](KWFile& file) { return human.RZElementActorHuman::Serialize(file); }, &mstrReport);
     }
     std::string Write(PC& human)
     {
@@ -242,12 +234,13 @@ TEST_F(HumanSave, DamagedSectionsAreRefusedWithAReport)
 TEST_F(HumanSave, ACutSectionIsRefusedWherever)
 {
     const std::string strBytes = With(mstrTail);
-    for (size_t ul = mstrHead.size() + mstrActor.size(); ul < strBytes.size(); ++ul)
-    {
-        auto pLoaded = Fresh();
-        EXPECT_FALSE(Read(*pLoaded, strBytes.substr(0, ul))) << ul;
-        pLoaded->mpStateHuman->mvecInventory.clear();
-    }
+    save_test::ExpectCutsRefused(strBytes, mstrHead.size() + mstrActor.size(), strBytes.size(),
+                                 [this](const std::string& strCut) {
+                                     auto pLoaded = Fresh();
+                                     const bool bRead = Read(*pLoaded, strCut);
+                                     pLoaded->mpStateHuman->mvecInventory.clear();
+                                     return bRead;
+                                 });
     auto pLoaded = Fresh();
     EXPECT_FALSE(Read(*pLoaded, mstrHead.substr(0, 9)));
 }

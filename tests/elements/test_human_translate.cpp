@@ -19,10 +19,16 @@
 
 #include <sys/stat.h>
 
+using human_test::Club;
+using human_test::Gun;
+using human_test::Held;
 using human_test::Human;
 using human_test::HumanWorld;
 using human_test::Object;
 using human_test::PC;
+using human_test::Stuff;
+using human_test::Thing;
+using human_test::kBare;
 
 namespace
 {
@@ -31,32 +37,10 @@ constexpr RZsequenceState kNew = RZSequenceState::kNew;
 constexpr RZsequenceState kDone = RZSequenceState::kDone;
 constexpr RZsequenceState kRefused = RZSequenceState::kRefused;
 
-// What the human holds in a case: nothing, or an object of a type and subtype.
-struct Held
-{
-    RZtypeObject mType = RZObjectType::kNix;
-    RZsubtypeObject mSubtype = 0;
-    bool IsSome() const { return mType != RZObjectType::kNix; }
-};
-constexpr Held kBare{};
-constexpr Held Gun(RZsubtypeObject s) { return Held{RZObjectType::kGun, s}; }
-constexpr Held Club(RZsubtypeObject s) { return Held{RZObjectType::kClub, s}; }
-constexpr Held Thing(RZsubtypeObject s) { return Held{RZObjectType::kThrowable, s}; }
-constexpr Held Stuff(RZsubtypeObject s) { return Held{RZObjectType::kStuff, s}; }
 
 class Translation : public ::testing::Test, public HumanWorld
 {
 public:
-    template <class E>
-    E* Own(E* pElement, RZposture planned = 1, RZactionState state = 0)
-    {
-        auto* pSequence = new RZSequence;
-        pElement->AppendToSequence(pSequence);
-        mManager.mlistSequences.InsertLast(pSequence);
-        pElement->mulPlannedPosture = planned;
-        pElement->mulPlannedActionState = state;
-        return pElement;
-    }
     RZSequenceElementGeneric* Generic(RZElement* pOwner, RZcommand command, RZposture planned = 1,
                                       RZactionState state = 0)
     {

@@ -2,9 +2,9 @@
 // the independent writer: layouts, loads and second saves, refusals of
 // damaged sections and the fatal reports of damaged records.
 #include "NPCTestSupport.h"
+#include "SaveTestSupport.h"
 
 #include <random>
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -15,29 +15,14 @@ using npc_test::NPCWorld;
 
 namespace
 {
-bool ExitedCleanlyOrFatally(int status)
-{
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 255);
-}
+void WriteNPCFixtures() { save_test::RunWriter("npc_fixtures.py", "NPC"); }
 
-void WriteNPCFixtures()
-{
-    const std::string strCommand = std::string("python3 '") + tw_test::SupportDir() + "/npc_fixtures.py' .";
-    if (std::system(strCommand.c_str()) != 0)
-        throw std::runtime_error("the NPC fixture writer failed");
-}
-
-class NPCSave : public ::testing::Test, public NPCWorld
+class NPCSave : public ::testing::Test, public NPCWorld, public save_test::SavedElements<>
 {
 protected:
-    NPCSave()
+    NPCSave() : SavedElements(mWorld, &mProfiles.Object(RZObjectType::kGun))
     {
         WriteNPCFixtures();
-        // Creation ids 8 (a player character) and 9 (an object), as the writer names them.
-        gulCreationCounter = 8;
-        mpPC = std::make_unique<human_test::PC>();
-        mpObject = std::make_unique<human_test::Object>(&mProfiles.Object(RZObjectType::kGun));
-        mWorld.mvecKnown = {mpPC.get(), mpObject.get()};
         mSaved.GiveState();
         Fill(mSaved);
     }
@@ -79,15 +64,7 @@ protected:
     }
     bool Read(NPC& npc, const std::string& strBytes)
     {
-        tw_test::WriteFile("read.bin", strBytes);
-        KWFile file;
-        if (file.Open("read.bin", KWFile::kModeRead) != 0)
-            return false;
-        file.SetVersion(18);
-        ::testing::internal::CaptureStderr();
-        const bool b = npc.Serialize(file);
-        mstrReport = ::testing::internal::GetCapturedStderr();
-        return b;
+        return save_test::ReadBack(strBytes, [&npc](KWFile& file) { return npc.Serialize(file); }, &mstrReport);
     }
     std::unique_ptr<NPC> Fresh()
     {
@@ -98,8 +75,6 @@ protected:
     }
 
     tw_test::ScratchDir mScratch;
-    std::unique_ptr<human_test::PC> mpPC;
-    std::unique_ptr<human_test::Object> mpObject;
     NPC mSaved;
     std::string mstrReport;
 };
@@ -177,11 +152,10 @@ TEST_F(NPCSave, ACutSectionIsRefusedWherever)
 {
     const std::string strWhole = Write(mSaved);
     const size_t ulHead = tw_test::ReadFile("npc_head.bin").size();
-    for (size_t ul = 0; ul < ulHead; ++ul)
-    {
+    save_test::ExpectCutsRefused(strWhole, 0, ulHead, [this](const std::string& strCut) {
         auto pLoaded = Fresh();
-        EXPECT_FALSE(Read(*pLoaded, strWhole.substr(0, ul))) << "cut at " << ul;
-    }
+        return Read(*pLoaded, strCut);
+    });
 }
 
 // ---- The mission record ------------------------------------------------------------
@@ -258,17 +232,13 @@ TEST_F(NPCRecord, DamagedRecordsAreFatalNamingTheRecord)
           Case{"npc_record_cut_npc.bin", RZElementType::kCivilian, "CIVI record: Serialize failed reason is"},
           Case{"npc_record_long_script.bin", RZElementType::kSoldier, "EVIL record: a script name of 4000 bytes"},
           Case{"npc_record_bad_sector.bin", RZElementType::kCivilian, "CIVI record names sector 77"}})
-        EXPECT_EXIT(
-            {
+        save_test::ExpectFatal(
+            [&c] {
                 NPC npc(c.ulType);
                 npc.GiveState();
-                KWFile file;
-                if (file.Open(c.pszFile, KWFile::kModeRead) == 0)
-                    npc.InitializeFromMissionStream(file);
-                std::_Exit(0);
+                save_test::LoadRecord(npc, c.pszFile);
             },
-            ::testing::ExitedWithCode(255), c.pszReport)
-            << c.pszFile;
+            c.pszReport, c.pszFile);
 }
 
 TEST_F(NPCRecord, SeededDamageEndsLoadedOrFatal)
@@ -283,17 +253,13 @@ TEST_F(NPCRecord, SeededDamageEndsLoadedOrFatal)
         if (random() % 4 == 0)
             strBytes.resize(random() % strBytes.size());
         tw_test::WriteFile("mutated.bin", strBytes);
-        EXPECT_EXIT(
-            {
+        save_test::ExpectEndsOrFatal(
+            [] {
                 NPC npc;
                 npc.GiveState();
-                KWFile file;
-                if (file.Open("mutated.bin", KWFile::kModeRead) == 0)
-                    npc.InitializeFromMissionStream(file);
-                std::_Exit(0);
+                save_test::LoadRecord(npc, "mutated.bin");
             },
-            ExitedCleanlyOrFatally, "")
-            << "seed " << ulSeed;
+            ulSeed);
     }
 }
 }  // namespace

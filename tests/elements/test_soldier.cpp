@@ -454,12 +454,8 @@ protected:
     }
     RZElementActorSoldier& Read(const char* pszName, uint32_t* pulLeft = nullptr)
     {
-        auto* p = new RZElementActorSoldier;
-        mvecMade.push_back(p);
-        const uint32_t ulLeft = ReadRecord(*p, pszName);
-        if (pulLeft != nullptr)
-            *pulLeft = ulLeft;
-        return *p;
+        mvecMade.push_back(new RZElementActorSoldier);
+        return ReadRecord(*mvecMade.back(), pszName, pulLeft);
     }
 };
 
@@ -497,60 +493,27 @@ TEST_F(SoldierRecord, TheRecordGivesProfileBrainWordsObjectsAndAttitude)
 TEST_F(SoldierRecord, DamagedRecordsEndTheLoadingWithTheRecordNamed)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case
-    {
-        const char* pszFile;
-        const char* pszMessage;
-    };
-    const Case aCases[] = {
-        {"soldier_record_unknown.bin", "Soldier record names fighter profile 1162891086"},
-        {"soldier_record_unknown_object.bin", "Soldier record names object profile 1162891086"},
-        {"soldier_record_count.bin", "Soldier record counts 200 objects"},
-        {"soldier_record_cut_object.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_cut_attitude.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_cut_id.bin", "Soldier record: Serialize failed"},
-        {"soldier_record_bad_sector.bin", "names sector 77"},
-        {"soldier_record_bad_obstacle.bin", "names sight obstacle 55"},
-        {"soldier_record_long_script.bin", ""},
-    };
-    for (const Case& c : aCases)
-        EXPECT_EXIT(
-            {
-                Read(c.pszFile);
-                std::_Exit(0);
-            },
-            ::testing::ExitedWithCode(255), c.pszMessage)
-            << c.pszFile;
+    save_test::ExpectFatalRecords(
+        {
+            {"soldier_record_unknown.bin", "Soldier record names fighter profile 1162891086"},
+            {"soldier_record_unknown_object.bin", "Soldier record names object profile 1162891086"},
+            {"soldier_record_count.bin", "Soldier record counts 200 objects"},
+            {"soldier_record_cut_object.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_cut_attitude.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_cut_id.bin", "Soldier record: Serialize failed"},
+            {"soldier_record_bad_sector.bin", "names sector 77"},
+            {"soldier_record_bad_obstacle.bin", "names sight obstacle 55"},
+            {"soldier_record_long_script.bin", ""},
+        },
+        [this](const char* pszFile) { Read(pszFile); });
 }
 
 // ---- The save section ---------------------------------------------------------------------
 
-class SoldierSave : public Soldier
+class SoldierSave : public Soldier, public save_test::SavedElements<RewardedPC>
 {
 protected:
-    SoldierSave()
-    {
-        WriteFixtures();
-        // Creation ids 8 (a player character) and 9 (an object), as the writer names them.
-        gulCreationCounter = 8;
-        mpPC = std::make_unique<RewardedPC>();
-        mpObject = std::make_unique<human_test::Object>(mpGun);
-        mWorld.mvecKnown = {mpPC.get(), mpObject.get()};
-    }
-    bool Load(RZElementActorSoldier& soldier, const std::string& strBytes)
-    {
-        tw_test::WriteFile("load.bin", strBytes);
-        KWFile file;
-        if (file.Open("load.bin", KWFile::kModeRead) != 0)
-            return false;
-        file.SetVersion(18);
-        const bool bRead = soldier.Serialize(file);
-        if (bRead)
-            mManager.SetAllPreSerializedPointers();
-        return bRead;
-    }
-    std::unique_ptr<RewardedPC> mpPC;
-    std::unique_ptr<human_test::Object> mpObject;
+    SoldierSave() : SavedElements(mWorld, mpGun) { WriteFixtures(); }
 };
 
 TEST_F(SoldierSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
@@ -558,9 +521,7 @@ TEST_F(SoldierSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
     RZElementActorSoldier& saved = Make();
     saved.mulAttitudeDetection = 150;
     saved.mpAttitudeSuspect = mpPC.get();
-    const std::string strWhole = element_test::Written("saved.bin", [&](KWFile& file) {
-        EXPECT_TRUE(saved.Serialize(file));
-    });
+    const std::string strWhole = Saved(saved);
     const std::string strHead = tw_test::ReadFile("soldier_head.bin");
     ASSERT_GT(strWhole.size(), strHead.size());
     EXPECT_EQ(strWhole.substr(0, strHead.size()), strHead);
@@ -571,18 +532,13 @@ TEST_F(SoldierSave, TheSectionMatchesTheWriterAndLoadsBackToTheSameBytes)
     ASSERT_TRUE(Load(loaded, strWhole));
     EXPECT_EQ(loaded.mulAttitudeDetection, 150u);
     EXPECT_EQ(loaded.mpAttitudeSuspect, mpPC.get());
-    const std::string strAgain = element_test::Written("again.bin", [&](KWFile& file) {
-        EXPECT_TRUE(loaded.Serialize(file));
-    });
-    EXPECT_EQ(strAgain, strWhole);
+    EXPECT_EQ(Saved(loaded), strWhole);
 }
 
 TEST_F(SoldierSave, BadHeadsAreRefused)
 {
     RZElementActorSoldier& saved = Make();
-    const std::string strWhole = element_test::Written("saved.bin", [&](KWFile& file) {
-        EXPECT_TRUE(saved.Serialize(file));
-    });
+    const std::string strWhole = Saved(saved);
     const std::string strRest = strWhole.substr(tw_test::ReadFile("soldier_head.bin").size());
     for (const char* pszHead : {"soldier_head_unknown.bin", "soldier_head_object.bin"})
     {
@@ -593,7 +549,6 @@ TEST_F(SoldierSave, BadHeadsAreRefused)
     std::string strTag = strWhole;
     strTag[0] = static_cast<char>(strTag[0] ^ 1);
     EXPECT_FALSE(Load(Make(), strTag));
-    for (size_t ul = 0; ul < 24; ++ul)
-        EXPECT_FALSE(Load(Make(), strWhole.substr(0, ul))) << "cut at " << ul;
+    save_test::ExpectCutsRefused(strWhole, 0, 24, [this](const std::string& strCut) { return Load(Make(), strCut); });
 }
 }  // namespace
