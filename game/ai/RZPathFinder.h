@@ -105,6 +105,11 @@ public:
     static const KWArray<SectorToArea>& GetSectorConversion() { return mListSectorConversion; }
     static KWArray<RZmotionLayer*>& GetMoveLayers() { return mMoveLayers; }
     static KWArray<RZmotionLayer*>& GetAlternativeMoveLayers() { return mAlternativeMoveLayers; }
+    // Debug overlays on draw-manager surface 0, for a visible box in map
+    // coordinates: the links a size class can use, and the docking places of
+    // the nodes inside the box.
+    static void DrawGraph(KWGeoBoundingBox2D& visible, uint16_t uwHalfDiagonal);
+    static void DrawNodes(KWGeoBoundingBox2D& visible, uint16_t uwHalfDiagonal);
 
     // ---- Search (the path-finder thread) ---------------------------------
     static bool FindPath(uint16_t uwLayer, uint16_t uwSector, uint16_t uwHalfDiagonal, KWGeoPoint2D& start,
