@@ -204,6 +204,10 @@ private:
     static KWGeoVector2D mCurrentHalfDiagonal;
     // Back of the vector = front of the list, so taking the first is cheap.
     static std::vector<RZpathGraphNode*> mListOpenNodes;
+    // Beside each entry, its node's f when the entry was placed or last met.
+    // f only falls during a search, so an entry whose key is below a new f
+    // is passed without visiting its node: the scan reads the keys in a row.
+    static std::vector<float> mvOpenKeys;
     static RZpathGraphNode* mlpEndNode;
     static float mfShortestDistanceFound;
     static uint16_t muwNumberOfAttempts;
