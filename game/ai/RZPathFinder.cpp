@@ -73,6 +73,7 @@ RZmotionArea* RZPathFinder::mlpCurrentMotionArea = nullptr;
 uint16_t RZPathFinder::muwCurrentHalfDiagonal = 0;
 KWGeoVector2D RZPathFinder::mCurrentHalfDiagonal;
 std::vector<RZpathGraphNode*> RZPathFinder::mListOpenNodes;
+std::vector<float> RZPathFinder::mvOpenKeys;
 RZpathGraphNode* RZPathFinder::mlpEndNode = nullptr;
 float RZPathFinder::mfShortestDistanceFound = 2e10f;
 uint16_t RZPathFinder::muwNumberOfAttempts = 1;
@@ -144,6 +145,7 @@ void RZPathFinder::ResetStatics()
     muwCurrentHalfDiagonal = 0;
     mCurrentHalfDiagonal = KWGeoVector2D(0.0f, 0.0f);
     mListOpenNodes.clear();
+    mvOpenKeys.clear();
     mlpEndNode = nullptr;
     mfShortestDistanceFound = 2e10f;
     muwNumberOfAttempts = 1;

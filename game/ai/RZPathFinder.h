@@ -105,6 +105,11 @@ public:
     static const KWArray<SectorToArea>& GetSectorConversion() { return mListSectorConversion; }
     static KWArray<RZmotionLayer*>& GetMoveLayers() { return mMoveLayers; }
     static KWArray<RZmotionLayer*>& GetAlternativeMoveLayers() { return mAlternativeMoveLayers; }
+    // Debug overlays on draw-manager surface 0, for a visible box in map
+    // coordinates: the links a size class can use, and the docking places of
+    // the nodes inside the box.
+    static void DrawGraph(KWGeoBoundingBox2D& visible, uint16_t uwHalfDiagonal);
+    static void DrawNodes(KWGeoBoundingBox2D& visible, uint16_t uwHalfDiagonal);
 
     // ---- Search (the path-finder thread) ---------------------------------
     static bool FindPath(uint16_t uwLayer, uint16_t uwSector, uint16_t uwHalfDiagonal, KWGeoPoint2D& start,
@@ -199,6 +204,10 @@ private:
     static KWGeoVector2D mCurrentHalfDiagonal;
     // Back of the vector = front of the list, so taking the first is cheap.
     static std::vector<RZpathGraphNode*> mListOpenNodes;
+    // Beside each entry, its node's f when the entry was placed or last met.
+    // f only falls during a search, so an entry whose key is below a new f
+    // is passed without visiting its node: the scan reads the keys in a row.
+    static std::vector<float> mvOpenKeys;
     static RZpathGraphNode* mlpEndNode;
     static float mfShortestDistanceFound;
     static uint16_t muwNumberOfAttempts;

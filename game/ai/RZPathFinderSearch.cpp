@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "KWError.h"
 #include "KWGeoSegment2D.h"
 #include "RZFastFindGrid.h"
@@ -18,6 +22,21 @@ const char* const kSource = "RZpathfinder";
 const uint8_t kPlaces[4] = {1, 2, 4, 8};
 
 float Det(const KWGeoVector2D& u, const KWGeoVector2D& v) { return u.x * v.y - u.y * v.x; }
+
+// Eight keys side by side; a key that is not a number is not below.
+bool AllBelow8(const float* pKeys, float f)
+{
+#if defined(__SSE2__)
+    const __m128 vf = _mm_set1_ps(f);
+    const __m128 vBelow = _mm_and_ps(_mm_cmplt_ps(_mm_loadu_ps(pKeys), vf), _mm_cmplt_ps(_mm_loadu_ps(pKeys + 4), vf));
+    return _mm_movemask_ps(vBelow) == 0xF;
+#else
+    bool bBelow = true;
+    for (int i = 0; i < 8; ++i)
+        bBelow &= pKeys[i] < f;
+    return bBelow;
+#endif
+}
 
 // Coordinates this far out lie on no map: the cell arithmetic refuses them
 // instead of overflowing.
@@ -134,6 +153,7 @@ bool RZPathFinder::FindPath(uint16_t uwLayer, uint16_t uwSector, uint16_t uwHalf
 void RZPathFinder::ResetGraph()
 {
     mListOpenNodes.clear();
+    mvOpenKeys.clear();
     mlpEndNode = nullptr;
     mfShortestDistanceFound = 2e10f;
     ++mulSearch;
@@ -244,6 +264,7 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
             return nullptr;
         RZpathGraphNode* pNode = mListOpenNodes.back();
         mListOpenNodes.pop_back();
+        mvOpenKeys.pop_back();
         // Nodes are never closed, so the list keeps earlier entries of a node
         // that was reached again more cheaply. Met once the node has been
         // expanded with its present g, such an entry changes nothing: its f
@@ -317,19 +338,42 @@ RZpathGraphNode* RZPathFinder::FindPathNodes(KWGeoPoint2D& goal)
 
 void RZPathFinder::AddToListOpenNodes(RZpathGraphNode* pNode)
 {
-    // The vector holds the list back to front.
-    for (size_t ul = mListOpenNodes.size(); ul-- > 0;)
+    // The vectors hold the list back to front. A key below f belongs to an
+    // entry whose node's f is lower still, and never to the node itself, so
+    // only the entries at which the scan may stop are visited; the keys are
+    // passed eight at a time, as most entries go in far from the front.
+    const float fF = pNode->mfF;
+    size_t ul = mvOpenKeys.size();
+    while (ul > 0)
     {
-        RZpathGraphNode* pEntry = mListOpenNodes[ul];
-        if (pEntry == pNode)
-            return;
-        if (pEntry->mfF >= pNode->mfF)
+        const size_t ulLow = ul >= 8 ? ul - 8 : 0;
+        if (ul - ulLow == 8 && AllBelow8(&mvOpenKeys[ulLow], fF))
         {
-            mListOpenNodes.insert(mListOpenNodes.begin() + static_cast<std::ptrdiff_t>(ul) + 1, pNode);
-            return;
+            ul = ulLow;
+            continue;
+        }
+        for (; ul > ulLow; --ul)
+        {
+            if (mvOpenKeys[ul - 1] < fF)
+                continue;
+            RZpathGraphNode* pEntry = mListOpenNodes[ul - 1];
+            if (pEntry == pNode)
+            {
+                mvOpenKeys[ul - 1] = fF;
+                return;
+            }
+            // An entry of a node reached again more cheaply since keeps its
+            // old key; its node's present f decides, as for every entry.
+            if (pEntry->mfF >= fF)
+            {
+                mListOpenNodes.insert(mListOpenNodes.begin() + static_cast<std::ptrdiff_t>(ul), pNode);
+                mvOpenKeys.insert(mvOpenKeys.begin() + static_cast<std::ptrdiff_t>(ul), fF);
+                return;
+            }
         }
     }
     mListOpenNodes.insert(mListOpenNodes.begin(), pNode);
+    mvOpenKeys.insert(mvOpenKeys.begin(), fF);
 }
 
 std::vector<RZpathGraphNode*> RZPathFinder::GetOpenNodes()

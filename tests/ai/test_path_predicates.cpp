@@ -177,4 +177,38 @@ TEST_F(PathPredicateTest, TheOpenListKeepsAscendingFWithTheLastEqualFirst)
     RZPathFinder::ResetGraph();
     EXPECT_TRUE(RZPathFinder::GetOpenNodes().empty());
 }
+
+// The older entry of a node reached again more cheaply counts with the
+// node's present f: an entry going in behind it is not stopped there. The
+// list is longer than the eight keys the scan passes at once.
+TEST_F(PathPredicateTest, TheOpenListComparesAnOlderEntryByItsNodesPresentF)
+{
+    std::vector<RZpathGraphNode> low(12);
+    RZpathGraphNode a, b, c;
+    a.mfF = 5.0f;
+    b.mfF = 9.0f;
+    c.mfF = 7.0f;
+    RZPathFinder::ResetGraph();
+    for (RZpathGraphNode& n : low)
+    {
+        n.mfF = 1.0f;
+        RZPathFinder::AddToListOpenNodes(&n);
+    }
+    RZPathFinder::AddToListOpenNodes(&a);
+    RZPathFinder::AddToListOpenNodes(&b);
+    b.mfF = 4.0f;
+    RZPathFinder::AddToListOpenNodes(&b);
+    RZPathFinder::AddToListOpenNodes(&c);
+    std::vector<RZpathGraphNode*> expected;
+    for (auto it = low.rbegin(); it != low.rend(); ++it)
+        expected.push_back(&*it);
+    for (RZpathGraphNode* p : {&b, &a, &b, &c})
+        expected.push_back(p);
+    EXPECT_EQ(RZPathFinder::GetOpenNodes(), expected);
+    // Met again at 3, b's first entry takes it where it stands.
+    b.mfF = 3.0f;
+    RZPathFinder::AddToListOpenNodes(&b);
+    EXPECT_EQ(RZPathFinder::GetOpenNodes(), expected);
+    RZPathFinder::ResetGraph();
+}
 }  // namespace

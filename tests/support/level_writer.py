@@ -562,6 +562,19 @@ def random_level(seed, below):
     return move([[(0, 1, AREA, [(1000, -256, 1000, 1279)], [(0, box(*b)) for b in boxes])]], g.bytes())
 
 
+def draw_level():
+    """The graph overlay's level: the square obstacle and a small box east of it, their
+    rings, and one link between them on switch 0's second setting (mask 0x2) that the
+    second size class cannot use: from the square's top-right corner at place 2 to the
+    small box's top-left corner at place 1."""
+    small = (700, 420, 760, 480)
+    g = GraphBuilder([(10.0, 8.0), (20.0, 16.0)])
+    g.add_area(0, [SQUARE, small])
+    g.ring(0, 0)
+    g.link((0, 0, 0, 3), (0, 0, 1, 0), math.hypot(100, 20), [g.config(1, [(2, 1)]), g.none_config()], mask=0x2)
+    return move([[(0, 1, AREA, [], [(0, box(*SQUARE)), (0, box(*small))])]], g.bytes())
+
+
 def bench_graph_level(side, seed):
     """side x side jittered boxes over 2048 x 2048 units (32 x 32 cells); each corner linked
     along its ring and to its 6 nearest corners of other boxes, at their distance."""
@@ -595,6 +608,7 @@ def graph_files():
         'graph_square.qdp': square_level(),
         'graph_square_nowalls.qdp': square_level(walls=False),
         'graph_two.qdp': two_level(),
+        'graph_draw.qdp': draw_level(),
     }
     for seed in range(8):
         files['graph_random_%d.qdp' % seed] = random_level(seed, False)
