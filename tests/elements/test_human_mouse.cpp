@@ -8,6 +8,7 @@
 #include "RZElementActorPC.h"
 #include "RZMessenger.h"
 #include "RZSequenceElementMovement.h"
+#include "TwLevelLoader.h"
 
 using human_test::Human;
 using human_test::PC;
@@ -340,6 +341,46 @@ TEST_F(HumanMouse, NoRoomForTheCarrier)
     mpPC->mpFastFindGrid = nullptr;
     EXPECT_FALSE(mpBody->MouseClicked(kUse, OnPicture(*mpBody), 1, mpPC.get()));
     EXPECT_EQ(LastSeek(), nullptr);
+}
+
+// On a level from the writer: a body lying in a passage narrower than the
+// character's move box cannot be carried off; one lying in the open can.
+TEST_F(HumanMouse, NoRoomForTheCarrierInANarrowPassage)
+{
+    // One area with two obstacles 12 apart: the passage runs along y 94..106.
+    ASSERT_EQ(tw_test::RunPython("import runpy\nw = runpy.run_path('" + std::string(tw_test::SupportDir()) +
+                                 "/level_writer.py')\n"
+                                 "b = w['box']\n"
+                                 "open('passage.qdp', 'wb').write(w['move']([[(0, 1, b(0, 0, 250, 250), [], "
+                                 "[(0, b(20, 40, 230, 94)), (0, b(20, 106, 230, 160))])]]))\n"),
+              0);
+    RZFastFindGrid* pShared = RZFastFindGrid::mpFastFindGrid;
+    RZFastFindGrid grid;
+    RZFastFindGrid::mpFastFindGrid = &grid;
+    grid.SizeMap(4, 4);
+    ::testing::internal::CaptureStderr();
+    const bool bLoaded = tw_test::LoadLevelFile("passage.qdp", grid);
+    ::testing::internal::GetCapturedStderr();
+    grid.Finalize();
+    RZFastFindGrid::mpFastFindGrid = pShared;
+    ASSERT_TRUE(bLoaded);
+    struct Case
+    {
+        KWGeoPoint2D mAt;
+        bool mbUsed;
+    };
+    for (const Case& c : {Case{KWGeoPoint2D(120.0f, 100.0f), false}, Case{KWGeoPoint2D(120.0f, 200.0f), true}})
+    {
+        Reset();
+        Knock(*mpBody, 50);
+        mpBody->GetSprite()->SetLocation(RZLocation(c.mAt, 0, mpRoom));
+        mpBody->GetSprite()->ComputePositionAll();
+        mpPC->mpFastFindGrid = &grid;
+        EXPECT_EQ(mpBody->MouseClicked(kUse, OnPicture(*mpBody), 1, mpPC.get()), c.mbUsed) << c.mAt.y;
+        EXPECT_EQ(LastSeek() != nullptr, c.mbUsed) << c.mAt.y;
+    }
+    mpPC->mpFastFindGrid = pShared;
+    tw_test::ClearMoveLayers();
 }
 
 // While a quick action is recorded the pick-up goes into the slot and the
