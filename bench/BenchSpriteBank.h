@@ -15,6 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "KWDrawManager.h"
+#include "RZFrameHolder.h"
+#include "RZSprite.h"
 #include "TwBytes.h"
 
 // A direct frame's index record: its size and where its lines lie in the bank.
@@ -143,6 +148,44 @@ bool Ready(const Scene& s, benchmark::State& state)
     if (!s.mbReady)
         state.SkipWithError(s.mstrError.c_str());
     return s.mbReady;
+}
+
+// The drawing scene's screen and bank: a 1024 x 768 screen of the dummy
+// driver, the bank written in the folder (removed once read) and a
+// playfield of the screen's size, kept in the scene's mpDraw, mpHolder and
+// mulPlayfield. False when any of them cannot be had.
+template <typename Scene>
+bool OpenScreenAndBank(Scene& s, const char* pszFolder)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    s.mpDraw = std::make_unique<KWDrawManager>(false);
+    if (!s.mpDraw->OpenScreen(1024, 768, 0))
+    {
+        s.mstrError = "no screen";
+        return false;
+    }
+    KWDrawManager::mpDrawManager = s.mpDraw.get();
+    s.mpHolder = std::make_unique<RZFrameHolder>();
+    const bool bBank = s.mpHolder->InitializeSpriteBank();
+    std::system(("rm -rf '" + std::string(pszFolder) + "'").c_str());
+    if (!bBank)
+        return false;
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
+    return true;
+}
+
+// A sprite of fixed rows, row r playing the bank's frames from
+// first + r x frames per row on, placed at a map point.
+inline void ShowRows(RZSprite& sprite, uint32_t ulRows, uint32_t ulFirstFrame, uint32_t ulFramesPerRow,
+                     uint16_t uwWait, const KWGeoPoint2D& at)
+{
+    KWArray<KWGeoVector2D> offsets;
+    sprite.SetNumberOfFixedRows(ulRows);
+    for (uint32_t ul = 0; ul < ulRows; ++ul)
+        sprite.InitializeScriptRowFromLoadedFrame(ul, ulFirstFrame + ul * ulFramesPerRow, ulFramesPerRow, uwWait,
+                                                  0, offsets);
+    sprite.SetPositionMap(at);
+    sprite.ComputePositionAll();
 }
 
 // The reference: SDL blitting the same pictures, decoded beforehand, one per
