@@ -150,16 +150,15 @@ bool Ready(const Scene& s, benchmark::State& state)
     return s.mbReady;
 }
 
-// The drawing scene's screen and bank: a 1024 x 768 screen of the dummy
-// driver, the bank written in the folder (removed once read) and a
-// playfield of the screen's size, kept in the scene's mpDraw, mpHolder and
-// mulPlayfield. False when any of them cannot be had.
+// A drawing scene's screen and bank: a screen of the dummy driver and the
+// bank written in the folder, which is removed once read (kept when null),
+// in the scene's mpDraw and mpHolder. False when either cannot be had.
 template <typename Scene>
-bool OpenScreenAndBank(Scene& s, const char* pszFolder)
+bool OpenScreenAndBank(Scene& s, const char* pszFolder, uint16_t uwWidth = 1024, uint16_t uwHeight = 768)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     s.mpDraw = std::make_unique<KWDrawManager>(false);
-    if (!s.mpDraw->OpenScreen(1024, 768, 0))
+    if (!s.mpDraw->OpenScreen(uwWidth, uwHeight, 0))
     {
         s.mstrError = "no screen";
         return false;
@@ -167,11 +166,9 @@ bool OpenScreenAndBank(Scene& s, const char* pszFolder)
     KWDrawManager::mpDrawManager = s.mpDraw.get();
     s.mpHolder = std::make_unique<RZFrameHolder>();
     const bool bBank = s.mpHolder->InitializeSpriteBank();
-    std::system(("rm -rf '" + std::string(pszFolder) + "'").c_str());
-    if (!bBank)
-        return false;
-    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
-    return true;
+    if (pszFolder != nullptr)
+        std::system(("rm -rf '" + std::string(pszFolder) + "'").c_str());
+    return bBank;
 }
 
 // A sprite of fixed rows, row r playing the bank's frames from

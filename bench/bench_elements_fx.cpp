@@ -74,6 +74,7 @@ bool Build(Scene& s)
     RZSpriteEngine::mpEngine = &s.mWorld;
     if (!bench_bank::OpenScreenAndBank(s, szDir))
         return false;
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
     s.mWorld.mulBackground = s.mpDraw->CreateSurface(1024, 768, 0, false);
 
     std::vector<std::vector<uint16_t>> first;

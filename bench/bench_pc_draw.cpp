@@ -80,6 +80,7 @@ bool Build(Scene& s)
     RZSpriteEngine::mpEngine = &s.mWorld;
     if (!bench_bank::OpenScreenAndBank(s, szDir))
         return false;
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
 
     // The reference blits the pictures as decoded: shadow marks in the shadow colour.
     for (std::vector<uint16_t>& picture : pictures)

@@ -62,6 +62,7 @@ bool Build(Scene& s)
 
     if (!bench_bank::OpenScreenAndBank(s, szDir))
         return false;
+    s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
 
     // A mask of 24 columns over the sprite's right part: literal rows of 3 bytes.
     s.mMask.muwDataSize = static_cast<uint16_t>(kH * 4);
