@@ -150,11 +150,10 @@ bool Ready(const Scene& s, benchmark::State& state)
     return s.mbReady;
 }
 
-// A drawing scene's screen and bank: a screen of the dummy driver and the
-// bank written in the folder, which is removed once read (kept when null),
-// in the scene's mpDraw and mpHolder. False when either cannot be had.
+// A drawing scene's screen of the dummy driver, in the scene's mpDraw and
+// installed as the drawing manager. False when it cannot be opened.
 template <typename Scene>
-bool OpenScreenAndBank(Scene& s, const char* pszFolder, uint16_t uwWidth = 1024, uint16_t uwHeight = 768)
+bool OpenScreen(Scene& s, uint16_t uwWidth, uint16_t uwHeight)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     s.mpDraw = std::make_unique<KWDrawManager>(false);
@@ -164,6 +163,17 @@ bool OpenScreenAndBank(Scene& s, const char* pszFolder, uint16_t uwWidth = 1024,
         return false;
     }
     KWDrawManager::mpDrawManager = s.mpDraw.get();
+    return true;
+}
+
+// The screen and the bank written in the folder, which is removed once read
+// (kept when null), in the scene's mpDraw and mpHolder. False when either
+// cannot be had.
+template <typename Scene>
+bool OpenScreenAndBank(Scene& s, const char* pszFolder, uint16_t uwWidth = 1024, uint16_t uwHeight = 768)
+{
+    if (!OpenScreen(s, uwWidth, uwHeight))
+        return false;
     s.mpHolder = std::make_unique<RZFrameHolder>();
     const bool bBank = s.mpHolder->InitializeSpriteBank();
     if (pszFolder != nullptr)
