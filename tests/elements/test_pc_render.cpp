@@ -1,8 +1,6 @@
-#include "HumanTestSupport.h"
-#include "sprites/SpriteTestSupport.h"
+#include "HumanDrawTestSupport.h"
 #include "TwSpriteFrames.h"
 
-#include "KWDrawViewport.h"
 #include "RZDrawManager.h"
 #include "RZElementActorPC.h"
 #include "RZElementsSound.h"
@@ -82,27 +80,30 @@ public:
 };
 }  // namespace
 
-class PCRender : public sprite_test::BankTest
+struct PCWorld : human_draw_test::World<PCEngine, TalkProfiles>
+{
+    using World::World;
+    Sound mSound;
+};
+
+using human_draw_test::PatchOf;
+using human_draw_test::PixelAt;
+using human_draw_test::Repeat;
+
+class PCRender : public human_draw_test::HumanDrawTest<PCWorld>
 {
 protected:
     void SetUp() override
     {
-        BankTest::SetUp();
         // Frame 0, 16 x 16 direct: body colour with a shadow band of 4 lines
         // below; frame 1 the same size in palette 0, which a flash can tint.
-        std::string strLines;
-        for (int y = 0; y < 16; ++y)
-            strLines += std::string(y ? ", " : "") + "[0, 15, [" +
-                        Repeat(std::to_string(y < 12 ? kColour : tw_test::kFrameShadowMark), 16) + "]]";
-        ASSERT_TRUE(sprite_test::FixtureJson(
-            "bank", ".",
-            R"({"stamp": 1, "palettes": [[)" + Repeat(std::to_string(kPaletted), 4) +
-                R"(]], "frames": [{"w": 16, "h": 16, "palette": 65535, "lines": [)" + strLines +
-                R"(]}, {"w": 16, "h": 16, "palette": 0, "indexes": [)" + Repeat("0", 64) + "]}]}"));
-        ASSERT_TRUE(OpenBank(16));
-        mpWorld = std::make_unique<World>();
-        mpRoom = mpWorld->mLevel.AddRoom(position_test::Rectangle(0.0f, 0.0f, 2000.0f, 2000.0f));
-        mpWorld->mLevel.Finish();
+        Open("[" + Repeat(std::to_string(kPaletted), 4) + "]",
+             R"({"w": 16, "h": 16, "palette": 65535, "lines": [)" +
+                 human_draw_test::FrameLines([](int y) { return y < 12 ? kColour : tw_test::kFrameShadowMark; }) +
+                 R"(]}, {"w": 16, "h": 16, "palette": 0, "indexes": [)" + Repeat("0", 64) + "]}",
+             8, 2000.0f);
+        if (HasFatalFailure())
+            return;
         guwChorusTimer = 0;
         mpHero = MakeHero(KWGeoPoint2D(100.0f, 100.0f));
     }
@@ -114,13 +115,6 @@ protected:
         BankTest::TearDown();
     }
 
-    static std::string Repeat(const std::string& str, int iCount)
-    {
-        std::string strOut;
-        for (int i = 0; i < iCount; ++i)
-            strOut += (i ? ", " : "") + str;
-        return strOut;
-    }
     Hero* MakeHero(const KWGeoPoint2D& at, uint32_t ulProfileID = 1, uint32_t ulFriendID = 0)
     {
         RZProfileFighter& profile = mpWorld->mProfiles.Fighter();
@@ -129,13 +123,7 @@ protected:
         profile.mulSpeechID = 40 + ulProfileID;
         mvecHeroes.push_back(std::make_unique<Hero>(&profile));
         Hero* pHero = mvecHeroes.back().get();
-        RZSprite* pSprite = pHero->GetSprite();
-        KWArray<KWGeoVector2D> offsets;
-        pSprite->SetNumberOfFixedRows(1);
-        pSprite->InitializeScriptRowFromLoadedFrame(0, 0, 1, 0, 0, offsets);
-        pSprite->SetLocation(RZLocation(at, 0, mpRoom));
-        pSprite->ComputePositionAll();
-        pHero->maulSurfaces[0] = mpDraw->CreateSurface(16, 16, 0, false);
+        Show(*pHero, at);
         mpWorld->mWorld.mlistPCs.InsertLast(pHero);
         return pHero;
     }
@@ -154,25 +142,6 @@ protected:
         return pSpeak;
     }
 
-    struct World
-    {
-        ~World()
-        {
-            mManager.mlistToBeLaunched.Clear();
-            mManager.mlistSequences.Destroy();
-        }
-        position_test::SmallLevel mLevel{8, 8};
-        PCEngine mWorld;
-        element_test::FakePathFinder mPathFinder;
-        RZSequenceManager mManager;
-        human_test::Profiles mProfiles;
-        human_test::Campaign mCampaign;
-        TalkProfiles mPlayerProfiles;
-        human_test::PCReceiver mReceiver;
-        Sound mSound;
-    };
-    std::unique_ptr<World> mpWorld;
-    RZSectorMotionArea* mpRoom = nullptr;
     std::vector<std::unique_ptr<Hero>> mvecHeroes;
     Hero* mpHero = nullptr;
 };
@@ -520,29 +489,6 @@ TEST_F(PCRender, SightByDifficulty)
 
 // ---- Drawing -------------------------------------------------------------------
 
-namespace
-{
-int CountColour(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
-{
-    int iCount = 0;
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    for (int y = 0; y < viewport.muwHeight; ++y)
-        for (int x = 0; x < viewport.muwWidth; ++x)
-            iCount += viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour ? 1 : 0;
-    draw.ReleaseSurfaceViewport(viewport);
-    return iCount;
-}
-uint16_t PixelAt(KWDrawManager& draw, uint32_t ulSurface, int x, int y)
-{
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    const uint16_t uw = viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-    draw.ReleaseSurfaceViewport(viewport);
-    return uw;
-}
-}  // namespace
-
 class PCDrawing : public PCRender
 {
 protected:
@@ -619,12 +565,12 @@ TEST_F(PCDrawing, InactiveOrOffScreen)
     EXPECT_FALSE(mpHero->mbPositionDelayed);
     EXPECT_FALSE(mpHero->mbPositionMapDelayed);
     EXPECT_EQ(mpHero->mlistHeroesExpressions[0].muwCountdown, 1);
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, kGround), 200 * 200);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, kGround).miCount, 200 * 200);
     mpHero->mbActive = true;
     mView = KWGeoBoundingBox2D(1000.0f, 1000.0f, 1200.0f, 1200.0f);
     Render();
     EXPECT_EQ(mpHero->mlistHeroesExpressions.Size(), 0);
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, kGround), 200 * 200);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, kGround).miCount, 200 * 200);
 }
 
 // The dotted line to the enemy the character keeps attacking.
@@ -635,7 +581,7 @@ TEST_F(PCDrawing, AttackLine)
     enemy.GetSprite()->ComputePositionAll();
     mpHero->mpAttackTarget = &enemy;
     Render();
-    const int iDots = CountColour(*mpDraw, mulPlayfield, 0xF81F);
+    const int iDots = PatchOf(*mpDraw, mulPlayfield, 0xF81F).miCount;
     EXPECT_GT(iDots, 0);
     // Dots of 4 x 4 every 7 along 60: about 9 of them, some under the body.
     EXPECT_LE(iDots, 10 * 16);
@@ -653,7 +599,7 @@ TEST_F(PCDrawing, AttackLine)
     enemy.GetSprite()->SetLocation(RZLocation(mpHero->GetSprite()->GetPositionMap(), 0, mpRoom));
     enemy.GetSprite()->ComputePositionAll();
     Render();
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, 0xF81F), 0);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, 0xF81F).miCount, 0);
     mpHero->mpAttackTarget = nullptr;
 }
 
@@ -687,24 +633,6 @@ TEST_F(PCRender, SpeakEndedAtOnceIsNotTranslatedFurther)
 
 namespace
 {
-class FrameSounds : public RZSpriteSound
-{
-public:
-    FrameSounds() { mpSound = this; }
-    ~FrameSounds() override { mpSound = nullptr; }
-    void PlayFx(uint32_t ulSound, const KWGeoPoint2D& point, RZmaterial material) override
-    {
-        mvecPlayed.push_back({ulSound, point, material});
-    }
-    struct Played
-    {
-        uint32_t mulSound;
-        KWGeoPoint2D mPoint;
-        RZmaterial mulMaterial;
-    };
-    std::vector<Played> mvecPlayed;
-};
-
 // The body pixel of a picture drawn over the ground at a constant alpha.
 uint16_t Blended(KWDrawManager& draw, uint8_t ubAlpha)
 {
@@ -804,15 +732,15 @@ TEST_F(PCFrames, HitByAShotFadesTheAfterImagesByFrame)
 // with its ground material, also off the view; an inactive character is silent.
 TEST_F(PCFrames, FrameSoundPlaysOnce)
 {
-    FrameSounds sounds;
+    element_test::SoundLog sounds;
     Row().mvectorSounds[2] = 7;
     RZSprite* pSprite = mpHero->GetSprite();
     pSprite->mulCurrentFrame = 2;
     Render();
     ASSERT_EQ(sounds.mvecPlayed.size(), 1u);
-    EXPECT_EQ(sounds.mvecPlayed[0].mulSound, 7u);
-    EXPECT_EQ(sounds.mvecPlayed[0].mPoint, pSprite->GetPositionMap());
-    EXPECT_EQ(sounds.mvecPlayed[0].mulMaterial, pSprite->GetMaterial());
+    EXPECT_EQ(sounds.mvecPlayed[0].ulSound, 7u);
+    EXPECT_EQ(sounds.mvecPlayed[0].point, pSprite->GetPositionMap());
+    EXPECT_EQ(sounds.mvecPlayed[0].material, pSprite->GetMaterial());
     Render();
     EXPECT_EQ(sounds.mvecPlayed.size(), 1u);
     // A frame without a sound, then the sounding one again, off the view.
