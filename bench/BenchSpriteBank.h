@@ -15,6 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
+#include "KWDrawManager.h"
+#include "RZFrameHolder.h"
+#include "RZSprite.h"
 #include "TwBytes.h"
 
 // A direct frame's index record: its size and where its lines lie in the bank.
@@ -143,6 +148,51 @@ bool Ready(const Scene& s, benchmark::State& state)
     if (!s.mbReady)
         state.SkipWithError(s.mstrError.c_str());
     return s.mbReady;
+}
+
+// A drawing scene's screen of the dummy driver, in the scene's mpDraw and
+// installed as the drawing manager. False when it cannot be opened.
+template <typename Scene>
+bool OpenScreen(Scene& s, uint16_t uwWidth, uint16_t uwHeight)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    s.mpDraw = std::make_unique<KWDrawManager>(false);
+    if (!s.mpDraw->OpenScreen(uwWidth, uwHeight, 0))
+    {
+        s.mstrError = "no screen";
+        return false;
+    }
+    KWDrawManager::mpDrawManager = s.mpDraw.get();
+    return true;
+}
+
+// The screen and the bank written in the folder, which is removed once read
+// (kept when null), in the scene's mpDraw and mpHolder. False when either
+// cannot be had.
+template <typename Scene>
+bool OpenScreenAndBank(Scene& s, const char* pszFolder, uint16_t uwWidth = 1024, uint16_t uwHeight = 768)
+{
+    if (!OpenScreen(s, uwWidth, uwHeight))
+        return false;
+    s.mpHolder = std::make_unique<RZFrameHolder>();
+    const bool bBank = s.mpHolder->InitializeSpriteBank();
+    if (pszFolder != nullptr)
+        std::system(("rm -rf '" + std::string(pszFolder) + "'").c_str());
+    return bBank;
+}
+
+// A sprite of fixed rows, row r playing the bank's frames from
+// first + r x frames per row on, placed at a map point.
+inline void ShowRows(RZSprite& sprite, uint32_t ulRows, uint32_t ulFirstFrame, uint32_t ulFramesPerRow,
+                     uint16_t uwWait, const KWGeoPoint2D& at)
+{
+    KWArray<KWGeoVector2D> offsets;
+    sprite.SetNumberOfFixedRows(ulRows);
+    for (uint32_t ul = 0; ul < ulRows; ++ul)
+        sprite.InitializeScriptRowFromLoadedFrame(ul, ulFirstFrame + ul * ulFramesPerRow, ulFramesPerRow, uwWait,
+                                                  0, offsets);
+    sprite.SetPositionMap(at);
+    sprite.ComputePositionAll();
 }
 
 // The reference: SDL blitting the same pictures, decoded beforehand, one per

@@ -70,20 +70,9 @@ bool Build(Scene& s)
     if (!bench_bank::WriteOutlineBank(kFrames, kW, kH, 1618, 5, kKey, HalfWidth, szDir, pictures))
         return false;
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    s.mpDraw = std::make_unique<KWDrawManager>(false);
-    if (!s.mpDraw->OpenScreen(1024, 768, 0))
-    {
-        s.mstrError = "no screen";
-        return false;
-    }
-    KWDrawManager::mpDrawManager = s.mpDraw.get();
     RZLevelEngine::mpEngine = &s.mWorld;
     RZSpriteEngine::mpEngine = &s.mWorld;
-    s.mpHolder = std::make_unique<RZFrameHolder>();
-    const bool bBank = s.mpHolder->InitializeSpriteBank();
-    std::system(("rm -rf '" + std::string(szDir) + "'").c_str());
-    if (!bBank)
+    if (!bench_bank::OpenScreenAndBank(s, szDir))
         return false;
     s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
     s.mWorld.mulBackground = s.mpDraw->CreateSurface(1024, 768, 0, false);
@@ -92,13 +81,8 @@ bool Build(Scene& s)
     for (int i = 0; i < kEffects; ++i)
     {
         auto pFX = std::make_unique<RZElementFX>(RZElementType::kFXBase);
-        RZSprite* pSprite = pFX->GetSprite();
-        KWArray<KWGeoVector2D> offsets;
-        pSprite->SetNumberOfFixedRows(1);
-        pSprite->InitializeScriptRowFromLoadedFrame(0, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
-                                                    static_cast<uint16_t>(i % 3), 0, offsets);
-        pSprite->SetPositionMap(PlaceOf(i));
-        pSprite->ComputePositionAll();
+        bench_bank::ShowRows(*pFX->GetSprite(), 1, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
+                             static_cast<uint16_t>(i % 3), PlaceOf(i));
         // The colour-keyed path, as the reference blits.
         pFX->mbHasShadow = 0;
         pFX->maulSurfaces[0] = s.mpDraw->CreateSurface(kW, kH, 0, false);

@@ -20,6 +20,7 @@
 #include "RZFrameHolder.h"
 #include "RZSprite.h"
 #include "RZSpriteEngine.h"
+#include "BenchSpriteBank.h"
 #include "TwSpriteFrames.h"
 #include "bench_sprites_sdl2.h"
 #include "TwBytes.h"
@@ -229,19 +230,8 @@ bool Build(Fixture& f)
         return false;
     std::ofstream("Data/Vintrane.dic", std::ios::binary) << strIndex;
     std::ofstream("Data/Vintrane.bks", std::ios::binary) << strBank;
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    f.mpDraw = std::make_unique<KWDrawManager>(false);
-    if (!f.mpDraw->OpenScreen(640, 480, 0))
-    {
-        f.mstrError = "no screen";
-        return false;
-    }
-    KWDrawManager::mpDrawManager = f.mpDraw.get();
     RZSpriteEngine::mpEngine = &f.mEngine;
-    f.mpHolder = std::make_unique<RZFrameHolder>();
-    const bool bBank = f.mpHolder->InitializeSpriteBank();
-    std::system(("rm -rf '" + std::string(szDir) + "'").c_str());
-    if (!bBank)
+    if (!bench_bank::OpenScreenAndBank(f, szDir, 640, 480))
         return false;
 
     for (int set : {kGameLike, kOneOutline})

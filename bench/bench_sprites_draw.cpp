@@ -60,18 +60,8 @@ bool Build(Scene& s)
     if (!bench_bank::WriteOutlineBank(kFrames, kW, kH, 2718, 4, kKey, HalfWidth, szDir, pictures))
         return false;
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    s.mpDraw = std::make_unique<KWDrawManager>(false);
-    if (!s.mpDraw->OpenScreen(1024, 768, 0))
-    {
-        s.mstrError = "no screen";
+    if (!bench_bank::OpenScreenAndBank(s, szDir))
         return false;
-    }
-    KWDrawManager::mpDrawManager = s.mpDraw.get();
-    s.mpHolder = std::make_unique<RZFrameHolder>();
-    if (!s.mpHolder->InitializeSpriteBank())
-        return false;
-    std::system(("rm -rf '" + std::string(szDir) + "'").c_str());
     s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
 
     // A mask of 24 columns over the sprite's right part: literal rows of 3 bytes.
@@ -88,12 +78,8 @@ bool Build(Scene& s)
     for (int i = 0; i < kSprites; ++i)
     {
         auto pSprite = std::make_unique<RZSprite>(0);
-        KWArray<KWGeoVector2D> offsets;
-        pSprite->SetNumberOfFixedRows(1);
-        pSprite->InitializeScriptRowFromLoadedFrame(0, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
-                                                    static_cast<uint16_t>(i % 3), 0, offsets);
-        pSprite->SetPositionMap(PlaceOf(i));
-        pSprite->ComputePositionAll();
+        bench_bank::ShowRows(*pSprite, 1, static_cast<uint32_t>(i * kFramesPerRow), kFramesPerRow,
+                             static_cast<uint16_t>(i % 3), PlaceOf(i));
         s.mvectorSurfaces.push_back(s.mpDraw->CreateSurface(kW, kH, 0, false));
         s.mvectorSprites.push_back(std::move(pSprite));
         first.push_back(pictures[i * kFramesPerRow]);

@@ -73,14 +73,8 @@ Scene& Get()
 {
     static Scene s = [] {
         Scene scene;
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        scene.mpDraw = std::make_unique<KWDrawManager>(false);
-        if (!scene.mpDraw->OpenScreen(kWidth, kHeight, 0))
-        {
-            scene.mstrError = "no screen";
+        if (!bench_bank::OpenScreen(scene, kWidth, kHeight))
             return scene;
-        }
-        KWDrawManager::mpDrawManager = scene.mpDraw.get();
         RZSpriteEngine::mpEngine = &scene.mWorld;
         Paint(*scene.mpDraw, 0);
         scene.mulCopy = scene.mpDraw->CreateSurface(kWidth, kHeight, 0, false);

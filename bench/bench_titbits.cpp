@@ -209,17 +209,9 @@ bool Build(Scene& s)
     for (const auto& file : files)
         std::ofstream(Toolbox::CreateCrypticName(file.first), std::ios::binary) << file.second;
 
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    s.mpDraw = std::make_unique<KWDrawManager>(false);
-    if (!s.mpDraw->OpenScreen(1024, 768, 0))
-    {
-        s.mstrError = "no screen";
-        return false;
-    }
-    KWDrawManager::mpDrawManager = s.mpDraw.get();
     RZSpriteEngine::mpEngine = &s.mWorld;
-    s.mpHolder = std::make_unique<RZFrameHolder>();
-    if (!s.mpHolder->InitializeSpriteBank())
+    // The scripts in the folder are read later: it stays.
+    if (!bench_bank::OpenScreenAndBank(s, nullptr))
         return false;
     s.mpHolder->ApplyTovelLaw();
     s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);

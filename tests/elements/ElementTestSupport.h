@@ -18,6 +18,7 @@
 #include "RZElementsEngine.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
+#include "RZSpriteSound.h"
 #include "TwInertElement.h"
 #include "TwTestSupport.h"
 
@@ -142,4 +143,23 @@ std::string Written(const char* pszName, Write write, uint32_t ulVersion = 18)
     }
     return tw_test::ReadFile(pszName);
 }
+
+// The effect sounds asked for, in order, while it lives.
+class SoundLog : public RZSpriteSound
+{
+public:
+    SoundLog() { mpSound = this; }
+    ~SoundLog() override { mpSound = nullptr; }
+    void PlayFx(uint32_t ulSound, const KWGeoPoint2D& point, RZmaterial material) override
+    {
+        mvecPlayed.push_back({ulSound, point, material});
+    }
+    struct Played
+    {
+        uint32_t ulSound;
+        KWGeoPoint2D point;
+        RZmaterial material;
+    };
+    std::vector<Played> mvecPlayed;
+};
 }  // namespace element_test

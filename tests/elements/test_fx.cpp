@@ -511,27 +511,7 @@ TEST_F(FxTest, ShadowPixelsDarkenWhenTheElementShowsShadowsAndAFadeMixes)
         }
 }
 
-namespace
-{
-// Sounds are recorded as they are asked for.
-class SoundLog : public RZSpriteSound
-{
-public:
-    SoundLog() { mpSound = this; }
-    ~SoundLog() override { mpSound = nullptr; }
-    void PlayFx(uint32_t ulSound, const KWGeoPoint2D& point, RZmaterial material) override
-    {
-        mvecPlayed.push_back({ulSound, point, material});
-    }
-    struct Played
-    {
-        uint32_t ulSound;
-        KWGeoPoint2D point;
-        RZmaterial material;
-    };
-    std::vector<Played> mvecPlayed;
-};
-}  // namespace
+using element_test::SoundLog;
 
 TEST_F(FxTest, AFramesSoundIsPlayedOnceAtTheSpritesPlaceWhenTheEffectIsShown)
 {

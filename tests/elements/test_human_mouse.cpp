@@ -1,14 +1,16 @@
-#include "HumanTestSupport.h"
-#include "sprites/SpriteTestSupport.h"
+#include "HumanDrawTestSupport.h"
 
-#include "KWDrawViewport.h"
 #include "KWResourceManager.h"
 #include "KWThreadedInput.h"
 #include "RZDrawManager.h"
 #include "RZElementActorPC.h"
 #include "RZMessenger.h"
 #include "RZSequenceElementMovement.h"
+#include "TwLevelLoader.h"
 
+using human_draw_test::Patch;
+using human_draw_test::PatchOf;
+using human_draw_test::Repeat;
 using human_test::Human;
 using human_test::PC;
 
@@ -63,25 +65,19 @@ public:
 };
 }  // namespace
 
-class HumanMouse : public sprite_test::BankTest
+using MouseWorld = human_draw_test::World<MouseEngine, human_test::PlayerProfiles>;
+
+class HumanMouse : public human_draw_test::HumanDrawTest<MouseWorld>
 {
 protected:
     void SetUp() override
     {
-        BankTest::SetUp();
         // One 16 x 16 frame of one colour for everyone.
-        std::string strLines;
-        for (int y = 0; y < 16; ++y)
-            strLines += std::string(y ? ", " : "") + "[0, 15, [" + Repeat(std::to_string(kBody), 16) + "]]";
-        ASSERT_TRUE(sprite_test::FixtureJson(
-            "bank", ".",
-            R"({"stamp": 1, "palettes": [], "frames": [{"w": 16, "h": 16, "palette": 65535, "lines": [)" + strLines +
-                "]}]}"));
-        ASSERT_TRUE(OpenBank(16));
-        mpWorld = std::make_unique<World>();
-        mpRoom = mpWorld->mLevel.AddRoom(position_test::Rectangle(0.0f, 0.0f, 300.0f, 300.0f));
-        mpWorld->mLevel.Finish();
-        Reset();
+        Open("", R"({"w": 16, "h": 16, "palette": 65535, "lines": [)" +
+                     human_draw_test::FrameLines([](int) { return kBody; }) + "]}",
+             4, 300.0f);
+        if (!HasFatalFailure())
+            Reset();
     }
     // A new character and a new body, nothing launched.
     void Reset()
@@ -113,27 +109,6 @@ protected:
         BankTest::TearDown();
     }
 
-    static std::string Repeat(const std::string& str, int iCount)
-    {
-        std::string strOut;
-        for (int i = 0; i < iCount; ++i)
-            strOut += (i ? ", " : "") + str;
-        return strOut;
-    }
-    // On the frame, its own surface decoded, at the map point.
-    void Show(RZElementActorHuman& human, const KWGeoPoint2D& at)
-    {
-        RZSprite* pSprite = human.GetSprite();
-        KWArray<KWGeoVector2D> offsets;
-        pSprite->SetNumberOfFixedRows(1);
-        pSprite->InitializeScriptRowFromLoadedFrame(0, 0, 1, 0, 0, offsets);
-        pSprite->SetLocation(RZLocation(at, 0, mpRoom));
-        pSprite->ComputePositionAll();
-        human.maulSurfaces[0] = mpDraw->CreateSurface(16, 16, 0, false);
-        RZspriteRenderingInfo info;
-        info.mulSurface = human.maulSurfaces[0];
-        ASSERT_TRUE(pSprite->CreateTargetSprite(info));
-    }
     // A point on the human's picture.
     KWGeoPoint2D OnPicture(RZElementActorHuman& human)
     {
@@ -181,24 +156,6 @@ protected:
         EXPECT_EQ(pInteraction->mpSecondElement, mpBody.get());
     }
 
-    // The human world with the gun switch, made before any human.
-    struct World
-    {
-        ~World()
-        {
-            mManager.mlistToBeLaunched.Clear();
-            mManager.mlistSequences.Destroy();
-        }
-        position_test::SmallLevel mLevel{4, 4};
-        MouseEngine mWorld;
-        element_test::FakePathFinder mPathFinder;
-        RZSequenceManager mManager;
-        human_test::Profiles mProfiles;
-        human_test::PlayerProfiles mPlayerProfiles;
-        human_test::PCReceiver mReceiver;
-    };
-    std::unique_ptr<World> mpWorld;
-    RZSectorMotionArea* mpRoom = nullptr;
     std::unique_ptr<RecordingPC> mpPC;
     std::unique_ptr<Human> mpBody;
     std::vector<std::unique_ptr<human_test::Object>> mvecObjects;
@@ -342,6 +299,46 @@ TEST_F(HumanMouse, NoRoomForTheCarrier)
     EXPECT_EQ(LastSeek(), nullptr);
 }
 
+// On a level from the writer: a body lying in a passage narrower than the
+// character's move box cannot be carried off; one lying in the open can.
+TEST_F(HumanMouse, NoRoomForTheCarrierInANarrowPassage)
+{
+    // One area with two obstacles 12 apart: the passage runs along y 94..106.
+    ASSERT_EQ(tw_test::RunPython("import runpy\nw = runpy.run_path('" + std::string(tw_test::SupportDir()) +
+                                 "/level_writer.py')\n"
+                                 "b = w['box']\n"
+                                 "open('passage.qdp', 'wb').write(w['move']([[(0, 1, b(0, 0, 250, 250), [], "
+                                 "[(0, b(20, 40, 230, 94)), (0, b(20, 106, 230, 160))])]]))\n"),
+              0);
+    RZFastFindGrid* pShared = RZFastFindGrid::mpFastFindGrid;
+    RZFastFindGrid grid;
+    RZFastFindGrid::mpFastFindGrid = &grid;
+    grid.SizeMap(4, 4);
+    ::testing::internal::CaptureStderr();
+    const bool bLoaded = tw_test::LoadLevelFile("passage.qdp", grid);
+    ::testing::internal::GetCapturedStderr();
+    grid.Finalize();
+    RZFastFindGrid::mpFastFindGrid = pShared;
+    ASSERT_TRUE(bLoaded);
+    struct Case
+    {
+        KWGeoPoint2D mAt;
+        bool mbUsed;
+    };
+    for (const Case& c : {Case{KWGeoPoint2D(120.0f, 100.0f), false}, Case{KWGeoPoint2D(120.0f, 200.0f), true}})
+    {
+        Reset();
+        Knock(*mpBody, 50);
+        mpBody->GetSprite()->SetLocation(RZLocation(c.mAt, 0, mpRoom));
+        mpBody->GetSprite()->ComputePositionAll();
+        mpPC->mpFastFindGrid = &grid;
+        EXPECT_EQ(mpBody->MouseClicked(kUse, OnPicture(*mpBody), 1, mpPC.get()), c.mbUsed) << c.mAt.y;
+        EXPECT_EQ(LastSeek() != nullptr, c.mbUsed) << c.mAt.y;
+    }
+    mpPC->mpFastFindGrid = pShared;
+    tw_test::ClearMoveLayers();
+}
+
 // While a quick action is recorded the pick-up goes into the slot and the
 // recording stops; nothing runs.
 TEST_F(HumanMouse, RecordingPutsThePickUpIntoTheSlot)
@@ -412,33 +409,6 @@ TEST_F(HumanMouse, StarsByUnconsciousness)
         EXPECT_EQ(RZElement::maStatusIcons[0][0], 0u);
     }
 }
-
-namespace
-{
-// The box of the pixels of one colour on a surface, and their count.
-struct Patch
-{
-    int miLeft = 1 << 20, miTop = 1 << 20, miRight = -1, miBottom = -1, miCount = 0;
-};
-Patch PatchOf(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
-{
-    Patch patch;
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    for (int y = 0; y < viewport.muwHeight; ++y)
-        for (int x = 0; x < viewport.muwWidth; ++x)
-            if (viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour)
-            {
-                patch.miLeft = std::min(patch.miLeft, x);
-                patch.miTop = std::min(patch.miTop, y);
-                patch.miRight = std::max(patch.miRight, x);
-                patch.miBottom = std::max(patch.miBottom, y);
-                ++patch.miCount;
-            }
-    draw.ReleaseSurfaceViewport(viewport);
-    return patch;
-}
-}  // namespace
 
 class HumanStatus : public HumanMouse
 {

@@ -385,6 +385,7 @@ TEST_F(NPCInteraction, SpeakingSaysThePropertiesAndWaitsOnlyWithSound)
         pSpeak->SetProperty(19, uint32_t{12});
         pSpeak->SetProperty(20, uint32_t{c.uwFlags});
         pSpeak->SetProperty(21, int32_t{-1});
+        pSpeak->mulPlannedPosture = RZPosture::kStanding;
         mSoldier.mpCurrentElement = pSpeak;
         mSoldier.Translate(pSpeak, 0);
         mSoldier.mpCurrentElement = nullptr;
@@ -393,6 +394,11 @@ TEST_F(NPCInteraction, SpeakingSaysThePropertiesAndWaitsOnlyWithSound)
         EXPECT_EQ(brain.mvecSaid[0].muwFlags, c.uwFlags);
         EXPECT_EQ(brain.mvecSaid[0].mslVariant, -1);
         EXPECT_EQ(pSpeak->mulState, c.state) << c.uwFlags << c.bSound << c.bFinishAtOnce;
+        // Finished, it is left as it is: no wait for a sound already over.
+        if (c.state == kDone)
+        {
+            EXPECT_EQ(pSpeak->morders.GetSize(), 0u) << c.uwFlags << c.bSound << c.bFinishAtOnce;
+        }
     }
 }
 

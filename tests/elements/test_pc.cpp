@@ -384,6 +384,99 @@ TEST_F(PCTest, AbortAndKindSlotsClearTheSequences)
     EXPECT_FALSE(pc.HasQuickAction(0));
 }
 
+namespace
+{
+// An element that answers clicks as told and notes each, with the number of
+// elements the manager still had to launch at that moment.
+class Clickable : public Human
+{
+public:
+    explicit Clickable(RZSequenceManager& manager) : Human(RZElementType::kCivilian, true), mManager(manager) {}
+    bool MouseClicked(RZfocus focus, const KWGeoPoint2D& point, uint16_t uwCode, RZElementActorPC* pPC) override
+    {
+        mvecClicks.push_back({focus, point, uwCode, pPC, mManager.mlistToBeLaunched.GetSize()});
+        const bool bUsed = mulAnswered < mvecAnswers.size() && mvecAnswers[mulAnswered];
+        ++mulAnswered;
+        return bUsed;
+    }
+    struct Click
+    {
+        RZfocus mFocus;
+        KWGeoPoint2D mPoint;
+        uint16_t muwCode;
+        RZElementActorPC* mpPC;
+        uint32_t mulQueued;
+    };
+    RZSequenceManager& mManager;
+    std::vector<bool> mvecAnswers;
+    size_t mulAnswered = 0;
+    std::vector<Click> mvecClicks;
+};
+}  // namespace
+
+// A stored click is replayed on its element with focus 2 at (0, 0); code 8
+// is first preceded by a plain click and a launching pass of the manager.
+// A click not used fizzles and keeps the slot; a used one empties it.
+TEST_F(PCTest, AStoredClickIsReplayedAndItsAnswerDecides)
+{
+    struct Case
+    {
+        uint16_t muwCode;
+        std::vector<bool> mvecAnswers;
+        std::vector<uint16_t> mvecCodes;  // the clicks made
+        bool mbUsed;
+    };
+    const Case aCases[] = {
+        {1, {true}, {1}, true},           {1, {false}, {1}, false},          {8, {true, true}, {1, 8}, true},
+        {8, {false}, {1}, false},         {8, {true, false}, {1, 8}, false},
+    };
+    for (const Case& c : aCases)
+    {
+        PC pc;
+        Clickable element(mManager);
+        element.mvecAnswers = c.mvecAnswers;
+        pc.mulQuickActionKind[1] = RZQuickAction::kClick;
+        pc.mpQuickActionElement[1] = &element;
+        pc.muwQuickActionCode[1] = c.muwCode;
+        // Something waiting to be launched shows where the manager's pass runs.
+        auto* pWaiting = new RZSequenceElement(1, 7, nullptr);
+        auto* pSequence = new RZSequence;
+        pWaiting->AppendToSequence(pSequence);
+        mManager.mlistSequences.InsertLast(pSequence);
+        mManager.mlistToBeLaunched.InsertLast(pWaiting);
+        mReceiver.mvecMessages.clear();
+        pc.StartQuickAction(1);
+        std::vector<uint16_t> vecCodes;
+        for (const Clickable::Click& click : element.mvecClicks)
+        {
+            vecCodes.push_back(click.muwCode);
+            EXPECT_EQ(click.mFocus, 2u);
+            EXPECT_EQ(click.mPoint, KWGeoPoint2D(0.0f, 0.0f));
+            EXPECT_EQ(click.mpPC, &pc);
+        }
+        EXPECT_EQ(vecCodes, c.mvecCodes) << c.muwCode << " " << c.mbUsed;
+        EXPECT_EQ(element.mvecClicks[0].mulQueued, 1u);
+        if (c.mvecCodes.size() > 1)
+        {
+            EXPECT_EQ(element.mvecClicks[1].mulQueued, 0u);
+        }
+        EXPECT_EQ(Messages(), c.mbUsed ? std::vector<uint32_t>{} : std::vector<uint32_t>{2}) << c.muwCode;
+        EXPECT_EQ(pc.mulQuickActionKind[1], c.mbUsed ? RZQuickAction::kSequences : RZQuickAction::kClick);
+        EXPECT_EQ(pc.mpQuickActionElement[1], c.mbUsed ? nullptr : &element);
+        EXPECT_EQ(pc.muwQuickActionCode[1], c.mbUsed ? 0 : c.muwCode);
+        EXPECT_EQ(pc.HasQuickAction(1), !c.mbUsed);
+        mManager.mlistToBeLaunched.Clear();
+    }
+    // A slot of a click without its element fizzles.
+    PC pc;
+    pc.mulQuickActionKind[0] = RZQuickAction::kClick;
+    pc.muwQuickActionCode[0] = 1;
+    mReceiver.mvecMessages.clear();
+    pc.StartQuickAction(0);
+    EXPECT_EQ(Messages(), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(pc.mulQuickActionKind[0], RZQuickAction::kClick);
+}
+
 TEST_F(PCTest, UpgradesAreTakenUpToSkillSixAndOtherObjectsAsTheInventoryAccepts)
 {
     PC pc;

@@ -1,17 +1,19 @@
-#include "HumanTestSupport.h"
-#include "sprites/SpriteTestSupport.h"
+#include "HumanDrawTestSupport.h"
 #include "TwSpriteFrames.h"
 
-#include "KWDrawViewport.h"
 #include "RZDrawManager.h"
 #include "RZElementActorPC.h"
 #include "RZElementsSound.h"
+#include "RZFrameHolder.h"
+#include "RZGlobalOptions.h"
 #include "RZSequenceElementGeneric.h"
+#include "RZSpriteSound.h"
 
 namespace
 {
 constexpr uint16_t kColour = 0x5AC3;  // the body pixels of the characters' frame
 constexpr uint16_t kGround = 0x0841;  // the playfield before drawing
+constexpr uint16_t kPaletted = 0x6B4D;  // the one colour of the paletted frame
 
 // The exclamations asked for; an inactive engine ends each at once.
 class Sound : public RZElementsSound
@@ -53,8 +55,10 @@ class PCEngine : public human_test::HumanEngine
 public:
     const KWList<RZElementActorPC*>& GetPCs() const override { return mlistPCs; }
     uint16_t GetSightRange() const override { return muwSight; }
+    bool IsSlowMotion() const override { return mbSlowMotion; }
     KWList<RZElementActorPC*> mlistPCs;
     uint16_t muwSight = 200;
+    bool mbSlowMotion = false;
 };
 
 class TalkProfiles : public human_test::PlayerProfiles
@@ -76,25 +80,30 @@ public:
 };
 }  // namespace
 
-class PCRender : public sprite_test::BankTest
+struct PCWorld : human_draw_test::World<PCEngine, TalkProfiles>
+{
+    using World::World;
+    Sound mSound;
+};
+
+using human_draw_test::PatchOf;
+using human_draw_test::PixelAt;
+using human_draw_test::Repeat;
+
+class PCRender : public human_draw_test::HumanDrawTest<PCWorld>
 {
 protected:
     void SetUp() override
     {
-        BankTest::SetUp();
-        // One 16 x 16 frame: body colour with a shadow band of 4 lines below.
-        std::string strLines;
-        for (int y = 0; y < 16; ++y)
-            strLines += std::string(y ? ", " : "") + "[0, 15, [" +
-                        Repeat(std::to_string(y < 12 ? kColour : tw_test::kFrameShadowMark), 16) + "]]";
-        ASSERT_TRUE(sprite_test::FixtureJson(
-            "bank", ".",
-            R"({"stamp": 1, "palettes": [], "frames": [{"w": 16, "h": 16, "palette": 65535, "lines": [)" + strLines +
-                "]}]}"));
-        ASSERT_TRUE(OpenBank(16));
-        mpWorld = std::make_unique<World>();
-        mpRoom = mpWorld->mLevel.AddRoom(position_test::Rectangle(0.0f, 0.0f, 2000.0f, 2000.0f));
-        mpWorld->mLevel.Finish();
+        // Frame 0, 16 x 16 direct: body colour with a shadow band of 4 lines
+        // below; frame 1 the same size in palette 0, which a flash can tint.
+        Open("[" + Repeat(std::to_string(kPaletted), 4) + "]",
+             R"({"w": 16, "h": 16, "palette": 65535, "lines": [)" +
+                 human_draw_test::FrameLines([](int y) { return y < 12 ? kColour : tw_test::kFrameShadowMark; }) +
+                 R"(]}, {"w": 16, "h": 16, "palette": 0, "indexes": [)" + Repeat("0", 64) + "]}",
+             8, 2000.0f);
+        if (HasFatalFailure())
+            return;
         guwChorusTimer = 0;
         mpHero = MakeHero(KWGeoPoint2D(100.0f, 100.0f));
     }
@@ -106,13 +115,6 @@ protected:
         BankTest::TearDown();
     }
 
-    static std::string Repeat(const std::string& str, int iCount)
-    {
-        std::string strOut;
-        for (int i = 0; i < iCount; ++i)
-            strOut += (i ? ", " : "") + str;
-        return strOut;
-    }
     Hero* MakeHero(const KWGeoPoint2D& at, uint32_t ulProfileID = 1, uint32_t ulFriendID = 0)
     {
         RZProfileFighter& profile = mpWorld->mProfiles.Fighter();
@@ -121,13 +123,7 @@ protected:
         profile.mulSpeechID = 40 + ulProfileID;
         mvecHeroes.push_back(std::make_unique<Hero>(&profile));
         Hero* pHero = mvecHeroes.back().get();
-        RZSprite* pSprite = pHero->GetSprite();
-        KWArray<KWGeoVector2D> offsets;
-        pSprite->SetNumberOfFixedRows(1);
-        pSprite->InitializeScriptRowFromLoadedFrame(0, 0, 1, 0, 0, offsets);
-        pSprite->SetLocation(RZLocation(at, 0, mpRoom));
-        pSprite->ComputePositionAll();
-        pHero->maulSurfaces[0] = mpDraw->CreateSurface(16, 16, 0, false);
+        Show(*pHero, at);
         mpWorld->mWorld.mlistPCs.InsertLast(pHero);
         return pHero;
     }
@@ -146,25 +142,6 @@ protected:
         return pSpeak;
     }
 
-    struct World
-    {
-        ~World()
-        {
-            mManager.mlistToBeLaunched.Clear();
-            mManager.mlistSequences.Destroy();
-        }
-        position_test::SmallLevel mLevel{8, 8};
-        PCEngine mWorld;
-        element_test::FakePathFinder mPathFinder;
-        RZSequenceManager mManager;
-        human_test::Profiles mProfiles;
-        human_test::Campaign mCampaign;
-        TalkProfiles mPlayerProfiles;
-        human_test::PCReceiver mReceiver;
-        Sound mSound;
-    };
-    std::unique_ptr<World> mpWorld;
-    RZSectorMotionArea* mpRoom = nullptr;
     std::vector<std::unique_ptr<Hero>> mvecHeroes;
     Hero* mpHero = nullptr;
 };
@@ -512,29 +489,6 @@ TEST_F(PCRender, SightByDifficulty)
 
 // ---- Drawing -------------------------------------------------------------------
 
-namespace
-{
-int CountColour(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
-{
-    int iCount = 0;
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    for (int y = 0; y < viewport.muwHeight; ++y)
-        for (int x = 0; x < viewport.muwWidth; ++x)
-            iCount += viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour ? 1 : 0;
-    draw.ReleaseSurfaceViewport(viewport);
-    return iCount;
-}
-uint16_t PixelAt(KWDrawManager& draw, uint32_t ulSurface, int x, int y)
-{
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    const uint16_t uw = viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-    draw.ReleaseSurfaceViewport(viewport);
-    return uw;
-}
-}  // namespace
-
 class PCDrawing : public PCRender
 {
 protected:
@@ -611,12 +565,12 @@ TEST_F(PCDrawing, InactiveOrOffScreen)
     EXPECT_FALSE(mpHero->mbPositionDelayed);
     EXPECT_FALSE(mpHero->mbPositionMapDelayed);
     EXPECT_EQ(mpHero->mlistHeroesExpressions[0].muwCountdown, 1);
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, kGround), 200 * 200);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, kGround).miCount, 200 * 200);
     mpHero->mbActive = true;
     mView = KWGeoBoundingBox2D(1000.0f, 1000.0f, 1200.0f, 1200.0f);
     Render();
     EXPECT_EQ(mpHero->mlistHeroesExpressions.Size(), 0);
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, kGround), 200 * 200);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, kGround).miCount, 200 * 200);
 }
 
 // The dotted line to the enemy the character keeps attacking.
@@ -627,7 +581,7 @@ TEST_F(PCDrawing, AttackLine)
     enemy.GetSprite()->ComputePositionAll();
     mpHero->mpAttackTarget = &enemy;
     Render();
-    const int iDots = CountColour(*mpDraw, mulPlayfield, 0xF81F);
+    const int iDots = PatchOf(*mpDraw, mulPlayfield, 0xF81F).miCount;
     EXPECT_GT(iDots, 0);
     // Dots of 4 x 4 every 7 along 60: about 9 of them, some under the body.
     EXPECT_LE(iDots, 10 * 16);
@@ -645,6 +599,188 @@ TEST_F(PCDrawing, AttackLine)
     enemy.GetSprite()->SetLocation(RZLocation(mpHero->GetSprite()->GetPositionMap(), 0, mpRoom));
     enemy.GetSprite()->ComputePositionAll();
     Render();
-    EXPECT_EQ(CountColour(*mpDraw, mulPlayfield, 0xF81F), 0);
+    EXPECT_EQ(PatchOf(*mpDraw, mulPlayfield, 0xF81F).miCount, 0);
     mpHero->mpAttackTarget = nullptr;
+}
+
+// A remark that ends inside its own translation (an inactive sound engine
+// calls back at once) finishes the speak command there: nothing more is
+// done with it, though it was to wait for its sound, and the sequence goes on.
+TEST_F(PCRender, SpeakEndedAtOnceIsNotTranslatedFurther)
+{
+    const bool bSound = gGlobalOptions.mbSound;
+    gGlobalOptions.mbSound = true;
+    mpWorld->mSound.mbInactive = true;
+    auto* pSequence = new RZSequence;
+    auto* pSpeak = new RZSequenceElementGeneric(1, 77, mpHero);
+    pSpeak->SetProperty(19, uint32_t{12});
+    pSpeak->SetProperty(20, uint32_t{16});
+    pSpeak->SetProperty(21, int32_t{0});
+    pSpeak->AppendToSequence(pSequence);
+    auto* pAfter = new RZSequenceElementGeneric(2, 26, mpHero);
+    pAfter->SetProperty(9, uint32_t{5});
+    pAfter->AppendToSequence(pSequence);
+    mpWorld->mManager.LaunchSequence(nullptr, 0, pSequence);
+    mpWorld->mManager.Hourglass();
+    gGlobalOptions.mbSound = bSound;
+    EXPECT_EQ(mpWorld->mSound.Remarks(), std::vector<uint16_t>({12}));
+    EXPECT_EQ(pSpeak->mulState, RZSequenceState::kDone);
+    // Only what came before the translation: no wait for a sound already over.
+    EXPECT_EQ(pSpeak->morders.GetSize(), pSpeak->mulTransitionOrders);
+    EXPECT_EQ(mpHero->mpCurrentElement, pAfter);
+    EXPECT_EQ(pAfter->mulState, RZSequenceState::kRunning);
+}
+
+namespace
+{
+// The body pixel of a picture drawn over the ground at a constant alpha.
+uint16_t Blended(KWDrawManager& draw, uint8_t ubAlpha)
+{
+    const uint32_t ulSource = draw.CreateSurface(4, 4, 0, false);
+    const uint32_t ulTarget = draw.CreateSurface(4, 4, 0, false);
+    draw.Fill(ulSource, nullptr, kColour, 0);
+    draw.Fill(ulTarget, nullptr, kGround, 0);
+    KWGeoBoundingBox2D box(0.0f, 0.0f, 4.0f, 4.0f);
+    KWGeoBoundingBox2D to(box);
+    EXPECT_TRUE(draw.BlitAlphaConstant(ulSource, &box, ulTarget, &to, ubAlpha, KWDF_COLORKEY));
+    const uint16_t uw = PixelAt(draw, ulTarget, 1, 1);
+    draw.DeleteSurface(ulSource);
+    draw.DeleteSurface(ulTarget);
+    return uw;
+}
+}  // namespace
+
+class PCFrames : public PCDrawing
+{
+protected:
+    void SetUp() override
+    {
+        PCDrawing::SetUp();
+        // 17 frames of the bank's frame 0, so that the row runs past frame 16.
+        RZSpriteScript& row = (*mpHero->GetSprite()->mpNormalRows)[0];
+        row.mvectorFrames.assign(17, 0);
+        row.mvectorWaits.assign(17, 0);
+        row.mvectorDistances.assign(17, 0);
+        row.mvectorOffsets.assign(17, KWGeoVector2D(0.0f, 0.0f));
+        row.mvectorSounds.assign(17, 0);
+        Place(KWGeoPoint2D(30.0f, 100.0f));
+    }
+    void TearDown() override
+    {
+        mpWorld->mWorld.mbSlowMotion = false;
+        PCDrawing::TearDown();
+    }
+    void Place(const KWGeoPoint2D& at)
+    {
+        mpHero->GetSprite()->SetLocation(RZLocation(at, 0, mpRoom));
+        mpHero->GetSprite()->ComputePositionAll();
+    }
+    // Four after-images, each 24 further right, on the current row and frame.
+    void Ghosts()
+    {
+        RZSprite* pSprite = mpHero->GetSprite();
+        for (uint32_t ul = 0; ul < 4; ++ul)
+        {
+            RZSprite::RZSpriteState& state = pSprite->maSlowMotionStates[ul];
+            pSprite->PushState(state);
+            state.mptMap.x += kfGhostStep * static_cast<float>(ul + 1);
+            state.mv3Position.x += kfGhostStep * static_cast<float>(ul + 1);
+        }
+    }
+    RZSpriteScript& Row() { return (*mpHero->GetSprite()->mpNormalRows)[0]; }
+    static constexpr float kfGhostStep = 24.0f;
+};
+
+// While hit by a shot the after-images fade with the frame: every alpha of
+// the blending is divided by frame / 8 + 1; other rows keep their alphas.
+TEST_F(PCFrames, HitByAShotFadesTheAfterImagesByFrame)
+{
+    // Tick 3 of 6 blends the picture at 100 and its after-images at 50, 38, 26 and 14.
+    const uint8_t aubBlend[5] = {100, 50, 38, 26, 14};
+    struct Case
+    {
+        RZanimation mulAnimation;
+        uint32_t mulFrame;
+        uint32_t mulDivisor;
+    };
+    const Case cases[] = {{455, 0, 1}, {455, 7, 1}, {455, 8, 2}, {455, 16, 3}, {454, 16, 1}};
+    mpWorld->mWorld.mbSlowMotion = true;
+    mpWorld->mWorld.mulTick = 3;
+    for (const Case& c : cases)
+    {
+        RZSprite* pSprite = mpHero->GetSprite();
+        pSprite->mulCurrentAnimation = c.mulAnimation;
+        pSprite->mulCurrentFrame = c.mulFrame;
+        Ghosts();
+        mpDraw->Fill(mulPlayfield, nullptr, kGround, 0);
+        Render();
+        for (uint32_t ul = 0; ul < 5; ++ul)
+        {
+            const uint8_t ubAlpha = static_cast<uint8_t>(aubBlend[ul] / c.mulDivisor);
+            const int iShift = static_cast<int>(kfGhostStep) * static_cast<int>(ul);
+            const uint16_t uwExpected = ubAlpha == 100 ? kColour : Blended(*mpDraw, ubAlpha);
+            EXPECT_EQ(Drawn(3 + iShift, 3), uwExpected)
+                << "animation " << c.mulAnimation << " frame " << c.mulFrame << " image " << ul;
+        }
+        // The picture itself is back where it was.
+        EXPECT_EQ(pSprite->mulCurrentFrame, c.mulFrame);
+        EXPECT_EQ(pSprite->mulCurrentAnimation, c.mulAnimation);
+    }
+}
+
+// The sound of the current frame plays once at the character's map point
+// with its ground material, also off the view; an inactive character is silent.
+TEST_F(PCFrames, FrameSoundPlaysOnce)
+{
+    element_test::SoundLog sounds;
+    Row().mvectorSounds[2] = 7;
+    RZSprite* pSprite = mpHero->GetSprite();
+    pSprite->mulCurrentFrame = 2;
+    Render();
+    ASSERT_EQ(sounds.mvecPlayed.size(), 1u);
+    EXPECT_EQ(sounds.mvecPlayed[0].ulSound, 7u);
+    EXPECT_EQ(sounds.mvecPlayed[0].point, pSprite->GetPositionMap());
+    EXPECT_EQ(sounds.mvecPlayed[0].material, pSprite->GetMaterial());
+    Render();
+    EXPECT_EQ(sounds.mvecPlayed.size(), 1u);
+    // A frame without a sound, then the sounding one again, off the view.
+    pSprite->mulCurrentFrame = 3;
+    Render();
+    pSprite->mulCurrentFrame = 2;
+    mView = KWGeoBoundingBox2D(1000.0f, 1000.0f, 1200.0f, 1200.0f);
+    Render();
+    EXPECT_EQ(sounds.mvecPlayed.size(), 2u);
+    pSprite->mulCurrentFrame = 3;
+    Render();
+    pSprite->mulCurrentFrame = 2;
+    mpHero->mbActive = false;
+    Render();
+    EXPECT_EQ(sounds.mvecPlayed.size(), 2u);
+}
+
+// While the hurt flash counts the frame is decoded in the flash colouring.
+TEST_F(PCFrames, HurtFlashDecodesInFlashColours)
+{
+    Row().mvectorFrames.assign(17, 1);
+    // At the middle light the palette's own colours.
+    mpHero->mfIllumination = 0.5f;
+    Render();
+    const uint16_t uwPlain = Decoded(3, 3);
+    EXPECT_EQ(uwPlain, kPaletted);
+    EXPECT_EQ(Drawn(3, 3), kPaletted);
+    // The bank's own flash decode of the frame, apart from the character.
+    const uint32_t ulReference = mpDraw->CreateSurface(16, 16, 0, false);
+    KWDrawViewport viewport;
+    ASSERT_TRUE(mpDraw->GetSurfaceViewport(ulReference, viewport, 0));
+    mpHolder->UnCompressFrameColored(UM_RED, viewport, 1, kNoDictionary, 0);
+    const uint16_t uwFlash = viewport.GetPixel(3, 3);
+    mpDraw->ReleaseSurfaceViewport(viewport);
+    ASSERT_NE(uwFlash, uwPlain);
+    mpHero->muwHurtFlash = 4;
+    Render();
+    EXPECT_EQ(Decoded(3, 3), uwFlash);
+    EXPECT_EQ(Drawn(3, 3), uwFlash);
+    mpHero->muwHurtFlash = 0;
+    Render();
+    EXPECT_EQ(Decoded(3, 3), uwPlain);
 }
