@@ -6,6 +6,8 @@
 #include <bit>
 #include <cmath>
 
+#include <emmintrin.h>
+
 #include "KWError.h"
 #include "RZElementActorHuman.h"
 #include "RZElementObject.h"
@@ -180,30 +182,91 @@ bool IsFixedRange(const RZDetectable& entry)
     return (entry.mulType == RZDetectableKind::kObject) | (entry.mulType == RZDetectableKind::kTarget);
 }
 
+// Whether the scan must look at one entry: a null one, to report it, and an
+// active one unless its counter is 0 and it lies out of the box, or, for
+// objects and targets, out of range, where a visibility of 0 would leave it
+// untouched.
+bool IsToLookAt(const RZDetectable& entry, const Seer& seer, const SearchBox& box)
+{
+    const RZElement* pElement = entry.mpElement;
+    if (pElement == nullptr)
+        return true;
+    if (!pElement->mbActive)
+        return false;
+    const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
+    const bool bOut = (IsFixedRange(entry) & seer.IsOutsideRange(there)) | box.IsOutside(there);
+    return !((entry.muwCounter == 0) & bOut);
+}
+
+// IsToLookAt for four entries at once, from their places, types and
+// counters, with the same operations as the single tests, so that no answer
+// moves: one bit each.
+struct FourTests
+{
+    __m128 mEyeX, mEyeY, mStretch, mRange, mNoSign, mLeft, mRight, mTop, mBottom;
+
+    FourTests(const Seer& seer, const SearchBox& box)
+        : mEyeX(_mm_set1_ps(seer.mTest.mEye.x)), mEyeY(_mm_set1_ps(seer.mTest.mEye.y)),
+          mStretch(_mm_set1_ps(RZPerception::kfIsoStretch)), mRange(_mm_set1_ps(seer.mfViewRange)),
+          mNoSign(_mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))), mLeft(_mm_set1_ps(box.mfLeft)),
+          mRight(_mm_set1_ps(box.mfRight)), mTop(_mm_set1_ps(box.mfTop)), mBottom(_mm_set1_ps(box.mfBottom))
+    {
+    }
+
+    uint32_t Look(__m128 x, __m128 y, __m128i types, __m128i counters) const
+    {
+        const __m128 dx = _mm_and_ps(_mm_sub_ps(x, mEyeX), mNoSign);
+        const __m128 dy = _mm_and_ps(_mm_mul_ps(_mm_sub_ps(y, mEyeY), mStretch), mNoSign);
+        // As std::max(|dx|, |dy|): |dy| only when |dx| < |dy|.
+        const __m128 outOfRange = _mm_cmpgt_ps(_mm_max_ps(dy, dx), mRange);
+        const __m128 outOfBox = _mm_or_ps(_mm_or_ps(_mm_cmplt_ps(x, mLeft), _mm_cmpgt_ps(x, mRight)),
+                                          _mm_or_ps(_mm_cmplt_ps(y, mTop), _mm_cmpgt_ps(y, mBottom)));
+        const __m128i fixed = _mm_or_si128(_mm_cmpeq_epi32(types, _mm_set1_epi32(RZDetectableKind::kObject)),
+                                           _mm_cmpeq_epi32(types, _mm_set1_epi32(RZDetectableKind::kTarget)));
+        const __m128i zero = _mm_cmpeq_epi32(counters, _mm_setzero_si128());
+        const __m128 out = _mm_or_ps(_mm_and_ps(_mm_castsi128_ps(fixed), outOfRange), outOfBox);
+        return static_cast<uint32_t>(_mm_movemask_ps(_mm_andnot_ps(_mm_and_ps(_mm_castsi128_ps(zero), out),
+                                                                   _mm_castsi128_ps(_mm_set1_epi32(-1)))));
+    }
+};
+
 // Which of the (at most 64) entries from slFirst on the scan must look at,
-// one bit each: null ones, to report them, and active ones unless their
-// counter is 0 and they lie out of the box, or, for objects and targets,
-// out of range, where a visibility of 0 would leave them untouched. It only
-// reads, and does not branch on where the elements stand, so the positions
-// of many entries load side by side.
+// one bit each. It only reads, and does not branch on where the elements
+// stand, so the positions of many entries load side by side; four entries
+// of active elements are tested at once.
 uint64_t ToLookAt(const RZDetectableList& list, int32_t slFirst, const Seer& seer, const SearchBox& box)
 {
     const RZDetectable* pFirst = list.begin() + slFirst;
     const int32_t slCount = std::min(list.Size() - slFirst, 64);
+    const FourTests four(seer, box);
     uint64_t ullLook = 0;
-    for (int32_t sl = 0; sl < slCount; ++sl)
+    int32_t sl = 0;
+    for (; sl + 4 <= slCount; sl += 4)
     {
-        const RZDetectable& entry = pFirst[sl];
-        const RZElement* pElement = entry.mpElement;
-        bool bLook = pElement == nullptr;
-        if (!bLook && pElement->mbActive)
+        const RZDetectable* e = pFirst + sl;
+        const RZElement *p0 = e[0].mpElement, *p1 = e[1].mpElement, *p2 = e[2].mpElement, *p3 = e[3].mpElement;
+        uint32_t ulLook;
+        if (p0 != nullptr && p1 != nullptr && p2 != nullptr && p3 != nullptr &&
+            (p0->mbActive & p1->mbActive & p2->mbActive & p3->mbActive))
         {
-            const KWGeoVector3D& there = pElement->GetSprite()->GetPosition3D();
-            const bool bOut = (IsFixedRange(entry) & seer.IsOutsideRange(there)) | box.IsOutside(there);
-            bLook = !((entry.muwCounter == 0) & bOut);
+            const KWGeoVector3D& a0 = p0->GetSprite()->GetPosition3D();
+            const KWGeoVector3D& a1 = p1->GetSprite()->GetPosition3D();
+            const KWGeoVector3D& a2 = p2->GetSprite()->GetPosition3D();
+            const KWGeoVector3D& a3 = p3->GetSprite()->GetPosition3D();
+            ulLook = four.Look(_mm_setr_ps(a0.x, a1.x, a2.x, a3.x), _mm_setr_ps(a0.y, a1.y, a2.y, a3.y),
+                               _mm_setr_epi32(static_cast<int32_t>(e[0].mulType), static_cast<int32_t>(e[1].mulType),
+                                              static_cast<int32_t>(e[2].mulType), static_cast<int32_t>(e[3].mulType)),
+                               _mm_setr_epi32(e[0].muwCounter, e[1].muwCounter, e[2].muwCounter, e[3].muwCounter));
         }
-        ullLook |= static_cast<uint64_t>(bLook) << sl;
+        else
+            ulLook = static_cast<uint32_t>(IsToLookAt(e[0], seer, box)) |
+                     static_cast<uint32_t>(IsToLookAt(e[1], seer, box)) << 1 |
+                     static_cast<uint32_t>(IsToLookAt(e[2], seer, box)) << 2 |
+                     static_cast<uint32_t>(IsToLookAt(e[3], seer, box)) << 3;
+        ullLook |= static_cast<uint64_t>(ulLook) << sl;
     }
+    for (; sl < slCount; ++sl)
+        ullLook |= static_cast<uint64_t>(IsToLookAt(pFirst[sl], seer, box)) << sl;
     return ullLook;
 }
 

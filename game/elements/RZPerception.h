@@ -77,7 +77,7 @@ float GeometricalVisibility(const RZsightTest& test, const KWGeoPoint3D& target,
     const KWGeoVector3D d = StretchedDelta(test.mEye, target);
     const float fFx = test.mFacing.x, fFy = test.mFacing.y * kfIsoStretch;
     const float fR = test.mfRange;
-    const float fAx = d.x < 0.0f ? -d.x : d.x, fAy = d.y < 0.0f ? -d.y : d.y;
+    const float fAx = std::fabs(d.x), fAy = std::fabs(d.y);
     if ((fAx > fAy ? fAx : fAy) > fR)
         return 0.0f;
     const float fQ = SquaredNorm(d);
@@ -104,7 +104,7 @@ bool DirectDetection(const KWGeoPoint3D& eye, const KWGeoVector2D& facing, float
                      const KWGeoPoint3D& target, LineOfSight bFree)
 {
     const KWGeoVector3D d = StretchedDelta(eye, target);
-    const float fAx = d.x < 0.0f ? -d.x : d.x, fAy = d.y < 0.0f ? -d.y : d.y;
+    const float fAx = std::fabs(d.x), fAy = std::fabs(d.y);
     if ((fAx > fAy ? fAx : fAy) > kfDirectRange)
         return false;
     const float fQ = SquaredNorm(d);
@@ -128,7 +128,7 @@ inline bool HearsHuman(const KWGeoPoint3D& own, const KWGeoPoint3D& other, float
     if (fRadius < 0.0f)
         return false;
     const KWGeoVector3D d = StretchedDelta(other, own);
-    const float fAx = d.x < 0.0f ? -d.x : d.x, fAy = d.y < 0.0f ? -d.y : d.y, fAz = d.z < 0.0f ? -d.z : d.z;
+    const float fAx = std::fabs(d.x), fAy = std::fabs(d.y), fAz = std::fabs(d.z);
     const float fMax = fAx > fAy ? (fAx > fAz ? fAx : fAz) : (fAy > fAz ? fAy : fAz);
     if (fMax > fRadius)
         return false;
@@ -142,7 +142,7 @@ inline bool HearsNoise(const KWGeoPoint3D& own, const KWGeoPoint3D& n, float fRa
     if (own.x == n.x && own.y == n.y && own.z == n.z)
         return false;
     const KWGeoVector3D d = StretchedDelta(n, own);
-    const float fAx = d.x < 0.0f ? -d.x : d.x, fAy = d.y < 0.0f ? -d.y : d.y, fAz = d.z < 0.0f ? -d.z : d.z;
+    const float fAx = std::fabs(d.x), fAy = std::fabs(d.y), fAz = std::fabs(d.z);
     const float fMax = fAx > fAy ? (fAx > fAz ? fAx : fAz) : (fAy > fAz ? fAy : fAz);
     if (fMax > fRadius)
         return false;
