@@ -511,6 +511,9 @@ bool RZElementTarget::Serialize(KWFile& file)
 {
     if (!Toolbox::ValidateStream(file, "RZElementTarget"))
         return false;
+    // The flag is the script's to set again once the game is loaded.
+    if (file.IsReading())
+        mbMultiDestructible = false;
     if (gGlobalOptions.mbScripts && HasScript() && !SerializeMemberVariable(file))
         return false;
     if (!Value(file, mulAnimation) || !Value(file, mulAnimationMode) || !Value(file, mulActionFlags))

@@ -10,11 +10,18 @@ fx, script (a class name or absent), debris ({"type": t, "points": [[x, y, z]]}
 or absent), noticed, visible; optionally point_count, debris_count (counts
 written in place of the real ones) and cut (bytes dropped from the end).
 
+save(...): the target's save section: its tag, the script's one integer
+member when given, the animation, its mode and the action flags, then the
+effect's section of the element writer.
+
 usage: target_fixtures.py OUT.bin RECORD.json"""
 
 import json
+import os
 import struct
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 
 def text(s):
@@ -47,6 +54,17 @@ def record(r):
     out += struct.pack('<BB', r.get('noticed', 0), r.get('visible', 0))
     cut = r.get('cut', 0)
     return out[:len(out) - cut] if cut else out
+
+
+def save(animation=600, mode=0, flags=0, member=None, patch=0xFFFF, always=1, on_background=0, **changes):
+    import element_fixtures as elements
+    out = elements.tag('RZElementTarget')
+    if member is not None:
+        out += struct.pack('<i', member)
+    out += struct.pack('<III', animation, mode, flags)
+    # The effect's section as the element writer lays it out, with the target's origin.
+    out += elements.tag('RZElementFX') + struct.pack('<HBB', patch, always, on_background)
+    return out + elements.element(18, **dict(dict(origin=0x800), **changes))
 
 
 def main():
