@@ -478,3 +478,20 @@ TEST_F(ScriptedTargetTest, ScriptsPlayAnimationsAndOtherCommandsEndDone)
     EXPECT_TRUE(p->Hourglass());
     EXPECT_EQ(p->GetSprite()->mulCurrentFrame, ulFrame);
 }
+
+TEST_F(TargetTest, AUseFocusNeedsAnOpaquePixelOfTheDrawnFrame)
+{
+    RZElementTarget* p = LoadTarget("plain.bin");
+    p->SetDisplayed(true, true);
+    p->Render(mulPlayfield, mView, KWGeoVector2D(0.0f, 0.0f), 0);
+    const KWGeoPoint2D corner = p->GetSprite()->mptSprite;
+    const KWGeoPoint2D opaque = corner, key(corner.x, corner.y + 1.0f);
+    EXPECT_TRUE(p->IsFocusable(2, opaque, nullptr));
+    EXPECT_FALSE(p->IsFocusable(2, key, nullptr));
+    EXPECT_FALSE(p->IsFocusable(1, opaque, nullptr));
+    p->mulActionFlags = RZTargetAction::kShot | RZTargetAction::kOpen;
+    EXPECT_FALSE(p->IsFocusable(2, opaque, nullptr)) << "a lock without a key profile";
+    p->mulActionFlags = RZTargetAction::kHand;
+    p->mbActive = false;
+    EXPECT_FALSE(p->IsFocusable(2, opaque, nullptr));
+}
