@@ -297,6 +297,11 @@ void RZElementTarget::ExecuteScript(uint32_t ulEvent, RZElement* pActor)
 {
     if (!gGlobalOptions.mbScripts || !HasScript())
         return;
+    // The natives the event calls act for this target, also when a human's
+    // opening raises it.
+    RZLevelScript& script = RZLevelScript::Get();
+    void* pSaved = script.GetScriptThis();
+    script.SetScriptThis(static_cast<RZLevelElement*>(this));
     switch (ulEvent)
     {
     case kShot: ActivatedByShot(pActor); break;
@@ -306,14 +311,6 @@ void RZElementTarget::ExecuteScript(uint32_t ulEvent, RZElement* pActor)
     case kHit: ActivatedByHit(pActor); break;
     default: break;
     }
-}
-
-void RZElementTarget::RaiseEvent(uint32_t ulEvent, RZElement* pActor)
-{
-    RZLevelScript& script = RZLevelScript::Get();
-    void* pSaved = script.GetScriptThis();
-    script.SetScriptThis(static_cast<RZLevelElement*>(this));
-    ExecuteScript(ulEvent, pActor);
     script.SetScriptThis(pSaved);
 }
 

@@ -11,7 +11,7 @@
 #include "RZElementFX.h"
 #include "RZLocation.h"
 
-class RZProfileObject;
+struct RZProfileObject;
 class VMCore;
 
 // The target's script events, run on the target's machine with the acting
@@ -84,6 +84,4 @@ public:
 private:
     // Shots, hits and explosions break an ordinary target once.
     bool IsIntact() const;
-    // Raises the event with the running object set to this target.
-    void RaiseEvent(uint32_t ulEvent, RZElement* pActor);
 };

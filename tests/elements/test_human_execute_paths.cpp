@@ -594,6 +594,7 @@ TEST_F(HumanOpensTarget, OpeningRaisesActivatedByOpenAtTheActionDoneFrame)
     ASSERT_EQ(target_test::Events().size(), 1u);
     EXPECT_EQ(target_test::Events()[0].mslEvent, target_test::kOpen);
     EXPECT_EQ(target_test::Events()[0].mulHandle, target_test::HandleOf(&mHuman));
+    EXPECT_EQ(target_test::Events()[0].mpThis, static_cast<RZLevelElement*>(&mTarget));
     EXPECT_EQ(mHuman.GetSprite()->mulCurrentAnimation, 405u);
     p->SetState(kStopped, 1);
 

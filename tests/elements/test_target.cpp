@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "RZProfile.h"
+#include "RZSequence.h"
 #include "RZSequenceElement.h"
 #include "RZSequenceElementGeneric.h"
+#include "RZSequenceManager.h"
 #include "RZSightObstacle.h"
 #include "RZTitbits.h"
 
@@ -408,9 +410,14 @@ TEST_F(ScriptedTargetTest, ExecuteScriptKnowsFiveEvents)
 {
     RZElementTarget* p = LoadTarget("scripted.bin");
     Events().clear();
+    int iOutside = 0;
+    mpBindings->mpThis = &iOutside;
     for (uint32_t ul : {1u, 2u, 8u, 16u, 32u, 0u, 3u, 4u, 64u})
         p->ExecuteScript(ul, &mActor);
     EXPECT_EQ(EventNumbers(), std::vector<int32_t>({kShot, kOpen, kHand, kExploded, kHit}));
+    for (const EventCall& c : Events())
+        EXPECT_EQ(c.mpThis, static_cast<RZLevelElement*>(p));
+    EXPECT_EQ(mpBindings->mpThis, &iOutside);
     // A target without a script raises nothing.
     RZElementTarget* pPlain = LoadTarget("plain.bin");
     Events().clear();
@@ -494,4 +501,20 @@ TEST_F(TargetTest, AUseFocusNeedsAnOpaquePixelOfTheDrawnFrame)
     p->mulActionFlags = RZTargetAction::kHand;
     p->mbActive = false;
     EXPECT_FALSE(p->IsFocusable(2, opaque, nullptr));
+}
+
+TEST_F(ScriptedTargetTest, AShotLaunchedThroughTheManagerReachesTheTargetsScript)
+{
+    RZSequenceManager manager;
+    RZElementTarget* p = LoadTarget("scripted.bin");
+    Events().clear();
+    // What a bullet hands the manager when it hits a target.
+    auto* pShot = new RZSequenceElementDamage(1, 71, p, &mActor, nullptr, 12, 0, 1.0f);
+    manager.LaunchSequenceElement(nullptr, 0, pShot);
+    manager.Hourglass();
+    EXPECT_EQ(EventNumbers(), std::vector<int32_t>({kShot}));
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0].mulHandle, HandleOf(&mActor));
+    manager.mlistToBeLaunched.Clear();
+    manager.mlistSequences.Destroy();
 }
