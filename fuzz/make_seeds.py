@@ -261,6 +261,15 @@ def main(out, support):
     npc_seeds(out, support)
     pris_seeds(out, support)
     paths_seeds(out, support)
+    target_seeds(out, support)
+
+
+def target_seeds(out, support):
+    """Save sections of the target writer: without a script (first byte 0) and with one member (1)."""
+    target = load(support, 'target_fixtures')
+    put(out, 'target', 'plain', b'\x00' + target.save(animation=3, mode=1, flags=9) + bytes(300))
+    put(out, 'target', 'member', b'\x01' + target.save(member=99, flags=57) + bytes(300))
+    put(out, 'target', 'cut', b'\x00' + target.save()[:40])
 
 
 def pris_seeds(out, support):

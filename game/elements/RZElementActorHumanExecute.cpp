@@ -8,6 +8,7 @@
 #include "KWError.h"
 #include "RZElementActorHuman.h"
 #include "RZElementObject.h"
+#include "RZElementTarget.h"
 #include "RZElementsEngine.h"
 #include "RZGate.h"
 #include "RZPatch.h"
@@ -1098,6 +1099,10 @@ uint32_t RZElementActorHuman::ExecuteAction(RZOrder* pOrder)
             if (pPartner == nullptr)
                 return Refuse("target");
             ulResult = Play(played);
+            // The opening is the human's own action: its end opens the target.
+            if (ulResult == 0)
+                if (auto* pTarget = dynamic_cast<RZElementTarget*>(pPartner))
+                    pTarget->ExecuteScript(2, this);
             break;
         case kFlight:
         {

@@ -6,6 +6,7 @@
 #include "KWError.h"
 #include "KWFile.h"
 #include "RZElementMobile.h"
+#include "RZElementsEngine.h"
 #include "RZFastFindGrid.h"
 #include "RZFrameHolder.h"
 #include "RZGraphicConfig.h"
@@ -359,16 +360,48 @@ void RZElementFX::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, con
         return;
     }
     if (!mpSprite->IsOnScreen(view))
-    {
         mpSprite->DropFrameForCurrentRow();
-        return;
+    else
+    {
+        const uint32_t ulShade = GreyShade();
+        const bool bDecoded =
+            ulShade != 0 ? DecodeFrame(UM_COLORED, RZLevelEngine::Get().GetPinkColor(ulShade == 2), false, false)
+                         : DecodeFrame(UM_PLAIN, 0, false, false);
+        if (bDecoded && mpSprite->GenerateBlitBox(view, source, destination, offset))
+            BlitFrame(source, ulSurface, destination, true);
     }
-    const uint32_t ulShade = GreyShade();
-    const bool bDecoded = ulShade != 0
-                              ? DecodeFrame(UM_COLORED, RZLevelEngine::Get().GetPinkColor(ulShade == 2), false, false)
-                              : DecodeFrame(UM_PLAIN, 0, false, false);
-    if (bDecoded && mpSprite->GenerateBlitBox(view, source, destination, offset))
-        BlitFrame(source, ulSurface, destination, true);
+    if (RZElementsEngine::Get().IsActorInfoDisplayed())
+    {
+        const KWGeoVector2D corner(mpSprite->mptSprite);
+        if (mBoxRestore.IsSomewhere())
+            DrawOutline(ulSurface, mBoxRestore + corner, view, offset, 0xFFFF);
+        const KWGeoPoint2D frame = mpSprite->mptSprite + mpSprite->GetCurrentOffset();
+        const KWGeoVector2D size(mpSprite->GetCurrentSpriteWidth(), mpSprite->GetCurrentSpriteHeight());
+        DrawOutline(ulSurface, KWGeoBoundingBox2D(frame, frame + size), view, offset, 0xFA00);
+    }
+}
+
+void RZElementFX::DrawOutline(uint32_t ulSurface, const KWGeoBoundingBox2D& box, const KWGeoBoundingBox2D& view,
+                              const KWGeoVector2D& offset, uint16_t uwColour)
+{
+    const KWGeoPoint2D a = box.GetTopLeft(), c = box.GetBottomRight();
+    const KWGeoPoint2D v0 = view.GetTopLeft(), v1 = view.GetBottomRight();
+    const KWGeoVector2D shift = offset - KWGeoVector2D(v0);
+    // Each edge is axis-parallel: clipping keeps its line and shortens it.
+    const auto horizontal = [&](float y) {
+        const float x0 = std::max(a.x, v0.x), x1 = std::min(c.x, v1.x);
+        if (y >= v0.y && y <= v1.y && x0 <= x1)
+            mpDrawManager->DrawLine(ulSurface, KWGeoPoint2D(x0, y) + shift, KWGeoPoint2D(x1, y) + shift, uwColour);
+    };
+    const auto vertical = [&](float x) {
+        const float y0 = std::max(a.y, v0.y), y1 = std::min(c.y, v1.y);
+        if (x >= v0.x && x <= v1.x && y0 <= y1)
+            mpDrawManager->DrawLine(ulSurface, KWGeoPoint2D(x, y0) + shift, KWGeoPoint2D(x, y1) + shift, uwColour);
+    };
+    horizontal(a.y);
+    horizontal(c.y);
+    vertical(a.x);
+    vertical(c.x);
 }
 
 void RZElementFXMasked::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,

@@ -108,6 +108,9 @@ protected:
     void PaintToBackground(uint32_t ulSurface, const KWGeoBoundingBox2D* pView, const KWGeoVector2D& offset);
     // The grey zone over the effect: 0 none, else 1 + the shade flag.
     uint32_t GreyShade() const;
+    // A box's outline on the drawing surface, each edge clipped by the view.
+    void DrawOutline(uint32_t ulSurface, const KWGeoBoundingBox2D& box, const KWGeoBoundingBox2D& view,
+                     const KWGeoVector2D& offset, uint16_t uwColour);
 };
 
 class RZElementFXMasked : public RZElementFX

@@ -114,6 +114,8 @@ public:
     virtual uint16_t GetSightRange() const { return 0; }
     // The player characters of the world, in order.
     virtual const KWList<RZElementActorPC*>& GetPCs() const { return mlistNoPCs; }
+    // The developer console's actor-information display switch.
+    virtual bool IsActorInfoDisplayed() const { return false; }
 
     static bool Exists() { return mpEngine != nullptr; }
     static RZElementsEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }

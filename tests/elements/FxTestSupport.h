@@ -69,6 +69,8 @@ public:
     uint16_t muwPinkKnown = 0x1F;
     uint16_t muwPinkUnknown = 0xF800;
     mutable std::vector<bool> mvecPinkAsked;
+    bool IsActorInfoDisplayed() const override { return mbActorInfo; }
+    bool mbActorInfo = false;
 };
 
 // Patches are script machines: their natives need the bindings.

@@ -545,3 +545,45 @@ TEST_F(FxTest, AFramesSoundIsPlayedOnceAtTheSpritesPlaceWhenTheEffectIsShown)
         EXPECT_EQ(sounds.mvecPlayed[0].material, 3u);
     }
 }
+
+TEST_F(FxTest, WithActorInformationTheBoxesAreOutlinedClippedByTheView)
+{
+    RZElementFX* pFX = Load("ground.bin");
+    // A restore box apart from the frame's: at the sprite, (30, 20) to (50, 38).
+    pFX->mBoxRestore = KWGeoBoundingBox2D(-10.0f, -10.0f, 10.0f, 8.0f);
+    const KWGeoBoundingBox2D view(20.0f, 15.0f, 120.0f, 90.0f);
+    const KWGeoVector2D offset(3.0f, 4.0f);
+    auto at = [&](int x, int y) { return Pixels(mulPlayfield, x, y, x + 1, y + 1)[0]; };
+    pFX->Render(mulPlayfield, view, offset, 0);
+    EXPECT_NE(at(20, 9), 0xFFFF) << "the empty world shows no information";
+
+    mWorld.mbActorInfo = true;
+    pFX->Render(mulPlayfield, view, offset, 0);
+    // Placed relative to the view: map point - (20, 15) + (3, 4).
+    EXPECT_EQ(at(20, 9), 0xFFFF);
+    EXPECT_EQ(at(13, 18), 0xFFFF);
+    EXPECT_EQ(at(33, 18), 0xFFFF);
+    EXPECT_EQ(at(20, 27), 0xFFFF);
+    EXPECT_EQ(at(25, 19), 0xFA00);
+    EXPECT_EQ(at(23, 21), 0xFA00);
+    EXPECT_EQ(at(25, 22), 0xFA00);
+
+    // A view that cuts the boxes keeps the edges inside it, shortened.
+    const std::vector<uint16_t> before = Whole(mulPlayfield);
+    pFX->Render(mulPlayfield, KWGeoBoundingBox2D(42.0f, 31.0f, 100.0f, 100.0f), KWGeoVector2D(0.0f, 0.0f), 0);
+    EXPECT_EQ(at(2, 1), 0xFA00);
+    EXPECT_EQ(at(8, 3), 0xFFFF);
+    EXPECT_EQ(at(8, 7), 0xFFFF);
+    const std::vector<uint16_t> after = Whole(mulPlayfield);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+        {
+            const size_t i = static_cast<size_t>(y * kWidth + x);
+            if (after[i] == before[i])
+                continue;
+            // Only the right edges (x 2 and 8), the bottom edges (y 2 and 7)
+            // and the frame itself change.
+            const bool bFrame = x < 2 && y < 2;
+            EXPECT_TRUE(bFrame || x == 2 || x == 8 || y == 2 || y == 7) << x << "," << y;
+        }
+}

@@ -5,9 +5,11 @@
 // point over a slope.
 #include "HumanExecuteTestSupport.h"
 #include "HumanTestSupport.h"
+#include "TargetTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include "RZElementTarget.h"
 #include "RZSequence.h"
 #include "RZSightObstacle.h"
 
@@ -545,3 +547,70 @@ TEST_F(HumanExecutePaths, ARollIsNeededOnASteepSlopeAndLandsDownItWhereTheWayIsF
     EXPECT_FALSE(mHuman.FindRollPoint(point, nullptr, false));
 }
 }  // namespace
+
+namespace
+{
+// The script comes before the humans, whose machines are the process's first.
+struct TargetScript
+{
+    tw_test::ScratchDir mScratch;
+    target_test::EventBindings mBindings;
+    target_test::ScriptImage mImage;
+};
+
+class HumanOpensTarget : public TargetScript, public execute_test::Fixture<Player>
+{
+protected:
+    HumanOpensTarget() : Fixture({405})
+    {
+        mTarget.Bind("Lamp");
+        mTarget.mpVMCore = &mTarget;
+        mTarget.mulActionFlags = RZTargetAction::kOpen;
+        mTarget.GetSprite()->SetLocation(RZLocation(KWGeoPoint2D(130.0f, 100.0f), 0, nullptr));
+        mTarget.GetSprite()->ComputePositionAll();
+    }
+    void Restart(Player& human) override
+    {
+        Fixture::Restart(human);
+        human.GetSprite()->mulCurrentAnimation = kNoAnimation;
+        target_test::Events().clear();
+    }
+    RZElementTarget mTarget;
+};
+}  // namespace
+
+TEST_F(HumanOpensTarget, OpeningRaisesActivatedByOpenAtTheActionDoneFrame)
+{
+    RZSequenceElement* p = With(&mTarget, {621, 601}, 64);
+    std::vector<size_t> vecEvents;
+    const RZOrder* pFirst = p->GetCurrentOrder();
+    while (mHuman.mvecResults.size() < 8 && p->GetCurrentOrder() == pFirst && p->mulState == kRunning)
+    {
+        mHuman.Hourglass();
+        vecEvents.push_back(target_test::Events().size());
+    }
+    EXPECT_EQ(mHuman.mvecResults, (std::vector<uint32_t>{1, 2, 0, 3}));
+    EXPECT_EQ(vecEvents, (std::vector<size_t>{0, 0, 1, 1}));
+    ASSERT_EQ(target_test::Events().size(), 1u);
+    EXPECT_EQ(target_test::Events()[0].mslEvent, target_test::kOpen);
+    EXPECT_EQ(target_test::Events()[0].mulHandle, target_test::HandleOf(&mHuman));
+    EXPECT_EQ(target_test::Events()[0].mpThis, static_cast<RZLevelElement*>(&mTarget));
+    EXPECT_EQ(mHuman.GetSprite()->mulCurrentAnimation, 405u);
+    p->SetState(kStopped, 1);
+
+    // Without scripts the row still plays, and raises nothing.
+    gGlobalOptions.mbScripts = false;
+    p = With(&mTarget, {621, 601}, 64);
+    PlayFirst(p);
+    EXPECT_EQ(mHuman.mvecResults, (std::vector<uint32_t>{1, 2, 0, 3}));
+    EXPECT_TRUE(target_test::Events().empty());
+    p->SetState(kStopped, 1);
+    gGlobalOptions.mbScripts = true;
+
+    // Opening something that is no target plays the row alone.
+    p = With(&mPartner, {621, 601}, 64);
+    PlayFirst(p);
+    EXPECT_EQ(mHuman.mvecResults, (std::vector<uint32_t>{1, 2, 0, 3}));
+    EXPECT_TRUE(target_test::Events().empty());
+    p->SetState(kStopped, 1);
+}
