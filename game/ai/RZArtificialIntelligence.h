@@ -25,6 +25,7 @@
 class KWDrawManager;
 class RZCoverPoint;
 class RZElementActorHuman;
+class RZElementTarget;
 class RZGate;
 class RZPointWeaponStock;
 class RZSeekPoint;
@@ -216,7 +217,7 @@ public:
     bool Think(RZstimulusType type, RZElementActorHuman* pHuman);
     bool Think(RZstimulusType type, const RZnoise& noise);
     bool Think(RZstimulusType type, RZElementObject* pObject);
-    bool Think(RZstimulusType type, RZElementFX* pTarget);
+    bool Think(RZstimulusType type, RZElementTarget* pTarget);
 
     // ---- Think cycle, locks, timers ------------------------------------------
     bool StartThink(RZStimulus stimulus);

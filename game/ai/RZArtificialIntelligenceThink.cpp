@@ -5,7 +5,7 @@
 #include "RZAIPorts.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElementActorNPC.h"
-#include "RZElementFX.h"
+#include "RZElementTarget.h"
 #include "RZElementObject.h"
 #include "RZGlobalOptions.h"
 #include "RZLevelEngine.h"
@@ -71,7 +71,7 @@ void RZArtificialIntelligence::Think(const RZstimulus& stimulus)
         Think(type, pHuman);
     else if (auto* pObject = dynamic_cast<RZElementObject*>(pElement))
         Think(type, pObject);
-    else if (auto* pTarget = dynamic_cast<RZElementFX*>(pElement))
+    else if (auto* pTarget = dynamic_cast<RZElementTarget*>(pElement))
         Think(type, pTarget);
     else
         Think(type);
@@ -125,7 +125,7 @@ bool RZArtificialIntelligence::Think(RZstimulusType type, RZElementObject* pObje
     return Think(stimulus);
 }
 
-bool RZArtificialIntelligence::Think(RZstimulusType type, RZElementFX* pTarget)
+bool RZArtificialIntelligence::Think(RZstimulusType type, RZElementTarget* pTarget)
 {
     RZStimulus stimulus = MakeStimulus(type, RZPayloadKind::kTarget);
     stimulus.mInfo.mpTarget = pTarget;

@@ -12,7 +12,7 @@ class RZElement;
 class RZElementActorHuman;
 class RZElementActorNPC;
 class RZElementObject;
-class RZElementFX;
+class RZElementTarget;
 
 enum RZstimulusType : uint32_t
 {
@@ -95,7 +95,7 @@ struct RZstimulusInfo
     RZElementActorHuman* mpHuman = nullptr;  // not owned
     RZhint mHint;
     RZElementObject* mpObject = nullptr;  // not owned
-    RZElementFX* mpTarget = nullptr;  // not owned; a target (an effect of the target kind)
+    RZElementTarget* mpTarget = nullptr;  // not owned
     RZElement* mapElements[2] = {nullptr, nullptr};  // not owned
     RZcombatInfo mCombatInfo;
     RZdoorCombatInfo mDoorCombatInfo;

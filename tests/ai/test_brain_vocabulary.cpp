@@ -195,7 +195,7 @@ TEST(StimulusEquality, EachKindComparesItsOwnPayload)
     auto* pA = reinterpret_cast<RZElementActorHuman*>(0x1000);
     auto* pB = reinterpret_cast<RZElementActorHuman*>(0x2000);
     auto* pObject = reinterpret_cast<RZElementObject*>(0x3000);
-    auto* pTarget = reinterpret_cast<RZElementFX*>(0x4000);
+    auto* pTarget = reinterpret_cast<RZElementTarget*>(0x4000);
     const auto with = [](RZStimulus s, const std::function<void(RZstimulusInfo&)>& change) {
         change(s.mInfo);
         return s;
