@@ -104,6 +104,13 @@ TEST_F(TargetMouse, TheCursorTellsWhatTheCharacterCanDoWithTheTarget)
         EXPECT_EQ(KWThreadedInput::muwShadowLevel.load(), 40);
         EXPECT_EQ(KWThreadedInput::muwShadowColor.load(), 0);
     }
+
+    // The same gun with the target in its range.
+    mPC.mpHeldObject = nullptr;
+    Hold(RZObjectType::kGun, RZObjectSubtype::kRevolver, 200.0f);
+    mTarget.mulActionFlags = kShot;
+    mTarget.MouseFocus(2, &mPC);
+    EXPECT_EQ(KWThreadedInput::muwCurrentCursor, 175);
 }
 
 TEST_F(TargetMouse, AClickSendsTheCharacterToActOnTheTarget)
