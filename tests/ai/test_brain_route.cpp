@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KWError.h"
+#include "RZElementActorSoldier.h"
 #include "RZGate.h"
 #include "RZSectorBuilding.h"
 #include "RZSequenceElement.h"
@@ -359,6 +360,36 @@ TEST_F(BrainInitState, TheInitialActionChoosesStatePostureAndPostAction)
         if (c.mulAction == 374)
             EXPECT_EQ(npc.mpStateHuman->mslLifePoints, 0);
     }
+}
+
+TEST_F(BrainInitState, OnlyASoldierAskedForItTakesItsWeaponInHand)
+{
+    RZProfileObject& gun = mProfiles.Object(RZObjectType::kGun, RZObjectSubtype::kRevolver);
+    struct Case
+    {
+        uint32_t mulAction;
+        bool mbWithWeapon;
+        bool mbHeld;
+    };
+    for (const Case& c : {Case{0, true, true}, Case{7, true, true}, Case{0, false, false}, Case{422, true, false}})
+    {
+        RZElementActorSoldier soldier;
+        soldier.Create(&mProfiles.Fighter("MAFIA Short", RZHumanType::kGangster), false);
+        auto* pGun = new human_test::Object(&gun);
+        soldier.AddInventoryObject(pGun, true);
+        soldier.mulStartAnimation = c.mulAction;
+        brain_test::ScriptedRandom random({0});
+        Brain(soldier).InitState(c.mbWithWeapon);
+        EXPECT_EQ(soldier.mpHeldObject, c.mbHeld ? pGun : nullptr) << c.mulAction << " " << c.mbWithWeapon;
+        soldier.mpHeldObject = nullptr;
+        for (RZElementObject* pObject : soldier.mpStateHuman->mvecInventory)
+            delete pObject;
+        soldier.mpStateHuman->mvecInventory.clear();
+    }
+    // A body of no soldier class has no weapon to take.
+    mNPC.mulStartAnimation = 0;
+    brain_test::ScriptedRandom random({0});
+    EXPECT_TRUE(Brain(mNPC).InitState(true));
 }
 
 TEST_F(BrainInitState, AnUnknownInitialActionIsReportedAndTheNPCStandsOnItsPost)
