@@ -3,7 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "KWError.h"
 #include "RZAIPoints.h"
+#include "RZElementActorSoldier.h"
+#include "RZStateHuman.h"
+#include "RZElementActor.h"
+#include "RZGate.h"
+#include "RZSectorMotion.h"
+#include "RZSightObstacle.h"
 #include "RZElementActorNPC.h"
 #include "RZElementsEngine.h"
 #include "RZGlobalOptions.h"
@@ -309,6 +316,67 @@ float RZArtificialIntelligence::MaxNormDistance(RZElement* pElement) const
     return std::max(fX, std::max(fY, fZ));
 }
 
+RZLocation RZArtificialIntelligence::Position(RZElement* pElement, bool bFarSide)
+{
+    RZLocation location;
+    pElement->GetSprite()->GetLocation(location);
+    if (static_cast<int16_t>(location.muwLayer) < 0)
+        location.muwLayer = 0;
+    if (!bFarSide)
+        return location;
+    // An actor in a door is already on its way to the other side: that is
+    // where the brain must look for it.
+    const auto* pActor = dynamic_cast<RZElementActor*>(pElement);
+    const RZSprite* pSprite = pElement->GetSprite();
+    if (pActor != nullptr && pActor->IsPassingDoor() && pSprite->mpGate != nullptr)
+        location = pSprite->mbSavedFlag1 != 0 ? pSprite->mpGate->mLocationFirst : pSprite->mpGate->mLocationSecond;
+    return location;
+}
+
+namespace
+{
+// The height of the ground under (x, y) in a walkable area, looked up at
+// the given point; 0 off every projection area.
+float GroundHeight(const RZSector* pSector, const KWGeoPoint2D& lookup, const KWGeoPoint2D& point)
+{
+    if (pSector == nullptr || (pSector->mType & (RZSectorType::kWalkable | RZSectorType::kMotionMap)) !=
+                                  (RZSectorType::kWalkable | RZSectorType::kMotionMap))
+        return 0.0f;
+    const RZSightObstacle* pArea = static_cast<const RZSectorMotionArea*>(pSector)->GetProjectionArea(lookup);
+    if (pArea == nullptr)
+        return 0.0f;
+    const KWGeoPlane3D& top = pArea->mTopPlane;
+    return (top.GetB() * point.y + top.GetA() * point.x + top.GetC()) / (1.0f - top.GetB());
+}
+}  // namespace
+
+KWGeoPoint3D RZArtificialIntelligence::PositionToPoint3D(const RZLocation& location, bool /*bFlag*/)
+{
+    const RZSector* pSector = location.mpSector;
+    float fHeight = 0.0f;
+    if (pSector != nullptr && (pSector->mType & RZSectorType::kBuilding) != 0)
+    {
+        // A building has no ground of its own: near a door it lends the
+        // ground outside, elsewhere it is flat.
+        const auto* pBuilding = static_cast<const RZSectorMotionArea*>(pSector);
+        for (int32_t sl = 0; sl < pBuilding->marrayGates.Size(); ++sl)
+        {
+            const RZSectorMotionArea::Gate& gate = pBuilding->marrayGates.Get(sl);
+            const RZLocation& end = gate.mbSecondEnd ? gate.mpGate->mLocationSecond : gate.mpGate->mLocationFirst;
+            if (std::fabs(end.x - location.x) <= 20.0f && std::fabs(end.y - location.y) <= 20.0f)
+            {
+                const RZLocation& second = gate.mpGate->mLocationSecond;
+                if (second.mpSector != pSector)
+                    fHeight = GroundHeight(second.mpSector, second, location);
+                break;
+            }
+        }
+    }
+    else
+        fHeight = GroundHeight(pSector, location, location);
+    return KWGeoPoint3D(location.x, location.y + fHeight, fHeight);
+}
+
 RZLocation RZArtificialIntelligence::LastKnownPosition(RZElement* pElement)
 {
     RZLocation location;
@@ -319,18 +387,124 @@ RZLocation RZArtificialIntelligence::LastKnownPosition(RZElement* pElement)
     return location;
 }
 
+// ---- The route ----------------------------------------------------------------------------
+
+bool RZArtificialIntelligence::IsWaitingAtThisWaypoint(const RZWaypoint* pWaypoint) const
+{
+    switch (mCurrentSubstate)
+    {
+    case SUBSTATE_DEFAULT_GOTOROUTE:
+    case SUBSTATE_DEFAULT_GOTOROUTE_TURN:
+    case SUBSTATE_DEFAULT_ENROUTE:
+    case SUBSTATE_DEFAULT_INMACRO:
+    case SUBSTATE_DEFAULT_INMACRO_WAITING_FOR_DONE:
+    case SUBSTATE_DEFAULT_INMACRO_WAITING_QUEUE:
+        break;
+    default:
+        return false;
+    }
+    // An empty route, or a cursor past its end, waits nowhere.
+    return pWaypoint != nullptr && mPath.GetHikingWaypoint(mPath.GetCurrentWaypointIndex()) == pWaypoint;
+}
+
+bool RZArtificialIntelligence::IsAnyNPCWaitingAtMyNextWaypoint() const
+{
+    const RZWaypoint* pNext = mPath.LookupNextWaypoint();
+    if (pNext == nullptr)
+        return false;
+    const KWList<RZElementActorHuman*>& npcs = RZElementsEngine::Get().GetNPCs();
+    for (int32_t sl = 0; sl < npcs.Size(); ++sl)
+        if (auto* pNPC = dynamic_cast<RZElementActorNPC*>(npcs.Get(sl)))
+            if (auto* pBrain = dynamic_cast<const RZArtificialIntelligence*>(&pNPC->GetBrain()))
+                if (pBrain->IsWaitingAtThisWaypoint(pNext))
+                    return true;
+    return false;
+}
+
 // ---- Mission start and reset ------------------------------------------------------------
 
 void RZArtificialIntelligence::InitAI()
 {
     mubThinkMethodRecursionDepth = 0;
     mbGoldenEyeMode = gGlobalOptions.mbInvisiblePCs;
+    // Before the NPCs start, so that their routes already lead indoors.
+    if (RZHikingGuide::mpInstance != nullptr)
+        RZHikingGuide::mpInstance->BeamDoorWaypointsIntoHouses();
     const KWList<RZElementActorHuman*>& npcs = RZElementsEngine::Get().GetNPCs();
     for (int32_t sl = 0; sl < npcs.Size(); ++sl)
         if (auto* pNPC = dynamic_cast<RZElementActorNPC*>(npcs.Get(sl)))
             if (auto* pBrain = dynamic_cast<RZArtificialIntelligence*>(&pNPC->GetBrain()))
+            {
+                pBrain->mPath.Init(pBrain->mslPatrolPath);
                 pBrain->InitOneAI();
+            }
     mbAttributeDisplay = gGlobalOptions.mbAIAttributeDisplay;
+}
+
+bool RZArtificialIntelligence::InitState(bool bWithWeapon)
+{
+    mulPostAction = 4;
+    mubClearedByNewPost = 0;
+    RZElementActorNPC& body = *mpBrainOwner;
+    auto takeWeapon = [&]() {
+        if (!bWithWeapon)
+            return;
+        if (auto* pSoldier = dynamic_cast<RZElementActorSoldier*>(&body))
+            pSoldier->InitializeWithWeaponInHand();
+    };
+    const uint32_t ulAction = body.mulStartAnimation;
+    switch (ulAction)
+    {
+    case 0:
+    case 1:
+    case 4:
+        SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ONPOST);
+        LaunchTimer(GetBoredTime());
+        takeWeapon();
+        return true;
+    case 7:
+        SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ONPOST);
+        body.SetStates(2, 0);
+        body.Wait(600);
+        mulPostAction = 7;
+        takeWeapon();
+        return false;
+    case 373:
+        SetState(AISTATE_SLEEPING, SUBSTATE_SLEEPING_UNCONSCIOUS_FROM_START);
+        body.Hurt(0, 300, nullptr, nullptr);
+        body.SetStates(5, 0);
+        body.Wait(600);
+        return false;
+    case 374:
+        SetState(AISTATE_SLEEPING, SUBSTATE_SLEEPING_FOREVER);
+        if (body.mpStateHuman != nullptr)
+            body.mpStateHuman->mslLifePoints = 0;
+        body.SetStates(8, 0);
+        body.Wait(600);
+        return false;
+    case 422:
+        SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ONPOST);
+        LaunchTimer(GetBoredTime());
+        body.SetStates(3, 0);
+        body.Wait(600);
+        mulPostAction = 422;
+        return false;
+    case 425:
+        SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ONPOST);
+        body.SetStates(15, 0);
+        body.Wait(634);
+        mulPostAction = 425;
+        return false;
+    default:
+    {
+        SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ONPOST);
+        LaunchTimer(GetBoredTime());
+        const KWGeoPoint2D& position = body.GetSprite()->GetPositionMap();
+        KWError(false, __FILE__, __LINE__, "Actor at (%f, %f): Initial action %u not supported by AI.",
+                static_cast<double>(position.x), static_cast<double>(position.y), ulAction);
+        return true;
+    }
+    }
 }
 
 void RZArtificialIntelligence::ResetMissionStatics()

@@ -16,10 +16,12 @@
 
 #include "KWArray.h"
 #include "KWGeoPoint2D.h"
+#include "KWGeo3D.h"
 #include "KWList.h"
 #include "RZElementActorNPC.h"
 #include "RZElementsArtificialIntelligence.h"
 #include "RZLocation.h"
+#include "RZPath.h"
 #include "RZStimulus.h"
 
 class KWDrawManager;
@@ -248,11 +250,26 @@ public:
     float Distance(RZElement* pElement) const;
     float SquareDistance(RZElement* pElement) const;
     float MaxNormDistance(RZElement* pElement) const;
+    // The element's location, layer at least 0; with bFarSide, an actor
+    // passing a door answers the side it is heading for.
+    static RZLocation Position(RZElement* pElement, bool bFarSide);
     static RZLocation LastKnownPosition(RZElement* pElement);
+    // The 3D point of a map location, its height that of the ground there.
+    static KWGeoPoint3D PositionToPoint3D(const RZLocation& location, bool bFlag);
+
+    // ---- The route ------------------------------------------------------------------
+    // On the route and stopped at, or heading for, that waypoint.
+    bool IsWaitingAtThisWaypoint(const RZWaypoint* pWaypoint) const;
+    // Whether some NPC of the world, this one included, waits at the
+    // waypoint after this one's.
+    bool IsAnyNPCWaitingAtMyNextWaypoint() const;
 
     // ---- Mission start and reset ----------------------------------------------
     // Once per mission after loading, before the first tick.
     static void InitAI();
+    // Puts a freshly loaded NPC in the state its initial action asks for;
+    // true when it starts its normal duty.
+    bool InitState(bool bWithWeapon);
     // What no save or chunk clears between missions; the world calls it when
     // it builds a mission's world, with the alert counters.
     static void ResetMissionStatics();
@@ -266,6 +283,7 @@ public:
     RZalert mAlertStatus = ALERT_GREEN;
     uint32_t& mTimerSubstate = mEventTimer.mulSubstate;
     uint8_t& mubInProgressFlag = mubInProgress;
+    RZPath mPath;  // the route cursor
     bool mbOnRoute = false;
     uint8_t mubGoNearStarted = 0;
     uint8_t mubGoNearInverse = 0;
