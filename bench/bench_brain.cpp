@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchCast.h"
+#include "BenchRows.h"
 #include "KWSimpleVirtualMachine.h"
 #include "PerceptionBenchLevel.h"
 #include "RZArtificialIntelligence.h"
@@ -88,38 +89,6 @@ public:
     uint32_t mulTick = 0;
 };
 
-// Short rows for the animations an idle human plays, so that the tick plays
-// frames instead of reporting missing ones.
-struct Rows
-{
-    Rows() : mvecFirst(kSpriteAnimationCodes, kNoRow)
-    {
-        for (RZanimation code = 0; code <= 40; ++code)
-        {
-            const uint32_t ulFrames = 8 + code % 5;
-            RZSpriteScript row;
-            row.muwActionDoneFrame = static_cast<uint16_t>(ulFrames / 2);
-            for (uint32_t ul = 0; ul < ulFrames; ++ul)
-                row.mvectorFrames.push_back(ul);
-            row.mvectorWaits.assign(ulFrames, 1);
-            row.mvectorDistances.assign(ulFrames, 0);
-            row.mvectorOffsets.assign(ulFrames, KWGeoVector2D(0.0f, 0.0f));
-            row.mvectorSounds.assign(ulFrames, 0);
-            mvecFirst[code] = static_cast<uint16_t>(mvecRows.size());
-            for (uint32_t ul = 0; ul < 16; ++ul)
-                mvecRows.push_back(row);
-        }
-    }
-    void Give(RZSprite& sprite)
-    {
-        sprite.mbOwnsRows = false;
-        sprite.mpNormalRows = &mvecRows;
-        sprite.mpuwNormalFirstRows = mvecFirst.data();
-    }
-    std::vector<RZSpriteScript> mvecRows;
-    std::vector<uint16_t> mvecFirst;
-};
-
 // The filter answering 1, and the actor's events doing nothing.
 std::string WriteScript()
 {
@@ -141,7 +110,7 @@ struct Cast
     bench_cast::Bindings mBindings;
     World mWorld;
     RZSequenceManager mManager;
-    Rows mRows;
+    bench_rows::Rows mRows = bench_rows::Rows::Through(40);
     PerceptionBenchLevel mLevel;
     std::vector<RZStateHuman> mvecStates;
     std::vector<RZProfileHuman> mvecProfiles;

@@ -15,6 +15,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelScript.h"
 #include "RZPath.h"
+#include "RZRecordField.h"
 #include "Toolbox.h"
 
 RZHikingGuide* RZHikingGuide::mpInstance = nullptr;
@@ -27,13 +28,7 @@ constexpr const char* kpszHunk = "Hunk Ways";
 constexpr uint32_t kulWaypointBytes = 11;
 constexpr uint32_t kulPathBytes = 2;
 
-constexpr uint32_t ChunkID(const char (&szID)[5])
-{
-    return (static_cast<uint32_t>(static_cast<unsigned char>(szID[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(szID[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(szID[2])) << 8) |
-           static_cast<uint32_t>(static_cast<unsigned char>(szID[3]));
-}
+using rz_record::ChunkID;
 
 // The bytes left in the innermost open chunk, or in the file outside any.
 uint32_t BytesLeft(const KWFile& file)
@@ -105,15 +100,10 @@ WaypointPool& Pool()
     return *pPool;
 }
 
-// A record field; a record that ends early stops the mission's loading.
 template <typename T>
 T Read(KWFile& file)
 {
-    T value{};
-    if (!file.SerializeValue(value))
-        KWError(true, __FILE__, __LINE__, "VERBOTEN : %s is cut short (%s) !", kpszRecord,
-                file.TranslateLastError().c_str());
-    return value;
+    return rz_record::Read<T>(file, kpszRecord);
 }
 
 // A count is checked against the bytes left before anything is made for it.

@@ -24,6 +24,7 @@ class RZSequenceElementDamage;
 class RZStateHuman;
 class RZSightObstacle;
 struct RZProfileHuman;
+struct RZspriteRenderingInfo;
 
 // A remark an AI or a character says.
 using RZremark = uint32_t;
@@ -256,6 +257,18 @@ public:
     void DetermineStatusIcons(bool& bSuppress) override;
     void RenderStatusIcon(uint32_t ulSurface, const KWGeoBoundingBox2D& clip, const KWGeoVector2D& offset) override;
     void RenderStatusBar(float fFraction, float fOffsetY, uint8_t ubRed, uint8_t ubGreen, uint8_t ubBlue);
+    // The start that player characters and soldiers draw alike: an inactive
+    // one only settles its box, a frame's sound plays even off screen, and
+    // the info is set for the character's outline colour. False when
+    // nothing is to be drawn.
+    bool BeginRender(const KWGeoBoundingBox2D& view, uint16_t uwOutlineColour, RZspriteRenderingInfo& info);
+    // One after-image's target sprite and blit boxes; false when it shows nothing.
+    bool PrepareSlowMotionBlit(uint8_t ubAlpha, RZspriteRenderingInfo& info, const KWGeoBoundingBox2D& view,
+                               const KWGeoVector2D& offset, KWGeoBoundingBox2D& source,
+                               KWGeoBoundingBox2D& destination);
+    // A faded after-image blends, a whole one drops its shadow or is plain.
+    void BlitSlowMotionImage(uint8_t ubAlpha, const RZspriteRenderingInfo& info, KWGeoBoundingBox2D& source,
+                             uint32_t ulSurface, KWGeoBoundingBox2D& destination);
     // Dead, unconscious, tied or handcuffed.
     bool IsOutOfAction() const;
     // Plaster helps: not carried, alive, and unconscious or below its maximum life.

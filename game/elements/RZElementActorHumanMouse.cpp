@@ -11,11 +11,15 @@
 #include "RZElementObject.h"
 #include "RZElementsEngine.h"
 #include "RZFastFindGrid.h"
+#include "RZFrameHolder.h"
 #include "RZLevelEngine.h"
 #include "RZMessenger.h"
 #include "RZSequence.h"
 #include "RZSequenceElementMovement.h"
 #include "RZSequenceManager.h"
+#include "RZSprite.h"
+#include "RZSpriteEngine.h"
+#include "RZSpriteSound.h"
 #include "RZStateHuman.h"
 
 namespace
@@ -194,4 +198,56 @@ void RZElementActorHuman::RenderStatusBar(float fFraction, float fOffsetY, uint8
     pOverlay->FillBox(KWGeoBoundingBox2D(fX, fY, fX + fWidth, fY + 1.0f), pDraw->CreateColor(ubRed, ubGreen, ubBlue));
     pOverlay->FillBox(KWGeoBoundingBox2D(fX, fY + 1.0f, fX + fWidth, fY + 3.0f),
                       pDraw->CreateColor(ubRed >> 1, ubGreen >> 1, ubBlue >> 1));
+}
+
+bool RZElementActorHuman::BeginRender(const KWGeoBoundingBox2D& view, uint16_t uwOutlineColour,
+                                      RZspriteRenderingInfo& info)
+{
+    if (!mbActive)
+    {
+        mbPositionDelayed = false;
+        mbPositionMapDelayed = false;
+        mpSprite->UpdateBoundingBox();
+        return false;
+    }
+    const uint16_t uwSound = mpSprite->GetCurrentSoundID();
+    if (uwSound != 0)
+        RZSpriteSound::Play(uwSound, mpSprite->GetPositionMap(), mpSprite->GetMaterial());
+    if (!mpSprite->IsOnScreen(view))
+        return false;
+    info.mulSurface = maulSurfaces[0];
+    info.mulMethod = UM_PLAIN;
+    info.mbApplyMasks = true;
+    info.mslMaskKind = GetPosture() == 4 ? 2 : 0;
+    RZMessenger* pMessenger = RZMessenger::mpInstance;
+    info.mbOutlineMasks = pMessenger != nullptr && pMessenger->mbOutlineDisplay;
+    info.muwOutlineColor = uwOutlineColour;
+    info.mfLight = mfIllumination;
+    info.mubFrameOffset = 0;
+    return true;
+}
+
+bool RZElementActorHuman::PrepareSlowMotionBlit(uint8_t ubAlpha, RZspriteRenderingInfo& info,
+                                                const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
+                                                KWGeoBoundingBox2D& source, KWGeoBoundingBox2D& destination)
+{
+    if (ubAlpha == 0 || mpDrawManager == nullptr || info.mulSurface == kulNoSurface)
+        return false;
+    info.mulMethod = muwHurtFlash != 0 ? UM_RED : UM_PLAIN;
+    if (!mpSprite->CreateTargetSprite(info))
+        return false;
+    return mpSprite->GenerateBlitBox(view, source, destination, offset);
+}
+
+void RZElementActorHuman::BlitSlowMotionImage(uint8_t ubAlpha, const RZspriteRenderingInfo& info,
+                                              KWGeoBoundingBox2D& source, uint32_t ulSurface,
+                                              KWGeoBoundingBox2D& destination)
+{
+    if (ubAlpha != 100)
+        mpDrawManager->BlitAlphaConstant(info.mulSurface, &source, ulSurface, &destination, ubAlpha, KWDF_COLORKEY);
+    else if (mbShadow)
+        mpDrawManager->BlitAlphaKeying(info.mulSurface, &source, ulSurface, &destination, muwShadowColour,
+                                       RZSpriteEngine::ShadowLevel(), KWDF_COLORKEY);
+    else
+        mpDrawManager->Blit(info.mulSurface, &source, ulSurface, &destination, KWDF_COLORKEY);
 }

@@ -5,10 +5,7 @@
 
 #include "KWDrawManager.h"
 #include "RZFrameHolder.h"
-#include "RZMessenger.h"
 #include "RZSprite.h"
-#include "RZSpriteEngine.h"
-#include "RZSpriteSound.h"
 
 namespace
 {
@@ -24,28 +21,9 @@ uint16_t RZElementActorNPC::ScaleSlowMotionAlpha(uint16_t uwAlpha)
 void RZElementActorNPC::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                                uint32_t)
 {
-    if (!mbActive)
-    {
-        mbPositionDelayed = false;
-        mbPositionMapDelayed = false;
-        mpSprite->UpdateBoundingBox();
-        return;
-    }
-    const uint16_t uwSound = mpSprite->GetCurrentSoundID();
-    if (uwSound != 0)
-        RZSpriteSound::Play(uwSound, mpSprite->GetPositionMap(), mpSprite->GetMaterial());
-    if (!mpSprite->IsOnScreen(view))
-        return;
     RZspriteRenderingInfo info;
-    info.mulSurface = maulSurfaces[0];
-    info.mulMethod = UM_PLAIN;
-    info.mbApplyMasks = true;
-    info.mslMaskKind = GetPosture() == 4 ? 2 : 0;
-    RZMessenger* pMessenger = RZMessenger::mpInstance;
-    info.mbOutlineMasks = pMessenger != nullptr && pMessenger->mbOutlineDisplay;
-    info.muwOutlineColor = mauwOutlineColours[2];
-    info.mfLight = mfIllumination;
-    info.mubFrameOffset = 0;
+    if (!BeginRender(view, mauwOutlineColours[2], info))
+        return;
 
     uint8_t aubLevels[kulImages], aubOrder[kulImages];
     mpSprite->GetSlowMotionBlending(aubLevels, aubOrder);
@@ -68,19 +46,7 @@ void RZElementActorNPC::RenderSlowMotionSpecific(uint8_t ubAlpha, RZspriteRender
                                                  const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                                                  uint32_t ulSurface)
 {
-    if (ubAlpha == 0 || mpDrawManager == nullptr || info.mulSurface == kulNoSurface)
-        return;
-    info.mulMethod = muwHurtFlash != 0 ? UM_RED : UM_PLAIN;
-    if (!mpSprite->CreateTargetSprite(info))
-        return;
     KWGeoBoundingBox2D source, destination;
-    if (!mpSprite->GenerateBlitBox(view, source, destination, offset))
-        return;
-    if (ubAlpha != 100)
-        mpDrawManager->BlitAlphaConstant(info.mulSurface, &source, ulSurface, &destination, ubAlpha, KWDF_COLORKEY);
-    else if (mbShadow)
-        mpDrawManager->BlitAlphaKeying(info.mulSurface, &source, ulSurface, &destination, muwShadowColour,
-                                       RZSpriteEngine::ShadowLevel(), KWDF_COLORKEY);
-    else
-        mpDrawManager->Blit(info.mulSurface, &source, ulSurface, &destination, KWDF_COLORKEY);
+    if (PrepareSlowMotionBlit(ubAlpha, info, view, offset, source, destination))
+        BlitSlowMotionImage(ubAlpha, info, source, ulSurface, destination);
 }

@@ -18,6 +18,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelEngine.h"
 #include "RZMessenger.h"
+#include "RZRecordField.h"
 #include "RZSaveField.h"
 #include "RZSequence.h"
 #include "RZSequenceManager.h"
@@ -34,15 +35,10 @@ namespace
 constexpr const char* kpszRecord = "PC record \"PRIS\"";
 constexpr uint32_t kulDeathText = 414;
 
-// A field of the record; a record that ends early stops the mission's loading.
 template <typename T>
 T Read(KWFile& file)
 {
-    T value{};
-    if (!file.SerializeValue(value))
-        KWError(true, __FILE__, __LINE__, "VERBOTEN : %s is cut short (%s) !", kpszRecord,
-                file.TranslateLastError().c_str());
-    return value;
+    return rz_record::Read<T>(file, kpszRecord);
 }
 
 void ForwardPC(uint32_t ulSubtype, RZElementActorPC* pPC, uint32_t ulParameter = 0)

@@ -13,13 +13,10 @@
 #include "RZFastFindGrid.h"
 #include "RZFrameHolder.h"
 #include "RZLevelEngine.h"
-#include "RZMessenger.h"
 #include "RZSequence.h"
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceManager.h"
 #include "RZSightObstacle.h"
-#include "RZSpriteEngine.h"
-#include "RZSpriteSound.h"
 
 uint16_t guwChorusTimer = 0;
 
@@ -87,28 +84,9 @@ void RZElementActorPC::Render(uint32_t ulSurface, const KWGeoBoundingBox2D& view
                               uint32_t ulFlags)
 {
     RefreshHeroMouth();
-    if (!mbActive)
-    {
-        mbPositionDelayed = false;
-        mbPositionMapDelayed = false;
-        mpSprite->UpdateBoundingBox();
-        return;
-    }
-    const uint16_t uwSound = mpSprite->GetCurrentSoundID();
-    if (uwSound != 0)
-        RZSpriteSound::Play(uwSound, mpSprite->GetPositionMap(), mpSprite->GetMaterial());
-    if (!mpSprite->IsOnScreen(view))
-        return;
     RZspriteRenderingInfo info;
-    info.mulSurface = maulSurfaces[0];
-    info.mulMethod = UM_PLAIN;
-    info.mbApplyMasks = true;
-    info.mslMaskKind = GetPosture() == 4 ? 2 : 0;
-    RZMessenger* pMessenger = RZMessenger::mpInstance;
-    info.mbOutlineMasks = pMessenger != nullptr && pMessenger->mbOutlineDisplay;
-    info.muwOutlineColor = mauwOutlineColours[0];
-    info.mfLight = mfIllumination;
-    info.mubFrameOffset = 0;
+    if (!BeginRender(view, mauwOutlineColours[0], info))
+        return;
 
     uint8_t aubLevels[5], aubOrder[5];
     mpSprite->GetSlowMotionBlending(aubLevels, aubOrder);
@@ -141,24 +119,14 @@ void RZElementActorPC::RenderSlowMotionSpecific(uint8_t ubAlpha, RZspriteRenderi
                                                 const KWGeoBoundingBox2D& view, const KWGeoVector2D& offset,
                                                 uint32_t ulSurface)
 {
-    if (ubAlpha == 0 || mpDrawManager == nullptr || info.mulSurface == kulNoSurface)
-        return;
-    info.mulMethod = muwHurtFlash != 0 ? UM_RED : UM_PLAIN;
-    if (!mpSprite->CreateTargetSprite(info))
-        return;
     KWGeoBoundingBox2D source, destination;
-    if (!mpSprite->GenerateBlitBox(view, source, destination, offset))
+    if (!PrepareSlowMotionBlit(ubAlpha, info, view, offset, source, destination))
         return;
     if (RZElementsArtificialIntelligence::mbGoldenEyeMode)
         mpDrawManager->BlitAlphaConstant(info.mulSurface, &source, ulSurface, &destination, ubAlpha / 2,
                                          KWDF_COLORKEY);
-    else if (ubAlpha != 100)
-        mpDrawManager->BlitAlphaConstant(info.mulSurface, &source, ulSurface, &destination, ubAlpha, KWDF_COLORKEY);
-    else if (mbShadow)
-        mpDrawManager->BlitAlphaKeying(info.mulSurface, &source, ulSurface, &destination, muwShadowColour,
-                                       RZSpriteEngine::ShadowLevel(), KWDF_COLORKEY);
     else
-        mpDrawManager->Blit(info.mulSurface, &source, ulSurface, &destination, KWDF_COLORKEY);
+        BlitSlowMotionImage(ubAlpha, info, source, ulSurface, destination);
 }
 
 // ---- Speech ----------------------------------------------------------------------

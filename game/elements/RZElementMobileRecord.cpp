@@ -8,6 +8,7 @@
 #include "RZElementsPath.h"
 #include "RZElementsSound.h"
 #include "RZFastFindGrid.h"
+#include "RZRecordField.h"
 #include "RZRepulsive.h"
 #include "RZSaveField.h"
 #include "RZSightObstacle.h"
@@ -24,23 +25,12 @@ constexpr uint32_t kulNone = 0xFFFFFFFFu;
 constexpr uint32_t kulSmallestPart = 21;
 constexpr uint32_t kulSmallestObstacle = 38;
 
-constexpr uint32_t ChunkID(const char (&szID)[5])
-{
-    return (static_cast<uint32_t>(static_cast<unsigned char>(szID[0])) << 24) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(szID[1])) << 16) |
-           (static_cast<uint32_t>(static_cast<unsigned char>(szID[2])) << 8) |
-           static_cast<uint32_t>(static_cast<unsigned char>(szID[3]));
-}
+using rz_record::ChunkID;
 
-// A record field; a record that ends early stops the mission's loading.
 template <typename T>
 T Read(KWFile& file)
 {
-    T value{};
-    if (!file.SerializeValue(value))
-        KWError(true, __FILE__, __LINE__, "VERBOTEN : %s is cut short (%s) !", kpszRecord,
-                file.TranslateLastError().c_str());
-    return value;
+    return rz_record::Read<T>(file, kpszRecord);
 }
 
 uint16_t ReadCount(KWFile& file, uint32_t ulSmallest, const char* pszWhat)

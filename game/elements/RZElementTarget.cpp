@@ -15,6 +15,7 @@
 #include "RZLevelScript.h"
 #include "RZMessenger.h"
 #include "RZProfile.h"
+#include "RZRecordField.h"
 #include "RZSaveField.h"
 #include "RZSequence.h"
 #include "RZSequenceElementGeneric.h"
@@ -44,15 +45,10 @@ constexpr RZcommand kCommandUse = 67;
 constexpr RZcommand kCommandShoot = 53;
 constexpr RZcommand kCommandHit = 59;
 
-// A record field; a record that ends early stops the mission's loading.
 template <typename T>
 T Read(KWFile& file)
 {
-    T value{};
-    if (!file.SerializeValue(value))
-        KWError(true, __FILE__, __LINE__, "VERBOTEN : %s is cut short (%s) !", kpszRecord,
-                file.TranslateLastError().c_str());
-    return value;
+    return rz_record::Read<T>(file, kpszRecord);
 }
 
 std::string ReadString(KWFile& file)
