@@ -9,6 +9,7 @@
 #include "KWDrawManager.h"
 #include "RZElementFX.h"
 #include "RZFrameHolder.h"
+#include "RZSprite.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
 #include "BenchSpriteBank.h"
@@ -77,7 +78,6 @@ bool Build(Scene& s)
     s.mulPlayfield = s.mpDraw->CreateSurface(1024, 768, 0, false);
     s.mWorld.mulBackground = s.mpDraw->CreateSurface(1024, 768, 0, false);
 
-    std::vector<std::vector<uint16_t>> first;
     for (int i = 0; i < kEffects; ++i)
     {
         auto pFX = std::make_unique<RZElementFX>(RZElementType::kFXBase);
@@ -88,9 +88,8 @@ bool Build(Scene& s)
         pFX->maulSurfaces[0] = s.mpDraw->CreateSurface(kW, kH, 0, false);
         pFX->InitializeBackgroundRestoration();
         s.mvectorEffects.push_back(std::move(pFX));
-        first.push_back(pictures[i * kFramesPerRow]);
     }
-    if (!s.mReference.Create(first, kW, kH, kKey, s.mstrError) || !s.mReference.SetPlayfield(1024, 768))
+    if (!s.mReference.Create(pictures, kW, kH, kKey, s.mstrError) || !s.mReference.SetPlayfield(1024, 768))
         return false;
     return true;
 }
@@ -107,7 +106,10 @@ void BM_Fx40_Render(benchmark::State& state)
     for (auto _ : state)
     {
         for (auto& pFX : s.mvectorEffects)
+        {
+            pFX->GetSprite()->IncrementFrame(2);
             pFX->Render(s.mulPlayfield, kView, KWGeoVector2D(0.0f, 0.0f), 0);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kEffects);
@@ -121,15 +123,35 @@ void BM_Fx40_PaintRequest(benchmark::State& state)
     for (auto _ : state)
     {
         for (auto& pFX : s.mvectorEffects)
+        {
+            pFX->GetSprite()->IncrementFrame(2);
             pFX->BlitToBackground(s.mWorld.mulBackground, kView, KWGeoVector2D(0.0f, 0.0f), 0);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kEffects);
 }
 
+// Each effect's frames move on at their own waits, as on the playfield; the
+// reference blits whichever picture each effect shows.
 void BM_Fx40_SdlPredecodedBlit(benchmark::State& state)
 {
-    bench_bank::RunPredecodedBlits(state, Get(), kEffects, PlaceOf);
+    Scene& s = Get();
+    if (!bench_bank::Ready(s, state))
+        return;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kEffects; ++i)
+        {
+            RZSprite& sprite = *s.mvectorEffects[static_cast<size_t>(i)]->GetSprite();
+            sprite.IncrementFrame(2);
+            const KWGeoPoint2D at = PlaceOf(i);
+            s.mReference.BlitAt(static_cast<size_t>(i * kFramesPerRow) + sprite.mulCurrentFrame,
+                                static_cast<int>(at.x), static_cast<int>(at.y));
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kEffects);
 }
 }  // namespace
 
