@@ -62,4 +62,21 @@ inline void LoadMission(RZHikingGuide& guide, const std::string& strFile)
     guide.LoadAllPathesFromMissionStream(file);
     EXPECT_EQ(file.GetPosition(), file.GetSize()) << strFile;
 }
+
+// A suite whose writer runs once; its tests only read the files.
+class FixtureSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        mpScratch = new tw_test::ScratchDir;
+        WriteFixtures(*mpScratch);
+    }
+    static void TearDownTestSuite()
+    {
+        delete mpScratch;
+        mpScratch = nullptr;
+    }
+    static inline tw_test::ScratchDir* mpScratch = nullptr;
+};
 }  // namespace patrol_test

@@ -36,19 +36,9 @@ public:
 };
 RZArtificialIntelligence* MakeRouteBrain(uint32_t) { return new RouteBrain; }
 
-class BrainRoute : public ::testing::Test, public BrainWorld
+class BrainRoute : public patrol_test::FixtureSuite, public BrainWorld
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        mpScratch = new tw_test::ScratchDir;
-        patrol_test::WriteFixtures(*mpScratch);
-    }
-    static void TearDownTestSuite()
-    {
-        delete mpScratch;
-        mpScratch = nullptr;
-    }
     BrainRoute()
     {
         mRouteFactory.Install();
@@ -70,14 +60,12 @@ protected:
     static RouteBrain& R(npc_test::NPC& npc) { return dynamic_cast<RouteBrain&>(npc.GetBrain()); }
     RZWaypoint* Waypoint(int32_t slPath, int32_t slIndex) { return (*mGuide.GetPath(slPath))[slIndex]; }
 
-    static tw_test::ScratchDir* mpScratch;
     RZArtificialIntelligenceFactory mRouteFactory{MakeRouteBrain};
     patrol_test::PatrolLevel mPatrol;
     RZHikingGuide mGuide;
     std::unique_ptr<npc_test::NPC> mpA;
     std::unique_ptr<npc_test::NPC> mpB;
 };
-tw_test::ScratchDir* BrainRoute::mpScratch = nullptr;
 
 TEST_F(BrainRoute, InitAIBeamsDoorWaypointsThenBindsEveryRouteToItsPatrolPath)
 {
@@ -353,12 +341,16 @@ TEST_F(BrainInitState, TheInitialActionChoosesStatePostureAndPostAction)
         EXPECT_EQ(brain.mvecStates.back().mSubstate, c.mSubstate) << c.mulAction;
         EXPECT_EQ(brain.mbTimerArmed, c.mbTimer) << c.mulAction;
         if (c.mbTimer)
+        {
             EXPECT_EQ(brain.Logged(LOGLINE_TIMER_LAUNCHED), std::vector<uint32_t>{75}) << c.mulAction;
+        }
         EXPECT_EQ(npc.GetPosture(), c.mslPosture < 0 ? 1u : static_cast<uint32_t>(c.mslPosture)) << c.mulAction;
         EXPECT_EQ(brain.mulPostAction, c.mulPostAction) << c.mulAction;
         EXPECT_EQ(brain.mubClearedByNewPost, 0) << c.mulAction;
         if (c.mulAction == 374)
+        {
             EXPECT_EQ(npc.mpStateHuman->mslLifePoints, 0);
+        }
     }
 }
 

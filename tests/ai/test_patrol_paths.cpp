@@ -16,20 +16,9 @@ using patrol_test::PatrolLevel;
 
 namespace
 {
-class PatrolPaths : public ::testing::Test
+class PatrolPaths : public patrol_test::FixtureSuite
 {
 protected:
-    // The writer runs once for the suite; the tests only read its files.
-    static void SetUpTestSuite()
-    {
-        mpScratch = new tw_test::ScratchDir;
-        patrol_test::WriteFixtures(*mpScratch);
-    }
-    static void TearDownTestSuite()
-    {
-        delete mpScratch;
-        mpScratch = nullptr;
-    }
     PatrolPaths()
     {
         ::testing::internal::CaptureStderr();
@@ -38,11 +27,9 @@ protected:
     }
     RZWaypoint& Waypoint(int32_t slPath, int32_t slIndex) { return *(*mGuide.GetPath(slPath))[slIndex]; }
 
-    static tw_test::ScratchDir* mpScratch;
     PatrolLevel mLevel;
     RZHikingGuide mGuide;
 };
-tw_test::ScratchDir* PatrolPaths::mpScratch = nullptr;
 using PatrolPathsDeathTest = PatrolPaths;
 
 // A character the checks can place: a move box of 9 x 7 half-sizes.

@@ -16,19 +16,9 @@ using patrol_test::PatrolLevel;
 
 namespace
 {
-class PatrolSave : public ::testing::Test
+class PatrolSave : public patrol_test::FixtureSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        mpScratch = new tw_test::ScratchDir;
-        patrol_test::WriteFixtures(*mpScratch);
-    }
-    static void TearDownTestSuite()
-    {
-        delete mpScratch;
-        mpScratch = nullptr;
-    }
     PatrolSave()
     {
         ::testing::internal::CaptureStderr();
@@ -57,11 +47,9 @@ protected:
         return {b, ::testing::internal::GetCapturedStderr()};
     }
 
-    static tw_test::ScratchDir* mpScratch;
     PatrolLevel mLevel;
     RZHikingGuide mGuide;
 };
-tw_test::ScratchDir* PatrolSave::mpScratch = nullptr;
 
 RZpathHistoryEntry Entry(float fX, float fY, RZSector* pSector, uint16_t uwLayer, uint32_t ulDirection,
                          uint16_t uwDistance)
