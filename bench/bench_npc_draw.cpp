@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "KWDrawManager.h"
+#include "RZSprite.h"
 #include "RZElementActorNPC.h"
 #include "RZElementActorPC.h"
 #include "RZFrameHolder.h"
@@ -125,8 +126,12 @@ void RenderAll(benchmark::State& state, Humans& humans)
         return;
     for (auto _ : state)
     {
+        // Each character shows its next picture every frame.
         for (auto& pHuman : humans)
+        {
+            pHuman->GetSprite()->IncrementFrame(2);
             pHuman->Render(s.mulPlayfield, kView, KWGeoVector2D(0.0f, 0.0f), 0);
+        }
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kCharacters);
