@@ -229,6 +229,8 @@ TEST_F(BlockedOrders, RefusedTargetsLaunchNothingAndAnswerCouldntReachpoint)
         {"negative layer", RZLocation(KWGeoPoint2D(100, 60), 0x8000, mapRooms[1]), 0},
         {"blocked straight line", In(1, {120, 60}), 0x14},
         {"no route", RZLocation(KWGeoPoint2D(100, 60), 0, &island), 0},
+        // No player character lends the grid a human's footprint.
+        {"no place a human may stand", In(1, {100, 60}), 0x100},
     };
     for (const auto& c : aCases)
     {
@@ -250,6 +252,21 @@ TEST_F(BlockedOrders, RefusedTargetsLaunchNothingAndAnswerCouldntReachpoint)
     EXPECT_EQ(Nth<Movement>(*pSequence, 0)->mulFlags, 0x1u);
     mEngine.mulWidth = 0;
     EXPECT_FALSE(B().GoTo(In(1, {150, 60}), 0, 1.0f));
+}
+
+TEST_F(BrainOrders, CallerErrorsAreReportedAndTheOrderStillGoes)
+{
+    for (uint16_t uwFlags : {uint16_t{0x0003}, uint16_t{0x0010}})
+    {
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(B().GoTo(In(1, {150, 200}), uwFlags, 1.0f));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("Debug assertion failed!"), std::string::npos);
+        EXPECT_EQ(Launched().size(), 1u);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(B().GoTo(In(1, {150, 200}), 0x0015, 1.0f));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    Launched();
 }
 
 TEST_F(BrainOrders, GoNearShrinksItsRadiusWithTheThinkDepthAndStopsInsideIt)
