@@ -77,6 +77,8 @@ protected:
         mpEngine = std::make_unique<RZSound>();
         std::string strError;
         ASSERT_TRUE(mpEngine->InitializeSound(0, false, strError)) << strError;
+        // The cases end channels themselves; a loaded machine must not.
+        mpFrozen = std::make_unique<FrozenMixer>();
         RZSoundGeometry& geometry = mpEngine->mGeometry;
         geometry.mfEffectsFactor = geometry.mfSpeechFactor = geometry.mfMusicFactor = 1.0f;
         AddEffect(kLongEffect, "long.wav");
@@ -87,6 +89,8 @@ protected:
     }
     void TearDown() override
     {
+        // Closing the mixer waits for its thread.
+        mpFrozen.reset();
         mpEngine.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         RZSoundEngine::mpEngine = nullptr;
@@ -136,6 +140,7 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
+    std::unique_ptr<FrozenMixer> mpFrozen;
     std::unique_ptr<RZSound> mpEngine;
     bool mbSound = false;
 };
@@ -322,8 +327,6 @@ TEST_F(SoundEngineTest, DeactivatingAndDeletingSourcesDropTheirSounds)
 
 TEST_F(SoundEngineTest, EightChannelsServeEffectsAndPendingSoundsWait)
 {
-    // The effects are short: the mixer must not end them during the case.
-    FrozenMixer frozen;
     for (int i = 0; i < 9; ++i)
         ASSERT_TRUE(mpEngine->PlayFx(kShortEffect, KWGeoPoint2D(0.0f, 0.0f), 0));
     EXPECT_EQ(glFxToPlay.size(), 9u);
@@ -536,6 +539,7 @@ TEST_F(SoundEngineTest, ForwardersReachTheEngineUntilItGoes)
     EXPECT_EQ(mpEngine->mlistPendingSounds.size(), 1u);
     EXPECT_NE(RZAISound::mpSound, nullptr);
 
+    mpFrozen.reset();
     mpEngine.reset();
     EXPECT_EQ(RZSound::mpSound, nullptr);
     EXPECT_EQ(RZSpriteSound::mpSound, nullptr);
@@ -571,6 +575,32 @@ TEST_F(SoundEngineTest, TheLevelsSourcesRegisterTheirSamples)
     EXPECT_FALSE(mpEngine->IsSoundSourcePending(sources.Get(1)));
 }
 
+TEST_F(SoundEngineTest, SourcesAreCreatedWhileActiveAndResumedWhereTheListenerIs)
+{
+    auto* pCarried = new RZSoundSource();
+    EXPECT_TRUE(mpEngine->CreateSoundSource(pCarried));
+    ASSERT_EQ(mpEngine->mpSourceManager->GetSources().Size(), 1);
+    RZSoundSource* pLoop = AddSource(RZSoundSource::kLoop, 2000.0f);
+    mpEngine->Activate(nullptr);
+    mpEngine->Hourglass();
+    ASSERT_TRUE(mpEngine->IsSoundSourcePending(pLoop));
+    mpEngine->SuspendAllSoundSources();
+    EXPECT_FALSE(mpEngine->IsSoundSourcePending(pLoop));
+
+    KWGeoPoint2D listen(2000.0f, 0.0f);
+    mpEngine->ResumeAllSoundSources(listen, 0);
+    mpEngine->ResumeAllSoundSources(listen, 0);
+    EXPECT_EQ(mpEngine->mlistPendingSounds.size(), 1u);
+    mpEngine->Hourglass();
+    EXPECT_GE(mpEngine->mlistPendingSounds[0].mslChannel, 0);
+    EXPECT_EQ(PlayingChannels(), 1);
+
+    mpEngine->Deactivate(false);
+    RZSoundSource notTaken;
+    EXPECT_TRUE(mpEngine->CreateSoundSource(&notTaken));
+    EXPECT_EQ(mpEngine->mpSourceManager->GetSources().Size(), 2);
+}
+
 class ProfileOptions : public RZSoundPlayerProfileManager
 {
 public:
@@ -600,6 +630,7 @@ TEST_F(SoundEngineTest, NewOptionsReopenTheMixerAndKeepTheMissionGoing)
     // Slow-motion music switched off: closed and opened again, still active,
     // the speech dropped and the source started anew.
     profile.mConfig.mbNoSlowMotionMusic = true;
+    mpFrozen.reset();
     mpEngine->ApplySoundSettings();
     EXPECT_FALSE(mpEngine->mbSlowMotionMusicAllowed);
     EXPECT_TRUE(mpEngine->mbInitialized);
