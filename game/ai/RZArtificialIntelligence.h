@@ -264,6 +264,40 @@ public:
     // waypoint after this one's.
     bool IsAnyNPCWaitingAtMyNextWaypoint() const;
 
+    // ---- Duty: posts, routes, flight, panic; waypoint macros ----
+    // A post at the location, facing the direction sector; leaves any route.
+    bool AssignNewPost(const RZLocation& location, int32_t slDirection);
+    // A route on the waypoints; null (or all ones) makes the present place the post.
+    bool AssignNewPatrolPath(RZwaypointArray* pPath);
+    // A path of the hiking guide; 0xFFFF and 0xFFFE make the present place
+    // the post (standing, or with post action 422). False for an illegal number.
+    bool AssignNewPatrolPath(uint16_t uwPath);
+    void SetPathWalkingFlags(uint16_t uwFlags);
+    void ProceedOnPath();
+    void ReturnToDutyCommonStuff(uint16_t uwFlags);
+    // Expected answers in the duty, hiding and panic substates; false only
+    // when the route turns out empty.
+    bool ThinkExpectedEventCommonStuff(RZStimulus& stimulus);
+    void Flee();
+    void Panic(uint8_t ubRuns, bool bFromPoint, RZalert alert);
+    void Panic(KWGeoPoint2D centre, uint8_t ubRuns, RZalert alert);
+    void NearbyCiviliansPanic();
+    // A state ordered by a script (bScripted) or by the console.
+    void SetAIState(RZaIState state, bool bScripted);
+    // The soldier's search around a place; only soldiers search.
+    virtual void SeekArea(RZLocation /*centre*/, float /*fRadius*/, uint16_t /*uwFlags*/, int32_t /*slDirection*/) {}
+    // Chooses the waypoint's macro and starts it; false when none is chosen
+    // (the caller proceeds on the route).
+    bool StartWaypointMacro(RZWaypoint* pWaypoint);
+    void ExecuteNextMacroCommand(bool bDoNotAdvance) override;
+    bool WillStopAtNextWaypoint();
+    uint8_t ForecastMacroRand();
+    uint8_t CalculateMacroRand();
+    void ExecuteWaypointScript(RZWaypoint* pWaypoint);
+    // The macro cursor reads only inside the route's current waypoint's data.
+    bool ReadMacroByte(uint8_t& ubValue);
+    bool ReadMacroWord(uint16_t& uwValue);
+
     // ---- Mission start and reset ----------------------------------------------
     // Once per mission after loading, before the first tick.
     static void InitAI();
