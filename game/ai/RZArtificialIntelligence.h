@@ -231,6 +231,37 @@ public:
     void LaunchTimer(uint32_t ulFrames);
     void RegisterLogLine(RZlogLineType kind, uint32_t ulValue);
 
+    // ---- Remarks, alerts, help, surrender ----
+    // A remark forbidden for a while: to a voice of one kind of speaker
+    // (0x0001), to every civilian (0x0002), every soldier (0x0004) or one
+    // speaker (0x0008).
+    struct RZforbiddenRemark
+    {
+        RZremark mRemark = 0;
+        uint16_t muwFlags = 0;
+        uint32_t mulSpeechIdentifier = 0;
+        uint32_t mulCreationId = 0;
+        bool mbSoldier = false;
+        uint32_t mulExpiryFrame = 0;
+    };
+    static KWList<RZforbiddenRemark> mlistForbiddenRemarks;
+    // Loading a save and a new mission forget every record.
+    static void ClearForbiddenRemarks();
+    void Say(RZremark remark, uint16_t uwFlags, int32_t slVariant) override;
+    void ForbidRemark(RZremark remark, uint16_t uwFrames, uint16_t uwFlags);
+    // Deletes the expired records it walks past.
+    bool IsRemarkForbidden(RZremark remark);
+    void ForbidRemarkScript(RZremark remark, bool bForbid);
+    // The body's report that the current remark ended; hands its flags on.
+    void InformAIOnFinishedRemark() override;
+    virtual void InformAIOnFinishedRemark(uint16_t /*uwFlags*/) {}
+    bool AlertFriends();
+    void Surrender();
+    void RefreshSurrendering(bool bFlag);
+    bool IsPointingWithAGunAtMe(RZElementActorHuman* pHuman) const;
+    // The voice the speaker's profile gives it, 0 for none.
+    uint32_t GetSpeechIdentifier() const;
+
     // ---- Vocabularies ----------------------------------------------------------
     static std::string RemarkToString(RZremark remark);
     static std::string SubstateToString(RZsubstate substate);
