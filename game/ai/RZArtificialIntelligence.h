@@ -369,6 +369,17 @@ public:
     // The macro cursor reads only inside the route's current waypoint's data.
     bool ReadMacroByte(uint8_t& ubValue);
     bool ReadMacroWord(uint16_t& uwValue);
+    // The route's current waypoint, its index clamped to the last; null on an empty route.
+    RZWaypoint* CurrentWaypoint() const;
+    // The walking flags, passing through a waypoint the NPC will not stop at.
+    uint16_t RouteFlags(uint16_t uwFlags);
+    bool ArriveAtWaypoint(uint32_t ulSubstateBefore);
+    void NextPanicRun(RZstimulusType type);
+    // The command list a waypoint's macro chooses with the number r; false for none.
+    bool ChooseMacroCommands(const RZWaypoint& waypoint, uint8_t ubRand, uint16_t& uwOffset, uint16_t& uwLength,
+                             bool bReport);
+    // Leaves a macro whose data cannot be read, as its end command would.
+    void ReportBadMacro(const char* pszWhat);
 
     // ---- Mission start and reset ----------------------------------------------
     // Once per mission after loading, before the first tick.
