@@ -444,6 +444,22 @@ TEST_F(BrainDuty, CiviliansOutsideThePanicBoxOrSoldiersDoNotCatchIt)
     EXPECT_TRUE(D(far).mvecHandled.empty());
 }
 
+TEST_F(BrainDuty, ACivilianCloseByWhoPerceivesTheCallerCatchesItsPanic)
+{
+    mEngine.muwPanic = 100;
+    npc_test::NPC& caller = MakeNPC({500.0f, 500.0f}, RZElementType::kCivilian);
+    npc_test::NPC& near = MakeNPC({510.0f, 500.0f}, RZElementType::kCivilian);
+    npc_test::NPC& blind = MakeNPC({500.0f, 510.0f}, RZElementType::kCivilian);
+    caller.mbActive = true;
+    near.mulPerceiving = 1;
+    blind.mulPerceiving = 0;
+    D(caller).NearbyCiviliansPanic();
+    ASSERT_EQ(D(near).HandledTypes(), std::vector<RZstimulusType>{EVENT_PANIC});
+    EXPECT_EQ(D(near).mvecHandled[0].mInfo.mpHuman, &caller);
+    EXPECT_TRUE(D(blind).mvecHandled.empty());
+    EXPECT_TRUE(D(caller).mvecHandled.empty());
+}
+
 TEST_F(BrainDuty, SetAIStateSeeksFleesOrReturnsToDuty)
 {
     npc_test::NPC& npc = MakeNPC({300.0f, 300.0f});
