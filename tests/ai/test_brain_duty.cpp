@@ -4,6 +4,7 @@
 #include "DutyTestSupport.h"
 
 #include <cmath>
+#include <string>
 
 #include "KWError.h"
 
@@ -44,6 +45,20 @@ TEST_F(BrainDuty, AssignNewPostMovesThePostAndSendsTheNPCThere)
     EXPECT_EQ(static_cast<const KWGeoPoint2D&>(brain.mLastGoToTarget), static_cast<const KWGeoPoint2D&>(post));
     EXPECT_EQ(brain.muwLastGoToFlags, 0);
     EXPECT_EQ(Commands(), std::vector<RZcommand>{32});
+}
+
+TEST_F(BrainDuty, APostOrderThatLeavesTheNPCEnRouteIsReportedAsAnAssertion)
+{
+    npc_test::NPC& npc = MakeNPC({100.0f, 100.0f});
+    DutyBrain& brain = D(npc);
+    brain.mHandler = [](brain_test::TestBrain& b, RZStimulus&) {
+        b.SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ENROUTE);
+        return true;
+    };
+    ::testing::internal::CaptureStderr();
+    brain.AssignNewPost(RZLocation(KWGeoPoint2D(300.0f, 100.0f), 0, mPatrol.Sector(0)), 0);
+    const std::string strError = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(strError.find("Assertion failed"), std::string::npos) << strError;
 }
 
 TEST_F(BrainDuty, APostOrderRaisesNothingWhileScriptLockedOrOutOfDefault)

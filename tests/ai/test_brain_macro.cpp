@@ -221,6 +221,19 @@ TEST_F(BrainMacro, OpcodesThatGoOnOrEnd)
     }
 }
 
+TEST_F(BrainMacro, ABoredNPCLeavesTheMacroAtItsEndAndStaysPut)
+{
+    DutyBrain& brain = AtOp(18);
+    brain.mbBored = true;
+    Start(brain);
+    EXPECT_EQ(brain.mulBored, 1u);
+    EXPECT_FALSE(brain.mbInMacro);
+    EXPECT_FALSE(brain.mbMacroTimerArmed);
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_INMACRO);
+    EXPECT_EQ(brain.mPath.GetCurrentWaypointIndex(), 18u);
+    EXPECT_TRUE(Commands().empty());
+}
+
 TEST_F(BrainMacro, RetiredOpcodesReportAndStayInTheMacro)
 {
     struct Case
