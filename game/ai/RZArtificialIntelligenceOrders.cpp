@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "KWError.h"
 #include "RZAIPoints.h"
 #include "RZAIPorts.h"
 #include "RZArtificialIntelligence.h"
@@ -92,6 +93,10 @@ bool RZArtificialIntelligence::GoTo(RZLocation target, uint16_t uwFlags, float f
     // 1.
     mLastGoToTarget = target;
     muwLastGoToFlags = uwFlags;
+    // Callers never run backwards nor check a line they do not walk.
+    DefinedAssertExpression(__FILE__, __LINE__, (uwFlags & (kuwGotoRun | kuwGotoBack)) != (kuwGotoRun | kuwGotoBack));
+    DefinedAssertExpression(__FILE__, __LINE__,
+                            (uwFlags & kuwGotoCheckStraight) == 0 || (uwFlags & kuwGotoStraight) != 0);
     // 2.
     if ((uwFlags & kuwGotoAuthorize) != 0 && (pGrid == nullptr || !pGrid->FindAuthorizedPositionForHuman(target)))
         return Refuse();

@@ -11,6 +11,7 @@
 #include "BrainTestSupport.h"
 #include "RZElementActorSoldier.h"
 #include "RZElementsGame.h"
+#include "RZGlobalOptions.h"
 #include "RZElementsLocalizedResources.h"
 #include "RZElementsSound.h"
 #include "RZSectorBuilding.h"
@@ -328,6 +329,66 @@ TEST_F(BrainRemarks, ARemarkThatNothingPlaysEndsAtOnce)
     EXPECT_EQ(brain.Logged(LOGLINE_REMARK_STARTED), (std::vector<uint32_t>{1, 2}));
 }
 
+// A brain that writes down the flags of each remark it is told has ended.
+class FlagBrain : public TestBrain
+{
+public:
+    using TestBrain::InformAIOnFinishedRemark;
+    void InformAIOnFinishedRemark(uint16_t uwFlags) override { mvecFinished.push_back(uwFlags); }
+    std::vector<uint16_t> mvecFinished;
+};
+
+RZArtificialIntelligence* MakeFlagBrain(uint32_t) { return new FlagBrain; }
+
+TEST_F(BrainRemarks, TheEndOfARemarkHandsItsFlagsToTheBrain)
+{
+    mFactory.Uninstall();
+    RZArtificialIntelligenceFactory flags(MakeFlagBrain);
+    flags.Install();
+    auto pVoiced = Speaker(RZElementType::kSoldier, 5);
+    auto pMute = Speaker(RZElementType::kSoldier, 0);
+    flags.Uninstall();
+    mFactory.Install();
+    auto& voiced = dynamic_cast<FlagBrain&>(pVoiced->GetBrain());
+    auto& mute = dynamic_cast<FlagBrain&>(pMute->GetBrain());
+    voiced.Say(2, 0x0021, -1);
+    EXPECT_TRUE(voiced.mvecFinished.empty());
+    pVoiced->SoundIsFinished(1);
+    EXPECT_TRUE(voiced.mvecFinished.empty()) << "another sound";
+    pVoiced->SoundIsFinished(2);
+    EXPECT_EQ(voiced.mvecFinished, (std::vector<uint16_t>{0x0021}));
+    EXPECT_EQ(voiced.muwCurrentRemarkFlags, 0);
+    mute.Say(3, 0x0009, -1);
+    EXPECT_EQ(mute.mvecFinished, (std::vector<uint16_t>{0x0009}));
+}
+
+TEST_F(BrainRemarks, ASpeakOrderThatWaitsForTheSoundOfAMuteNPCEndsAtOnce)
+{
+    const bool bSound = gGlobalOptions.mbSound;
+    gGlobalOptions.mbSound = true;
+    auto pVoiced = Speaker(RZElementType::kSoldier, 5);
+    auto pMute = Speaker(RZElementType::kSoldier, 0);
+    struct Case
+    {
+        npc_test::NPC* mpSpeaker;
+        RZsequenceState mState;
+    };
+    for (const Case& c : {Case{pVoiced.get(), RZSequenceState::kNew}, Case{pMute.get(), RZSequenceState::kDone}})
+    {
+        auto* pSpeak = Own(new RZSequenceElementGeneric(1, 77, c.mpSpeaker));
+        pSpeak->SetProperty(19, uint32_t{12});
+        pSpeak->SetProperty(20, uint32_t{16});
+        pSpeak->SetProperty(21, int32_t{-1});
+        pSpeak->mulPlannedPosture = RZPosture::kStanding;
+        c.mpSpeaker->mpCurrentElement = pSpeak;
+        c.mpSpeaker->Translate(pSpeak, 0);
+        c.mpSpeaker->mpCurrentElement = nullptr;
+        EXPECT_EQ(pSpeak->mulState, c.mState);
+        EXPECT_EQ(Brain(*c.mpSpeaker).mCurrentRemark, c.mpSpeaker == pMute.get() ? 29u : 12u);
+    }
+    gGlobalOptions.mbSound = bSound;
+}
+
 // ---- Calling for help ----------------------------------------------------------------
 
 class BrainAlertFriends : public BrainRemarks
@@ -382,6 +443,12 @@ TEST_F(BrainAlertFriends, ACivilianReachesEveryCampAndASoldierOnlyItsOwn)
     RZElementActorSoldier& caller = Soldier(RZHumanType::kCop, 300, 300);
     EXPECT_TRUE(Brain(caller).AlertFriends());
     EXPECT_EQ(mvecCalled, (std::vector<RZElementActorSoldier*>{&cop}));
+
+    // A caller that perceives nobody calls nobody.
+    mvecCalled.clear();
+    caller.mulPerceiving = 0;
+    EXPECT_FALSE(Brain(caller).AlertFriends());
+    EXPECT_TRUE(mvecCalled.empty());
 
     // Nobody answers: no remark.
     mvecCalled.clear();
