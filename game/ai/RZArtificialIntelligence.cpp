@@ -434,10 +434,7 @@ void RZArtificialIntelligence::InitAI()
     for (int32_t sl = 0; sl < npcs.Size(); ++sl)
         if (auto* pNPC = dynamic_cast<RZElementActorNPC*>(npcs.Get(sl)))
             if (auto* pBrain = dynamic_cast<RZArtificialIntelligence*>(&pNPC->GetBrain()))
-            {
-                pBrain->mPath.Init(pBrain->mslPatrolPath);
                 pBrain->InitOneAI();
-            }
     mbAttributeDisplay = gGlobalOptions.mbAIAttributeDisplay;
 }
 

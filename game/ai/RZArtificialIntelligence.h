@@ -231,6 +231,37 @@ public:
     void LaunchTimer(uint32_t ulFrames);
     void RegisterLogLine(RZlogLineType kind, uint32_t ulValue);
 
+    // ---- Remarks, alerts, help, surrender ----
+    // A remark forbidden for a while: to a voice of one kind of speaker
+    // (0x0001), to every civilian (0x0002), every soldier (0x0004) or one
+    // speaker (0x0008).
+    struct RZforbiddenRemark
+    {
+        RZremark mRemark = 0;
+        uint16_t muwFlags = 0;
+        uint32_t mulSpeechIdentifier = 0;
+        uint32_t mulCreationId = 0;
+        bool mbSoldier = false;
+        uint32_t mulExpiryFrame = 0;
+    };
+    static KWList<RZforbiddenRemark> mlistForbiddenRemarks;
+    // Loading a save and a new mission forget every record.
+    static void ClearForbiddenRemarks();
+    void Say(RZremark remark, uint16_t uwFlags, int32_t slVariant) override;
+    void ForbidRemark(RZremark remark, uint16_t uwFrames, uint16_t uwFlags);
+    // Deletes the expired records it walks past.
+    bool IsRemarkForbidden(RZremark remark);
+    void ForbidRemarkScript(RZremark remark, bool bForbid);
+    // The body's report that the current remark ended; hands its flags on.
+    void InformAIOnFinishedRemark() override;
+    virtual void InformAIOnFinishedRemark(uint16_t /*uwFlags*/) {}
+    bool AlertFriends();
+    void Surrender();
+    void RefreshSurrendering(bool bFlag);
+    bool IsPointingWithAGunAtMe(RZElementActorHuman* pHuman) const;
+    // The voice the speaker's profile gives it, 0 for none.
+    uint32_t GetSpeechIdentifier() const;
+
     // ---- Vocabularies ----------------------------------------------------------
     static std::string RemarkToString(RZremark remark);
     static std::string SubstateToString(RZsubstate substate);
@@ -304,6 +335,51 @@ public:
     // Whether some NPC of the world, this one included, waits at the
     // waypoint after this one's.
     bool IsAnyNPCWaitingAtMyNextWaypoint() const;
+
+    // ---- Duty: posts, routes, flight, panic; waypoint macros ----
+    // A post at the location, facing the direction sector; leaves any route.
+    bool AssignNewPost(const RZLocation& location, int32_t slDirection);
+    // A route on the waypoints; null (or all ones) makes the present place the post.
+    bool AssignNewPatrolPath(RZwaypointArray* pPath);
+    // A path of the hiking guide; 0xFFFF and 0xFFFE make the present place
+    // the post (standing, or with post action 422). False for an illegal number.
+    bool AssignNewPatrolPath(uint16_t uwPath);
+    void SetPathWalkingFlags(uint16_t uwFlags);
+    void ProceedOnPath();
+    void ReturnToDutyCommonStuff(uint16_t uwFlags);
+    // Expected answers in the duty, hiding and panic substates; false only
+    // when the route turns out empty.
+    bool ThinkExpectedEventCommonStuff(RZStimulus& stimulus);
+    void Flee();
+    void Panic(uint8_t ubRuns, bool bFromPoint, RZalert alert);
+    void Panic(KWGeoPoint2D centre, uint8_t ubRuns, RZalert alert);
+    void NearbyCiviliansPanic();
+    // A state ordered by a script (bScripted) or by the console.
+    void SetAIState(RZaIState state, bool bScripted);
+    // The soldier's search around a place; only soldiers search.
+    virtual void SeekArea(RZLocation /*centre*/, float /*fRadius*/, uint16_t /*uwFlags*/, int32_t /*slDirection*/) {}
+    // Chooses the waypoint's macro and starts it; false when none is chosen
+    // (the caller proceeds on the route).
+    bool StartWaypointMacro(RZWaypoint* pWaypoint);
+    void ExecuteNextMacroCommand(bool bDoNotAdvance) override;
+    bool WillStopAtNextWaypoint();
+    uint8_t ForecastMacroRand();
+    uint8_t CalculateMacroRand();
+    void ExecuteWaypointScript(RZWaypoint* pWaypoint);
+    // The macro cursor reads only inside the route's current waypoint's data.
+    bool ReadMacroByte(uint8_t& ubValue);
+    bool ReadMacroWord(uint16_t& uwValue);
+    // The route's current waypoint, its index clamped to the last; null on an empty route.
+    RZWaypoint* CurrentWaypoint() const;
+    // The walking flags, passing through a waypoint the NPC will not stop at.
+    uint16_t RouteFlags(uint16_t uwFlags);
+    bool ArriveAtWaypoint(uint32_t ulSubstateBefore);
+    void NextPanicRun(RZstimulusType type);
+    // The command list a waypoint's macro chooses with the number r; false for none.
+    bool ChooseMacroCommands(const RZWaypoint& waypoint, uint8_t ubRand, uint16_t& uwOffset, uint16_t& uwLength,
+                             bool bReport);
+    // Leaves a macro whose data cannot be read, as its end command would.
+    void ReportBadMacro(const char* pszWhat);
 
     // ---- Mission start and reset ----------------------------------------------
     // Once per mission after loading, before the first tick.

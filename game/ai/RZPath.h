@@ -49,6 +49,8 @@ public:
     uint32_t GetCurrentWaypointIndex() const override { return mulCurrent; }
     uint32_t GetPreviousWaypointIndex() const { return mulPrevious; }
     bool IsForward() const { return mbForward; }
+    // ---- Duty: a waypoint macro turns the walker about ----
+    void ReverseDirection() { mbForward = !mbForward; }
     int32_t GetPathNumber() const { return mslPathNumber; }
     RZwaypointArray* GetPath() const { return mpPath; }
     uint32_t GetWaypointCount() const override { return mpPath != nullptr ? mpPath->GetSize() : 0; }

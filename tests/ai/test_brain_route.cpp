@@ -22,13 +22,15 @@ using brain_test::TestBrain;
 
 namespace
 {
-// Writes down the first waypoint of its route as InitOneAI sees it.
+// Binds its route at mission start as the soldier's and the civilian's
+// brains do, and writes down the first waypoint InitOneAI sees.
 class RouteBrain : public TestBrain
 {
 public:
     void InitOneAI() override
     {
         TestBrain::InitOneAI();
+        mPath.Init(mslPatrolPath);
         if (RZWaypoint* pFirst = mPath.GetHikingWaypoint(0))
             mvecSeenFirst.push_back(*pFirst);
     }

@@ -178,3 +178,107 @@ def main(folder):
 
 if __name__ == '__main__':
     main(sys.argv[1])
+
+
+# ---- Waypoint macros (the brain's duty tests) ---------------------------------------
+
+
+def macro(directions):
+    """directions: [(direction flag, [(weight, command bytes), ...]), ...]; each
+    direction entry points at an alternatives block of its own, each block's
+    command lists follow it."""
+    header = 2 + 3 * len(directions)
+    out_header = struct.pack('<H', len(directions))
+    blocks = b''
+    for flag, alternatives in directions:
+        offset = header + len(blocks)
+        out_header += struct.pack('<BH', flag, offset)
+        lists_at = offset + 2 + 3 * len(alternatives)
+        entries = b''
+        lists = b''
+        for weight, commands in alternatives:
+            entries += struct.pack('<BH', weight, lists_at + len(lists))
+            lists += struct.pack('<H', len(commands)) + commands
+        blocks += struct.pack('<H', len(alternatives)) + entries + lists
+    return out_header + blocks
+
+
+def one(commands, weight=100):
+    return macro([(0, [(weight, commands)])])
+
+
+def op(code, operand=None):
+    return bytes([code]) + (b'' if operand is None else struct.pack('<H', operand))
+
+
+# One waypoint per case of the "ops" path, 30 apart on y = 400.
+OPS = [
+    op(0) + op(17),          # 0 reverse, end
+    op(1),                   # 1 skip a waypoint
+    op(2, 0),                # 2 go on from waypoint 0
+    op(2, 3),                # 3 its own index
+    op(3, 4) + op(17),       # 4 turn to sector 4
+    op(4, 25) + op(17),      # 5 wait 25 frames
+    op(5), op(6),            # 6, 7 CheckFor
+    op(7),                   # 8 post here
+    op(8, 1),                # 9 take path 1
+    op(9) + op(17),          # 10 run
+    op(10) + op(17),         # 11 walk
+    op(11), op(12),          # 12, 13 LookLeft, LookRight
+    op(13, 77),              # 14 animation 77
+    op(14),                  # 15 wait in the queue
+    op(15), op(16),          # 16, 17 PatrolDirection, PatrolStart
+    op(17),                  # 18 end
+    op(18),                  # 19 posture command
+    op(19) + op(17),         # 20 flag 0x2000 on
+    op(20) + op(17),         # 21 flag 0x2000 off
+    op(21),                  # 22 above 20
+    op(2, 40),               # 23 a waypoint the path does not have
+]
+
+
+def ops_path():
+    wps = [waypoint(60 + 30 * i, 400, data=one(c)) for i, c in enumerate(OPS)]
+    # 24: the turn's operand cut off by the end of the data.
+    wps.append(waypoint(60 + 30 * len(wps), 400, data=one(op(3, 4))[:-2]))
+    # 25: a list longer than the data.
+    cut = bytearray(one(op(9) + op(9)))
+    cut[-4] = 40
+    wps.append(waypoint(60 + 30 * len(wps), 400, data=bytes(cut)))
+    # 26: an alternatives block outside the data.
+    wps.append(waypoint(60 + 30 * len(wps), 400, data=struct.pack('<HBH', 1, 0, 300)))
+    return wps
+
+
+MACROS = [
+    # 0: weights 30 and 40 between two plain waypoints.
+    [waypoint(100, 200), waypoint(300, 200, data=macro([(0, [(30, op(4, 5)), (40, op(3, 8))])])),
+     waypoint(500, 200)],
+    # 1: a lone waypoint whose macro ends at once.
+    [waypoint(300, 300, data=one(op(17)))],
+    # 2: one case of each opcode per waypoint (see OPS).
+    ops_path(),
+    # 3: a waypoint whose macro depends on the walking direction.
+    [waypoint(100, 500), waypoint(300, 500, data=macro([(2, [(100, op(4, 11))]), (1, [(100, op(4, 22))])])),
+     waypoint(500, 500)],
+    # 4: half the draws stop (after skipping the flag commands), half pass through.
+    [waypoint(100, 100), waypoint(300, 100, data=macro([(0, [(50, op(9) + op(19) + op(4, 10)), (50, op(9) + op(17))])])),
+     waypoint(500, 100)],
+    # 5: three plain waypoints across the level.
+    [waypoint(100, 850), waypoint(400, 850), waypoint(800, 850)],
+    # 6: a lone plain waypoint.
+    [waypoint(500, 900)],
+    # 7: a scripted waypoint between two plain ones.
+    [waypoint(100, 950), waypoint(300, 950, script=True, data=b'Post\x00'), waypoint(500, 950)],
+    # 8: only a direction the NPC never walks first.
+    [waypoint(100, 150), waypoint(300, 150, data=macro([(2, [(100, op(4, 5))])])), waypoint(500, 150)],
+]
+
+
+def write_macros(folder):
+    with open(os.path.join(folder, 'macros.qdm'), 'wb') as out:
+        out.write(pway(MACROS))
+
+
+if __name__ == '__main__' and not (len(sys.argv) > 2 and sys.argv[2] == 'bench'):
+    write_macros(sys.argv[1])
