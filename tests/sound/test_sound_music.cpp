@@ -439,6 +439,10 @@ TEST_F(MusicTest, ADialogueIsFinishedWhenItEndsOrIsClosed)
     EXPECT_TRUE(mpSound->PlayDialog("Dialogs/line_02.ogg"));
     EXPECT_FALSE(mpSound->IsDialogFinished());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
+    mpSound->PauseDialog();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    mpSound->ResumeDialog();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
     mpSound->CloseDialog();
     EXPECT_TRUE(mpSound->IsDialogFinished());
     EXPECT_EQ(mpSound->mpDialogueStream, nullptr);
