@@ -283,6 +283,24 @@ private:
     bool IsPendingAudible(const RZPendingSoundInfo& pending, RZPlayingParameters& params);
     void InstallForwarders();
     void RemoveForwarders();
+
+    // ---- Jingles, menu music and dialogues ----
+public:
+    // Jingles replaced while they play, by the channel they play on: each
+    // is freed once its channel has ended (freeing halts a playing chunk).
+    struct RZReplacedJingles
+    {
+        RZReplacedJingles() = default;
+        ~RZReplacedJingles();
+        RZReplacedJingles(const RZReplacedJingles&) = delete;
+        RZReplacedJingles& operator=(const RZReplacedJingles&) = delete;
+        Mix_Chunk* mapChunks[kChannelCount] = {};
+    };
+    RZReplacedJingles mReplacedJingles;
+    void StartMenuMusic();
+    void StopMenuMusic();
+    // A dialogue stream is on the music channel and has not ended.
+    bool IsDialoguePlaying() const;
 };
 
 // The name that stands for no music loop.
