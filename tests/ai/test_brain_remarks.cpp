@@ -504,9 +504,11 @@ TEST_F(BrainSurrender, TheNearestSeenEnemyTakesTheSurrenderWithATimerOf20)
     npc_test::NPC& near = Enemy(200, 0, true, false, *pCivilian);
     Enemy(300, 12, true, true, *pCivilian);
     mWorld.mulTick = 40;
+    pCivilian->GetSprite()->mulGoalHeading = 12;
     TestBrain& brain = Brain(*pCivilian);
     brain.Surrender();
     EXPECT_EQ(brain.mpSurrenderedTo, &near);
+    EXPECT_EQ(pCivilian->GetSprite()->mulGoalHeading, 4u) << "turned towards it, east";
     ASSERT_FALSE(brain.mvecStates.empty());
     EXPECT_EQ(brain.mvecStates.back().mState, AISTATE_SURRENDERING);
     EXPECT_EQ(brain.mvecStates.back().mSubstate, SUBSTATE_SURRENDERING_HANDS_UP);
