@@ -283,6 +283,14 @@ private:
     bool IsPendingAudible(const RZPendingSoundInfo& pending, RZPlayingParameters& params);
     void InstallForwarders();
     void RemoveForwarders();
+
+    // ---- Save sections: the parts of the engine's section ----
+    // Music state; reading checks the loop index against its list and loads the loop.
+    bool SerializeMusic(KWFile& file);
+    // The count and the list; reading empties it first.
+    bool SerializePendingSounds(KWFile& file);
+    // One sound, its start relative to now; *pbKeep false for a source sound of no source.
+    bool SerializePendingSound(KWFile& file, RZPendingSoundInfo& pending, uint32_t ulNow, bool* pbKeep = nullptr);
 };
 
 // The name that stands for no music loop.
