@@ -84,28 +84,38 @@ def three_sources():
     ])
 
 
+PENDINGS = [
+    pending(1, 0xFFFFFFFF, -1200, 100.0, 200.0, 7, source_index=0),
+    # Loaded at tick 100 it started at 2^32 - 1100: its end lies across the wrap.
+    pending(2, 2400, -1200, 300.5, 410.0, 0x00020003, material=5),
+    pending(3, 1000, 0, 10.0, 20.0, 44),
+    pending(4, 900, -3, 1.0, 2.0, 0x00020001),
+    pending(5, 3000, -500, 640.0, 480.0, 0x00120004, variant=-1, actor=101),
+    pending(5, 3200, -80, 0.0, 0.0, 0x00130002, variant=2),
+]
+
+CASES = {
+    'v13': dict(version=13, mode=3, geo=geometry(512.5, 384.25, 1), music_mode=2, pressures=(5, 200, 17), intro=0,
+                pendings=PENDINGS),
+    'v12': dict(version=12, mode=3, geo=geometry(10.0, 20.0, 0), music_mode=3, pressures=(0, 0, 256)),
+    'v7': dict(version=7, mode=2, geo=geometry(1.0, 2.0, 2), music_mode=1),
+    'v6': dict(version=6, geo=geometry(3.0, 4.0, 0), music_mode=1, pressures=(9, 9, 9)),
+}
+
+
+def case(name, **changes):
+    """A named case, with fields changed (sources default to three_sources())."""
+    fields = dict(CASES[name])
+    fields.setdefault('sources', three_sources())
+    fields.update(changes)
+    return sound(**fields)
+
+
 def sound_save_cases():
     """name: (version, bytes)."""
-    pendings = [
-        pending(1, 0xFFFFFFFF, -1200, 100.0, 200.0, 7, source_index=0),
-        pending(2, 2400, -40, 300.5, 410.0, 0x00020003, material=5),
-        pending(3, 1000, 0, 10.0, 20.0, 44),
-        pending(4, 900, -3, 1.0, 2.0, 0x00020001),
-        pending(5, 3000, -500, 640.0, 480.0, 0x00120004, variant=-1, actor=101),
-        pending(5, 3200, -80, 0.0, 0.0, 0x00130002, variant=2),
-    ]
-    return {
-        'v13': (13, sound(13, mode=3, geo=geometry(512.5, 384.25, 1), music_mode=2, pressures=(5, 200, 17),
-                          intro=0, loop_index=0, sources=three_sources(), pendings=pendings)),
-        'v12': (12, sound(12, mode=3, geo=geometry(10.0, 20.0, 0), music_mode=3, pressures=(0, 0, 256),
-                          sources=three_sources())),
-        'v7': (7, sound(7, mode=2, geo=geometry(1.0, 2.0, 2), music_mode=1, sources=three_sources())),
-        'v6': (6, sound(6, geo=geometry(3.0, 4.0, 0), music_mode=1, sources=three_sources())),
-        'off': (13, b'\x00'),
-        # Start - now just below the wrap: the sound started 2^32 - 1 ms
-        # "later", which is one millisecond earlier.
-        'wrap': (13, sound(13, sources=manager([]), pendings=[pending(2, 2400, -1, 0.0, 0.0, 3, material=1)])),
-    }
+    cases = {name: (fields['version'], case(name)) for name, fields in CASES.items()}
+    cases['off'] = (13, b'\x00')
+    return cases
 
 
 def main(argv):
