@@ -118,7 +118,7 @@ struct RZsoundChannelInfo
 // The effects of the turn, played by the next Hourglass.
 extern std::vector<RZsoundInfo> glFxToPlay;
 
-// The sound's own clock (SDL_GetTicks); tests install a fake.
+// The sound's own clock (SDL_GetTicks, also when null); tests install a fake.
 using RZSoundTickSource = uint32_t (*)();
 extern RZSoundTickSource gpSoundTicks;
 uint32_t RZSoundTicks();
