@@ -291,6 +291,24 @@ private:
     bool SerializePendingSounds(KWFile& file);
     // One sound, its start relative to now; *pbKeep false for a source sound of no source.
     bool SerializePendingSound(KWFile& file, RZPendingSoundInfo& pending, uint32_t ulNow, bool* pbKeep = nullptr);
+
+    // ---- Jingles, menu music and dialogues ----
+public:
+    // Jingles replaced while they play, by the channel they play on: each
+    // is freed once its channel has ended (freeing halts a playing chunk).
+    struct RZReplacedJingles
+    {
+        RZReplacedJingles() = default;
+        ~RZReplacedJingles();
+        RZReplacedJingles(const RZReplacedJingles&) = delete;
+        RZReplacedJingles& operator=(const RZReplacedJingles&) = delete;
+        Mix_Chunk* mapChunks[kChannelCount] = {};
+    };
+    RZReplacedJingles mReplacedJingles;
+    void StartMenuMusic();
+    void StopMenuMusic();
+    // A dialogue stream is on the music channel and has not ended.
+    bool IsDialoguePlaying() const;
 };
 
 // The name that stands for no music loop.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -377,7 +378,7 @@ TEST_F(SoundSaveTest, WithSoundSwitchedOffTheSectionIsOneZeroByteAndLeavesTheEng
     EXPECT_EQ(SaveSound(13), std::string(1, '\0'));
 }
 
-TEST_F(SoundSaveTest, ARestoredSoundEndsAcrossTheWrapOfTheClock)
+TEST_F(SoundSaveTest, AfterLoadingQuietIsChosenAndARestoredSoundEndsAcrossTheWrapOfTheClock)
 {
     Open();
     const std::vector<std::string> bytes = Written({"f.case('v13')"});
@@ -392,10 +393,28 @@ TEST_F(SoundSaveTest, ARestoredSoundEndsAcrossTheWrapOfTheClock)
     // Started 1200 ms before the load, 2400 long: it ends 1200 ms after.
     gulNow = 1299;
     mpSound->Hourglass();
+    // Whatever the save held, the pressures start from 0: quiet wins.
+    EXPECT_EQ(mpSound->mMusicMode, RZMUSIC_QUIET);
     EXPECT_TRUE(fx());
     gulNow = 1300;
     mpSound->Hourglass();
     EXPECT_FALSE(fx());
+}
+
+TEST_F(SoundSaveTest, TheLoopOfTheRestoredModeAndIndexIsLoaded)
+{
+    Open();
+    gGlobalOptions.mstrMusicsFolder = "Data/Musics";
+    std::system("mkdir -p Data/Musics");
+    ASSERT_TRUE(sound_test::MakeTone("Data/Musics/fight_b.ogg", "0.1", 44100, 2, 440));
+    mpSound->marrayFightLoops.InsertLast("Fight_A");
+    mpSound->marrayFightLoops.InsertLast("FIGHT_B");
+    const std::vector<std::string> bytes = Written({"f.case('v12', loop_index=1)"});
+    ASSERT_EQ(bytes.size(), 1u);
+    ASSERT_TRUE(LoadSound(bytes[0], 12));
+    EXPECT_EQ(mpSound->mMusicMode, RZMUSIC_FIGHT);
+    EXPECT_EQ(mpSound->muwLoopIndex, 1);
+    EXPECT_NE(mpSound->mpMusicLoopStream, nullptr);
 }
 
 TEST_F(SoundSaveTest, AnEngineNeverOpenedReadsTheWholeSectionAndOpensNothing)
