@@ -450,6 +450,9 @@ TEST_F(SoundSaveTest, ASourceSoundOfNoSourceIsDropped)
 TEST_F(SoundSaveTest, DamagedSectionsAreRefused)
 {
     Open();
+    gGlobalOptions.mstrMusicsFolder = "Data/Musics";
+    std::system("mkdir -p Data/Musics");
+    ASSERT_TRUE(sound_test::MakeTone("Data/Musics/Alert.Ogg", "0.1", 44100, 2, 440));
     mpSound->marrayAlertLoops.InsertLast("Alert");
     struct Case
     {
