@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "RZGlobalOptions.h"
 #include "RZSound.h"
 #include "RZSoundEngine.h"
+#include "RZSoundPorts.h"
 #include "SoundTestSupport.h"
 
 namespace
@@ -75,6 +77,8 @@ protected:
         mpEngine = std::make_unique<RZSound>();
         std::string strError;
         ASSERT_TRUE(mpEngine->InitializeSound(0, false, strError)) << strError;
+        // The cases end channels themselves; a loaded machine must not.
+        mpFrozen = std::make_unique<FrozenMixer>();
         RZSoundGeometry& geometry = mpEngine->mGeometry;
         geometry.mfEffectsFactor = geometry.mfSpeechFactor = geometry.mfMusicFactor = 1.0f;
         AddEffect(kLongEffect, "long.wav");
@@ -85,6 +89,8 @@ protected:
     }
     void TearDown() override
     {
+        // Closing the mixer waits for its thread.
+        mpFrozen.reset();
         mpEngine.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         RZSoundEngine::mpEngine = nullptr;
@@ -134,6 +140,7 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
 
+    std::unique_ptr<FrozenMixer> mpFrozen;
     std::unique_ptr<RZSound> mpEngine;
     bool mbSound = false;
 };
@@ -320,8 +327,6 @@ TEST_F(SoundEngineTest, DeactivatingAndDeletingSourcesDropTheirSounds)
 
 TEST_F(SoundEngineTest, EightChannelsServeEffectsAndPendingSoundsWait)
 {
-    // The effects are short: the mixer must not end them during the case.
-    FrozenMixer frozen;
     for (int i = 0; i < 9; ++i)
         ASSERT_TRUE(mpEngine->PlayFx(kShortEffect, KWGeoPoint2D(0.0f, 0.0f), 0));
     EXPECT_EQ(glFxToPlay.size(), 9u);
@@ -534,6 +539,7 @@ TEST_F(SoundEngineTest, ForwardersReachTheEngineUntilItGoes)
     EXPECT_EQ(mpEngine->mlistPendingSounds.size(), 1u);
     EXPECT_NE(RZAISound::mpSound, nullptr);
 
+    mpFrozen.reset();
     mpEngine.reset();
     EXPECT_EQ(RZSound::mpSound, nullptr);
     EXPECT_EQ(RZSpriteSound::mpSound, nullptr);
@@ -541,6 +547,101 @@ TEST_F(SoundEngineTest, ForwardersReachTheEngineUntilItGoes)
     EXPECT_EQ(RZAISound::mpSound, nullptr);
     RZSpriteSound::Play(kLongEffect, KWGeoPoint2D(0.0f, 0.0f), 0);
     EXPECT_EQ(RZElementsSound::Get().GetSoundSourceID(pSource), RZElementsSound::kuwNoSource);
+}
+
+TEST_F(SoundEngineTest, TheLevelsSourcesRegisterTheirSamples)
+{
+    ASSERT_TRUE(sound_test::WriteFixture("snd.bin", "s.sound_chunk([s.sound_source(41, kind=1, glob=1), "
+                                                    "s.sound_source(42, kind=0, glob=1, active=0)])"));
+    mpEngine->mSourceStats.mulHits = 9;
+    {
+        KWFile file("snd.bin", KWFile::kModeRead);
+        ASSERT_TRUE(file.IsOpen());
+        mpEngine->InitializeSoundSourcesFromProtoStream(file);
+    }
+    const KWArray<RZSoundSource*>& sources = mpEngine->mpSourceManager->GetSources();
+    ASSERT_EQ(sources.Size(), 2);
+    EXPECT_TRUE(mpEngine->GetSourceCacheEntryForID(41)->mbLoop);
+    EXPECT_EQ(mpEngine->GetSourceCacheEntryForID(42)->mstrFileName, "snd_042.Ogg");
+    EXPECT_EQ(mpEngine->mSourceStats.mulHits, 0u);
+    // A global source is heard on any floor.
+    BandedWorld world;
+    RZSoundEngine::mpEngine = &world;
+    mpEngine->SetListenPoint(KWGeoPoint2D(0.0f, 1500.0f), 1);
+    ASSERT_TRUE(MakeTone("Data/Sounds/snd_041.Ogg", "10", 44100, 2, 440));
+    mpEngine->Activate(nullptr);
+    mpEngine->Hourglass();
+    EXPECT_EQ(PlayingChannels(), 1);
+    EXPECT_FALSE(mpEngine->IsSoundSourcePending(sources.Get(1)));
+}
+
+TEST_F(SoundEngineTest, SourcesAreCreatedWhileActiveAndResumedWhereTheListenerIs)
+{
+    auto* pCarried = new RZSoundSource();
+    EXPECT_TRUE(mpEngine->CreateSoundSource(pCarried));
+    ASSERT_EQ(mpEngine->mpSourceManager->GetSources().Size(), 1);
+    RZSoundSource* pLoop = AddSource(RZSoundSource::kLoop, 2000.0f);
+    mpEngine->Activate(nullptr);
+    mpEngine->Hourglass();
+    ASSERT_TRUE(mpEngine->IsSoundSourcePending(pLoop));
+    mpEngine->SuspendAllSoundSources();
+    EXPECT_FALSE(mpEngine->IsSoundSourcePending(pLoop));
+
+    KWGeoPoint2D listen(2000.0f, 0.0f);
+    mpEngine->ResumeAllSoundSources(listen, 0);
+    mpEngine->ResumeAllSoundSources(listen, 0);
+    EXPECT_EQ(mpEngine->mlistPendingSounds.size(), 1u);
+    mpEngine->Hourglass();
+    EXPECT_GE(mpEngine->mlistPendingSounds[0].mslChannel, 0);
+    EXPECT_EQ(PlayingChannels(), 1);
+
+    mpEngine->Deactivate(false);
+    RZSoundSource notTaken;
+    EXPECT_TRUE(mpEngine->CreateSoundSource(&notTaken));
+    EXPECT_EQ(mpEngine->mpSourceManager->GetSources().Size(), 2);
+}
+
+class ProfileOptions : public RZSoundPlayerProfileManager
+{
+public:
+    RZSoundConfig GetActiveSoundConfig() const override { return mConfig; }
+    RZSoundConfig mConfig;
+};
+
+TEST_F(SoundEngineTest, NewOptionsReopenTheMixerAndKeepTheMissionGoing)
+{
+    ProfileOptions profile;
+    RZSoundPlayerProfileManager::mpManager = &profile;
+    RZSoundSource* pLoop = AddSource(RZSoundSource::kLoop, 0.0f);
+    ListeningActor actor;
+    mpEngine->Activate(nullptr);
+    mpEngine->PlayExclamation(1, kSpeechKey, 3, 0, KWGeoPoint2D(0.0f, 0.0f), &actor);
+    mpEngine->Hourglass();
+    ASSERT_EQ(PlayingChannels(), 2);
+
+    // Unchanged options: the mixer stays open and everything plays on.
+    uint32_t ulOut = 0;
+    std::string strError;
+    EXPECT_TRUE(mpEngine->ApplySoundSettings(0, false, ulOut, strError));
+    EXPECT_EQ(ulOut, 0xFFFFFFFFu);
+    EXPECT_EQ(PlayingChannels(), 2);
+    EXPECT_EQ(mpEngine->mlistPendingSounds.size(), 2u);
+
+    // Slow-motion music switched off: closed and opened again, still active,
+    // the speech dropped and the source started anew.
+    profile.mConfig.mbNoSlowMotionMusic = true;
+    mpFrozen.reset();
+    mpEngine->ApplySoundSettings();
+    EXPECT_FALSE(mpEngine->mbSlowMotionMusicAllowed);
+    EXPECT_TRUE(mpEngine->mbInitialized);
+    EXPECT_TRUE(mpEngine->mbActive);
+    EXPECT_EQ(PlayingChannels(), 0);
+    ASSERT_EQ(mpEngine->mlistPendingSounds.size(), 1u);
+    EXPECT_EQ(mpEngine->mlistPendingSounds[0].mpObject, pLoop);
+    mpEngine->Hourglass();
+    EXPECT_EQ(PlayingChannels(), 1);
+
+    RZSoundPlayerProfileManager::mpManager = nullptr;
 }
 
 using SoundEngineOpenTest = SoundFolderTest;
@@ -582,9 +683,36 @@ TEST_F(SoundEngineOpenTest, OpeningTheMixerWithAndWithoutSoundOr3D)
         EXPECT_EQ(iChannels, 2);
         EXPECT_EQ(Mix_AllocateChannels(-1), 8);
     }
+    {
+        // The banks of the sounds folder; no speech without the localized resources.
+        ASSERT_TRUE(sound_test::WriteFixtures(
+            {{"Data/Sounds/vintrane.fxg", "s.bank([{'kind': 2, 'id': 30, 'name': b'single'}])"},
+             {"Data/Sounds/Menu/menu.fxg", "s.bank([{'kind': 0, 'id': 2, 'variants': [b'on', b'off']}])"}}));
+        RZSound engine;
+        EXPECT_TRUE(engine.InitializeSoundEngine(strError));
+        EXPECT_TRUE(engine.mbInitialized);
+        EXPECT_TRUE(engine.mbActive);
+        EXPECT_EQ(engine.mmapFXGroups.count(30), 1u);
+        EXPECT_EQ(engine.mmapMenuSamples.count(0x20001), 1u);
+        EXPECT_TRUE(engine.mmapSpeechGroups.empty());
+    }
     // The destructor closed the mixer.
     EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    {
+        // No device: the error text says why, and nothing is open.
+        const char* pszDriver = std::getenv("SDL_AUDIODRIVER");
+        const std::string strDriver = pszDriver != nullptr ? pszDriver : "";
+        setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+        RZSound engine;
+        EXPECT_FALSE(engine.InitializeSoundEngine(strError));
+        EXPECT_EQ(strError.rfind("SDL_InitSubsystem: ", 0), 0u) << strError;
+        EXPECT_FALSE(engine.mbInitialized);
+        EXPECT_TRUE(engine.PlayMenuSound(0x20001));
+        engine.ApplySoundSettings();
+        EXPECT_FALSE(engine.mbInitialized);
+        setenv("SDL_AUDIODRIVER", strDriver.c_str(), 1);
+    }
     gGlobalOptions.mbSound = bSound;
 }
 }  // namespace
