@@ -50,6 +50,17 @@ bool Eventually(Condition condition)
     return condition();
 }
 
+// A fatal path, run with the mixer's audio thread stopped first: a process
+// that exits while it mixes can crash in it, and a forked child could
+// inherit its locks held (the cases also ask for the threadsafe style). The
+// engine stays flagged open; the paths fail before they touch the mixer.
+template <typename Statement>
+void Dies(Statement statement)
+{
+    Mix_CloseAudio();
+    statement();
+}
+
 // The engine opened as the game opens it, with the music names of a mission
 // whose files are spelt in other cases than the names.
 class MusicTest : public sound_test::SoundFolderTest
@@ -175,13 +186,12 @@ TEST_F(MusicTest, LoopIndexIsTheFractionTimesTheListSizeTruncated)
         EXPECT_EQ(mpSound->mMusicMode, RZMUSIC_FIGHT);
         EXPECT_EQ(mpSound->muwLoopIndex, uwExpected);
     }
-    // The mixer's audio thread runs: a forked child could inherit its locks held.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(mpSound->GetFightMusic(3), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->GetFightMusic(3); }), ::testing::ExitedWithCode(255),
                 "Trying to get an non existing music loop for fight mode");
-    EXPECT_EXIT(mpSound->GetAlertMusic(1), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->GetAlertMusic(1); }), ::testing::ExitedWithCode(255),
                 "Trying to get an non existing music loop for alert mode");
-    EXPECT_EXIT(mpSound->GetQuietMusic(1, true), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->GetQuietMusic(1, true); }), ::testing::ExitedWithCode(255),
                 "Trying to get an non existing music loop for quiet mode");
 }
 
@@ -189,7 +199,7 @@ TEST_F(MusicTest, AMissingLoopFileIsFatal)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     Mix_Music* pStream = nullptr;
-    EXPECT_EXIT(mpSound->OpenStream("Nothing", pStream), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->OpenStream("Nothing", pStream); }), ::testing::ExitedWithCode(255),
                 "FATAL:  \"Data/Musics/Nothing.Ogg\": .* !");
 }
 
@@ -399,9 +409,9 @@ TEST_F(MusicTest, AReplacedJinglePlaysOutAndIsFreedAfterItsChannelEnds)
 TEST_F(MusicTest, AMissingJingleIsFatalAndANotInitialisedEngineLoadsNone)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(mpSound->PlayJingle(RZJINGLE_PC_JAILED), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->PlayJingle(RZJINGLE_PC_JAILED); }), ::testing::ExitedWithCode(255),
                 "FATAL: MISSING FILE \"Data/Sounds/jingle_PC_Jailed.Ogg\". Unable to open jingle stream !");
-    EXPECT_EXIT(mpSound->PlayDialog("Dialogs/none.ogg"), ::testing::ExitedWithCode(255),
+    EXPECT_EXIT(Dies([&] { mpSound->PlayDialog("Dialogs/none.ogg"); }), ::testing::ExitedWithCode(255),
                 "FATAL: MISSING FILE \"Dialogs/none.ogg\". Unable to open dialog stream !");
     mpSound->mbInitialized = false;
     mpSound->PlayJingle(RZJINGLE_PC_JAILED);
@@ -429,6 +439,10 @@ TEST_F(MusicTest, ADialogueIsFinishedWhenItEndsOrIsClosed)
     EXPECT_TRUE(mpSound->PlayDialog("Dialogs/line_02.ogg"));
     EXPECT_FALSE(mpSound->IsDialogFinished());
     EXPECT_EQ(Mix_PlayingMusic(), 1);
+    mpSound->PauseDialog();
+    EXPECT_EQ(Mix_PausedMusic(), 1);
+    mpSound->ResumeDialog();
+    EXPECT_EQ(Mix_PausedMusic(), 0);
     mpSound->CloseDialog();
     EXPECT_TRUE(mpSound->IsDialogFinished());
     EXPECT_EQ(mpSound->mpDialogueStream, nullptr);
