@@ -262,6 +262,18 @@ def main(out, support):
     pris_seeds(out, support)
     paths_seeds(out, support)
     target_seeds(out, support)
+    # ---- Sound save section ----
+    sound_save_seeds(out, support)
+
+
+# ---- Sound save section ----
+def sound_save_seeds(out, support):
+    """The engine's section: the first byte chooses the version (0: 6, 1: 7, 2: 12, 3: 13)."""
+    save = load(support, 'sound_save_fixtures')
+    first = {6: 0, 7: 1, 12: 2, 13: 3}
+    for name, (version, data) in save.sound_save_cases().items():
+        put(out, 'sound_save', name, bytes([first[version]]) + data)
+    put(out, 'sound_save', 'cut', b'\x03' + save.case('v13')[:200])
 
 
 def target_seeds(out, support):

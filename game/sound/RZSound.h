@@ -284,6 +284,14 @@ private:
     void InstallForwarders();
     void RemoveForwarders();
 
+    // ---- Save sections: the parts of the engine's section ----
+    // Music state; reading checks the loop index against its list and loads the loop.
+    bool SerializeMusic(KWFile& file);
+    // The count and the list; reading empties it first.
+    bool SerializePendingSounds(KWFile& file);
+    // One sound, its start relative to now; *pbKeep false for a source sound of no source.
+    bool SerializePendingSound(KWFile& file, RZPendingSoundInfo& pending, uint32_t ulNow, bool* pbKeep = nullptr);
+
     // ---- Jingles, menu music and dialogues ----
 public:
     // Jingles replaced while they play, by the channel they play on: each

@@ -5,6 +5,8 @@
 #include "KWGeoIntersection2D.h"
 #include "KWGeoSegment2D.h"
 #include "RZSoundEngine.h"
+#include "RZLevelSerialize.h"
+#include "Toolbox.h"
 
 namespace
 {
@@ -208,4 +210,13 @@ int32_t RZSoundGeometry::GetVolumeForJingle()
 int32_t RZSoundGeometry::GetVolumeForDialogue() const
 {
     return Truncated255(mfDialogueFactor);
+}
+
+// ---- Save game ------------------------------------------------------------------------
+
+bool RZSoundGeometry::Serialize(KWFile& file)
+{
+    return Toolbox::ValidateStream(file, "RZSoundGeometry") && RZSerializeField(file, mListenPoint.x, "RZsoundgeometry") &&
+           RZSerializeField(file, mListenPoint.y, "RZsoundgeometry") &&
+           RZSerializeField(file, mulListenFloor, "RZsoundgeometry");
 }

@@ -60,6 +60,9 @@ public:
     int32_t GetVolumeForMusic() const;
     int32_t GetVolumeForJingle();
     int32_t GetVolumeForDialogue() const;
+    // ---- Save game: listen point and floor ----
+    // The volume factors come from the profile, not the save.
+    bool Serialize(KWFile& file);
 
     KWGeoPoint2D mListenPoint;
     uint32_t mulListenFloor = 0;

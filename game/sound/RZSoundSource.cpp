@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "KWError.h"
 #include "KWFile.h"
@@ -255,4 +256,124 @@ void RZSoundSourceManager::Clear()
     for (int32_t sl = marraySources.Size(); sl > 0; --sl)
         delete marraySources[sl - 1];
     marraySources.Clear();
+}
+
+// ---- Save game ------------------------------------------------------------------------
+
+namespace
+{
+// A saved point: two floats.
+constexpr uint32_t kPointBytes = 8;
+// The shortest slot: an empty one.
+constexpr uint32_t kEmptySlotBytes = 2;
+constexpr uint16_t kEmptySlot = 0xFFFF;
+
+uint32_t BytesLeft(KWFile& file)
+{
+    return file.GetSize() > file.GetPosition() ? file.GetSize() - file.GetPosition() : 0;
+}
+}  // namespace
+
+bool RZSoundSource::Serialize(KWFile& file)
+{
+    if (!Toolbox::ValidateStream(file, "RZSoundSource"))
+        return false;
+    // Kind and altitude class travel in one byte each.
+    uint8_t ubKind = static_cast<uint8_t>(mulKind);
+    uint8_t ubAltitude = static_cast<uint8_t>(mulAltitude);
+    uint8_t ubGlobal = mbGlobal ? 1 : 0;
+    uint8_t ubActive = mbActive ? 1 : 0;
+    uint8_t ubActiveAgain = ubActive;
+    uint8_t ubReserved = 0;
+    uint16_t uwPointCount = static_cast<uint16_t>(marrayPoints.GetSize());
+    if (!RZSerializeField(file, ubKind, kSource) || !RZSerializeField(file, ubAltitude, kSource) ||
+        !RZSerializeField(file, mulSampleId, kSource) || !RZSerializeField(file, ubGlobal, kSource) ||
+        !RZSerializeField(file, muwNearDistance, kSource) || !RZSerializeField(file, muwFarDistance, kSource) ||
+        !RZSerializeField(file, muwNoiseVolume, kSource) || !RZSerializeField(file, muwNearVolume, kSource) ||
+        !RZSerializeField(file, muwFarVolume, kSource) || !RZSerializeField(file, muwMinimumDelay, kSource) ||
+        !RZSerializeField(file, muwMaximumDelay, kSource) || !RZSerializeField(file, muwDelaySteps, kSource) ||
+        !RZSerializeField(file, muwCountdown, kSource) || !RZSerializeField(file, ubActive, kSource) ||
+        !RZSerializeField(file, ubActiveAgain, kSource) || !RZSerializeField(file, ubReserved, kSource) ||
+        !RZSerializeField(file, uwPointCount, kSource))
+        return false;
+    if (file.IsReading())
+    {
+        mulKind = ubKind;
+        mulAltitude = ubAltitude;
+        mbGlobal = ubGlobal != 0;
+        mbActive = ubActive != 0;
+        // The next pause divides by the steps.
+        if (muwDelaySteps == 0)
+            muwDelaySteps = 1;
+        marrayPoints.Clear();
+        if (uwPointCount > BytesLeft(file) / kPointBytes)
+        {
+            KWError(false, kSource, __LINE__, "Serialize failed reason is %s",
+                    ("a sound source of " + std::to_string(uwPointCount) + " points is longer than the save").c_str());
+            return false;
+        }
+        for (uint16_t uw = 0; uw < uwPointCount; ++uw)
+        {
+            KWGeoPoint2D point;
+            if (!point.Serialize(file))
+                return false;
+            marrayPoints.InsertLast(point);
+        }
+        return true;
+    }
+    for (int32_t sl = 0; sl < marrayPoints.Size(); ++sl)
+        if (!marrayPoints[sl].Serialize(file))
+            return false;
+    return true;
+}
+
+bool RZSoundSourceManager::Serialize(KWFile& file)
+{
+    if (!Toolbox::ValidateStream(file, "RZSoundSourceManager"))
+        return false;
+    uint16_t uwSlotCount = static_cast<uint16_t>(marraySources.GetSize());
+    if (!RZSerializeField(file, uwSlotCount, kSource))
+        return false;
+    if (file.IsWriting())
+    {
+        for (int32_t sl = 0; sl < marraySources.Size(); ++sl)
+        {
+            RZSoundSource* pSource = marraySources[sl];
+            uint16_t uwIndex = pSource != nullptr ? static_cast<uint16_t>(sl) : kEmptySlot;
+            if (!RZSerializeField(file, uwIndex, kSource))
+                return false;
+            if (pSource == nullptr)
+                continue;
+            if (!pSource->Serialize(file) || !RZSerializeField(file, pSource->mulSampleId, kSource))
+                return false;
+        }
+        return true;
+    }
+
+    Clear();
+    if (uwSlotCount > BytesLeft(file) / kEmptySlotBytes)
+    {
+        KWError(false, kSource, __LINE__, "Serialize failed reason is %s",
+                ("a table of " + std::to_string(uwSlotCount) + " sound sources is longer than the save").c_str());
+        return false;
+    }
+    for (uint16_t uw = 0; uw < uwSlotCount; ++uw)
+    {
+        // The stored index is not used: slots are rebuilt in file order.
+        uint16_t uwIndex = 0;
+        if (!RZSerializeField(file, uwIndex, kSource))
+            return false;
+        if (uwIndex == kEmptySlot)
+        {
+            marraySources.InsertLast(nullptr);
+            continue;
+        }
+        auto pSource = std::make_unique<RZSoundSource>();
+        uint32_t ulSampleAgain = 0;
+        if (!pSource->Serialize(file) || !RZSerializeField(file, ulSampleAgain, kSource))
+            return false;
+        // The slot count is 16 bits: the table never fills here.
+        marraySources.InsertLast(pSource.release());
+    }
+    return true;
 }

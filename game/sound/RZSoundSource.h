@@ -35,6 +35,10 @@ public:
     RZSoundSource& operator=(const RZSoundSource&) = delete;
 
     virtual bool IsClockSoundSource() { return false; }
+    // ---- Save game: the source's section ----
+    // False, with the report, when a field or a point fails; a point count
+    // beyond the bytes left is refused before anything is allocated.
+    virtual bool Serialize(KWFile& file);
 
     // One record of the chunk. Its point count is checked against the
     // chunk's bytes left before anything is allocated (fatal otherwise).
@@ -93,6 +97,9 @@ public:
     // 0xFFFF (the 16-bit "none") when the source is not in the table.
     uint16_t GetIDForSoundSource(RZSoundSource* pSource) const;
     void Clear();
+    // ---- Save game: the table's section ----
+    // Reading clears the table and rebuilds it slot by slot in file order.
+    bool Serialize(KWFile& file);
 
     const KWArray<RZSoundSource*>& GetSources() const { return marraySources; }
 
