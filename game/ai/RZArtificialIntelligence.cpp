@@ -515,6 +515,8 @@ void RZArtificialIntelligence::ResetMissionStatics()
     mCurrentOverallVillainAlertStatus = ALERT_GREEN;
     mslDistributeMenToDoorCounter = 0;
     mbRunToOtherEndOfCorniceToInterceptEnemy = false;
+    // Records expire by frame, and the next mission's frames start again at 0.
+    ClearForbiddenRemarks();
 }
 
 // ---- The factory -----------------------------------------------------------------------------

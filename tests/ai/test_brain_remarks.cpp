@@ -201,6 +201,10 @@ TEST_F(BrainRemarks, ForbidRemarkForOneSpeakerOrForTheCallersWholeKind)
     EXPECT_EQ(AI::mlistForbiddenRemarks.GetLast().muwFlags, 0x1002);
     EXPECT_TRUE(Brain(*pCivilian).IsRemarkForbidden(23));
     EXPECT_FALSE(Brain(*pSoldier).IsRemarkForbidden(23));
+
+    // The next mission counts its frames from 0 again: no record of this one outlasts it.
+    AI::ResetMissionStatics();
+    EXPECT_FALSE(Brain(*pCivilian).IsRemarkForbidden(23));
 }
 
 TEST_F(BrainRemarks, TheWalkDeletesTheExpiredRecordsItPasses)
