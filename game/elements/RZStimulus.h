@@ -8,6 +8,7 @@
 #include "RZLocation.h"
 #include "RZNoise.h"
 
+class KWFile;
 class RZElement;
 class RZElementActorHuman;
 class RZElementActorNPC;
@@ -166,6 +167,11 @@ public:
         }
     }
     bool operator!=(const RZStimulus& other) const { return !(*this == other); }
+
+    // The record in a save: tag, flag, type, payload kind, NPC (world
+    // format), then the payload's fields. Kind 10 and kinds above 11 cannot
+    // be saved.
+    bool Serialize(KWFile& file);
 
     RZstimulusInfo mInfo;
     uint32_t mulPayloadKind = RZPayloadKind::kNone;
