@@ -9,6 +9,7 @@
 #include "KWArray.h"
 
 class RZWaypoint;
+class RZElementActorSoldier;
 
 class RZAIEngine
 {
@@ -17,6 +18,18 @@ public:
     // Marks the segment from waypoint uwIndex to the next of a patrol path
     // that failed its check, for the debug overlay.
     virtual void AddBadPathToDisplay(KWArrayAutoDelete<RZWaypoint*>& /*path*/, uint16_t /*uwIndex*/) {}
+    // ---- Orders: the world's soldiers, the level's size, the panic box ----
+    // The world's soldiers, in the order they were added (not owning).
+    virtual const KWArray<RZElementActorSoldier*>& GetSoldiers() const
+    {
+        static const KWArray<RZElementActorSoldier*> none;
+        return none;
+    }
+    // The level's size in map units; a move target must lie strictly inside.
+    virtual uint32_t GetLevelWidth() const { return 0; }
+    virtual uint32_t GetLevelHeight() const { return 0; }
+    // Half-width of the box in which civilians catch another's panic.
+    virtual uint16_t GetPanicHalfWidth() const { return 0; }
 
     static RZAIEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
     static RZAIEngine* mpEngine;

@@ -231,6 +231,37 @@ public:
     void LaunchTimer(uint32_t ulFrames);
     void RegisterLogLine(RZlogLineType kind, uint32_t ulValue);
 
+    // ---- Remarks, alerts, help, surrender ----
+    // A remark forbidden for a while: to a voice of one kind of speaker
+    // (0x0001), to every civilian (0x0002), every soldier (0x0004) or one
+    // speaker (0x0008).
+    struct RZforbiddenRemark
+    {
+        RZremark mRemark = 0;
+        uint16_t muwFlags = 0;
+        uint32_t mulSpeechIdentifier = 0;
+        uint32_t mulCreationId = 0;
+        bool mbSoldier = false;
+        uint32_t mulExpiryFrame = 0;
+    };
+    static KWList<RZforbiddenRemark> mlistForbiddenRemarks;
+    // Loading a save and a new mission forget every record.
+    static void ClearForbiddenRemarks();
+    void Say(RZremark remark, uint16_t uwFlags, int32_t slVariant) override;
+    void ForbidRemark(RZremark remark, uint16_t uwFrames, uint16_t uwFlags);
+    // Deletes the expired records it walks past.
+    bool IsRemarkForbidden(RZremark remark);
+    void ForbidRemarkScript(RZremark remark, bool bForbid);
+    // The body's report that the current remark ended; hands its flags on.
+    void InformAIOnFinishedRemark() override;
+    virtual void InformAIOnFinishedRemark(uint16_t /*uwFlags*/) {}
+    bool AlertFriends();
+    void Surrender();
+    void RefreshSurrendering(bool bFlag);
+    bool IsPointingWithAGunAtMe(RZElementActorHuman* pHuman) const;
+    // The voice the speaker's profile gives it, 0 for none.
+    uint32_t GetSpeechIdentifier() const;
+
     // ---- Vocabularies ----------------------------------------------------------
     static std::string RemarkToString(RZremark remark);
     static std::string SubstateToString(RZsubstate substate);
@@ -256,6 +287,47 @@ public:
     static RZLocation LastKnownPosition(RZElement* pElement);
     // The 3D point of a map location, its height that of the ground there.
     static KWGeoPoint3D PositionToPoint3D(const RZLocation& location, bool bFlag);
+
+    // ---- Orders: moves, turns, places ----
+    // The move order; flags are the GOTO flags below. False when the target
+    // cannot be reached (a deferred COULDNT-REACHPOINT is set).
+    bool GoTo(RZLocation target, uint16_t uwFlags, float fFactor);
+    bool GoTo(RZWaypoint* pWaypoint, uint16_t uwFlags);
+    bool GoNear(RZLocation target, float fRadius, uint16_t uwFlags);
+    // GoTo with every gate of the area made too dear for the route search.
+    bool GoToButAvoidMotion(RZLocation& target, class RZSectorMotionArea* pArea, uint16_t uwFlags, float fFactor);
+    void GoSomeStepsToward(RZLocation& target, int16_t swSteps, bool bRun);
+    // Turns to a direction sector 0..15; bFlag picks command 41 over 39.
+    bool FaceTo(int32_t slDirection, bool bFlag);
+    bool FaceTo(const KWGeoVector2D& direction, bool bFlag);
+    bool Face(const KWGeoPoint2D& point, bool bFlag);
+    // fHeight -1: along the 3D points of the body and of the location.
+    bool Face(const RZLocation& location, float fHeight, bool bFlag);
+    bool Face(RZElement* pElement, bool bFlag);
+    // No animation: the sprite's target direction, and with bNow its current one.
+    void SetDirectionTowards(RZElement* pElement, bool bNow);
+    void PointTo(RZLocation location);
+    // Moves where to a seek point drawn among those near it.
+    bool SetPosOnNearSeekPoint(RZLocation& where, float fFactor, float fOffset);
+    // While the mission loads: a search direction joins a near seek point or
+    // makes a new one.
+    static void AddSeekPointDirection(class RZSeekPointDirection* pDirection);
+    // A place out of the grenade's blast: a near cover point or a free spot.
+    bool ProposeGoodGrenadeCoverLocation(const KWGeoPoint3D& grenade, RZLocation& result);
+
+    // GOTO flags.
+    static constexpr uint16_t kuwGotoRun = 0x0001;
+    static constexpr uint16_t kuwGotoBack = 0x0002;
+    static constexpr uint16_t kuwGotoStraight = 0x0004;
+    static constexpr uint16_t kuwGotoNoRunBit = 0x0008;
+    static constexpr uint16_t kuwGotoCheckStraight = 0x0010;
+    static constexpr uint16_t kuwGotoTakePost = 0x0020;
+    static constexpr uint16_t kuwGotoNearKeep = 0x0040;
+    static constexpr uint16_t kuwGotoNear = 0x0080;
+    static constexpr uint16_t kuwGotoAuthorize = 0x0100;
+    static constexpr uint16_t kuwGotoPassThrough = 0x0200;
+    static constexpr uint16_t kuwGotoNoHalt = 0x0400;
+    static constexpr uint16_t kuwGotoNoStandUp = 0x1000;
 
     // ---- The route ------------------------------------------------------------------
     // On the route and stopped at, or heading for, that waypoint.
