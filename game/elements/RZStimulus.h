@@ -182,3 +182,7 @@ public:
 private:
     static bool SamePoint(const KWGeoPoint2D& a, const KWGeoPoint2D& b) { return a.x == b.x && a.y == b.y; }
 };
+
+// A world-format reference (the creation id through the world engine). An
+// element its tick removed from the world's element array is written as none.
+bool RZSerializeWorldReference(KWFile& file, RZElement*& pElement);
