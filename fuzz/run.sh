@@ -9,6 +9,8 @@ bin=$here/build/fuzz/fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=${*:-chunks archive csv xml sixteen targa resources store descriptions scripts fonts sprites level sound film plist rtf package elements sequences mobile pathgraph bonus kinds npc pris paths target}
+# ---- The AI's save sections ----
+if [ $# -eq 0 ]; then targets="$targets ai_save"; fi
 run() {
   t=$1
   mkdir -p "$bin/corpus/$t" "$bin/findings/$t"
