@@ -3,6 +3,7 @@
 // field goes through its own width; a bad value read is a report and false.
 #include "RZArtificialIntelligence.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -347,8 +348,11 @@ bool RZArtificialIntelligence::SerializeThisAI(KWFile& file)
         const uint8_t* pData = pWaypoint != nullptr ? pWaypoint->GetData() : nullptr;
         const uint16_t uwLength = pData != nullptr ? pWaypoint->GetDataLength() : 0;
         uint16_t uwOffset = 0;
-        if (!bReading && pData != nullptr && mpMacroCursor >= pData && mpMacroCursor <= pData + uwLength)
-            uwOffset = static_cast<uint16_t>(mpMacroCursor - pData);
+        // A cursor outside the data (none, or another waypoint's) is saved as its start.
+        const auto ulBegin = reinterpret_cast<uintptr_t>(pData);
+        const auto ulCursor = reinterpret_cast<uintptr_t>(mpMacroCursor);
+        if (!bReading && pData != nullptr && ulCursor >= ulBegin && ulCursor <= ulBegin + uwLength)
+            uwOffset = static_cast<uint16_t>(ulCursor - ulBegin);
         if (!Value(file, uwOffset))
             return false;
         if (bReading)

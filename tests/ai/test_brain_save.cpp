@@ -416,8 +416,9 @@ TEST_F(BrainSave, BadSectionsAreAReportAndFalse)
             << pszBad;
         EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("Serialize failed reason is")) << pszBad;
     }
-    // The offset may stand at the data's end.
-    // (The good file's offset is 2 of 3 bytes; 4 is refused above.)
+    // The offset may stand at the data's end (4 of 3 bytes is refused above).
+    ASSERT_TRUE(Load(File("brain_offset_end.sav"), [&](KWFile& f) { return a.SerializeThisAI(f); }));
+    EXPECT_EQ(a.mpMacroCursor, Waypoint(0, 1)->GetData() + 3);
 
     // Cut at every offset.
     const std::string strGood = File("brain.sav");

@@ -199,6 +199,8 @@ def files():
         'brain.sav': brain(),
         'brain_empty.sav': brain(**EMPTY),
         'brain_remark.sav': brain(remark=5, remark_flags=7),
+        # The macro cursor at the end of the waypoint's 3 bytes.
+        'brain_offset_end.sav': brain(offset=3),
         # The civilian (index 2): walking flags as cleaned on writing, and as a bad file has them.
         'brain_civilian.sav': brain(**dict(EMPTY, owner=2, walking=0x2000)),
         'brain_civilian_walking.sav': brain(**dict(EMPTY, owner=2, walking=0x3002)),
