@@ -262,8 +262,8 @@ def main(out, support):
     pris_seeds(out, support)
     paths_seeds(out, support)
     target_seeds(out, support)
-    # ---- Sound save section ----
     sound_save_seeds(out, support)
+    ai_save_seeds(out, support)
 
 
 # ---- Sound save section ----
@@ -392,6 +392,15 @@ def paths_seeds(out, support):
             put(out, 'paths', name[:-4], b'\x00' + data)
         elif name.startswith('guide') and 'scripted' not in name:
             put(out, 'paths', name[:-4], b'\x01' + data)
+
+
+# ---- The AI's save sections ----
+def ai_save_seeds(out, support):
+    """The AI writer's sections: per-brain (first byte 0), global (1), stimulus records (2)."""
+    ai = load(support, 'ai_fixtures')
+    for name, data in ai.files().items():
+        op = b'\x01' if name.startswith('global') else b'\x02' if name.startswith('stimulus') else b'\x00'
+        put(out, 'ai_save', name[:-4], op + data)
 
 
 if __name__ == '__main__':

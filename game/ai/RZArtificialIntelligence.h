@@ -391,6 +391,26 @@ public:
     // it builds a mission's world, with the alert counters.
     static void ResetMissionStatics();
 
+    // ---- Save and restore ----------------------------------------------------------
+    // The global section, once per save or load of the world.
+    static bool SerializeAllAI(KWFile& file);
+    // This brain's section, the subclass's own at its end.
+    bool SerializeThisAI(KWFile& file) override;
+    // A location: tag, x, y, layer, sector (grid format).
+    static bool SerializePosition(RZLocation& location, KWFile& file);
+    // A brain-format reference: a u16 index into the world's elements,
+    // 54321 for none.
+    static bool SerializePointerToElement(RZElement** ppElement, KWFile& file);
+    // Count, then brain-format references; reading empties the list first.
+    static bool SerializeListOfPointersToHumans(KWListUnique<RZElementActorHuman*>& list, KWFile& file);
+    static bool SerializeListOfPointersToElements(KWList<RZElement*>& list, KWFile& file);
+    static bool SerializeListOfPointersToObjects(KWList<RZElementObject*>& list, KWFile& file);
+    static bool SerializeListOfPointersToActors(KWList<RZElementActor*>& list, KWFile& file);
+    static bool SerializeListOfPointersToActorsNPC(KWList<RZElementActorNPC*>& list, KWFile& file);
+    // The seconds the saved seed is taken from; time() unless a test sets it.
+    using SaveClock = uint32_t (*)();
+    static SaveClock mpfnSaveClock;
+
     // ---- Instance fields, in their order -----------------------------------------
     // Fields the body reads and drives live in the port; these name them.
     RZElementActorNPC*& mpBrainOwner = mpOwner;

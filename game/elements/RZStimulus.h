@@ -8,6 +8,7 @@
 #include "RZLocation.h"
 #include "RZNoise.h"
 
+class KWFile;
 class RZElement;
 class RZElementActorHuman;
 class RZElementActorNPC;
@@ -167,6 +168,11 @@ public:
     }
     bool operator!=(const RZStimulus& other) const { return !(*this == other); }
 
+    // The record in a save: tag, flag, type, payload kind, NPC (world
+    // format), then the payload's fields. Kind 10 and kinds above 11 cannot
+    // be saved.
+    bool Serialize(KWFile& file);
+
     RZstimulusInfo mInfo;
     uint32_t mulPayloadKind = RZPayloadKind::kNone;
     RZstimulusType mType = EVENT_VIEW;
@@ -176,3 +182,7 @@ public:
 private:
     static bool SamePoint(const KWGeoPoint2D& a, const KWGeoPoint2D& b) { return a.x == b.x && a.y == b.y; }
 };
+
+// A world-format reference (the creation id through the world engine). An
+// element its tick removed from the world's element array is written as none.
+bool RZSerializeWorldReference(KWFile& file, RZElement*& pElement);

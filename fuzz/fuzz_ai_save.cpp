@@ -1,0 +1,230 @@
+// The AI's save sections: the first byte chooses the per-brain section
+// (0), the global one (1) or a stimulus record (2); the rest is the stream.
+// A section that loads is saved, loaded and saved again, and both saves
+// must be the same bytes. The world holds the elements the writer's saves
+// name: three NPCs (the brain's own first, the third a civilian), an object
+// and a target, creation ids 100 to 104, and the patrol paths of the
+// waypoint-macro seeds.
+#include "FuzzSupport.h"
+#include "RZArtificialIntelligence.h"
+#include "RZElementObject.h"
+#include "RZElementTarget.h"
+#include "RZFastFindGrid.h"
+#include "RZHikingGuide.h"
+#include "RZSectorMotion.h"
+#include "RZSpriteEngine.h"
+#include "TwInertElement.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+void RZResetLevelCounters();
+
+namespace
+{
+void Put16(std::vector<uint8_t>& bytes, uint32_t ul)
+{
+    bytes.push_back(static_cast<uint8_t>(ul));
+    bytes.push_back(static_cast<uint8_t>(ul >> 8));
+}
+
+// A character of camp 1 that every flag matches.
+template <class Base>
+class Character : public tw_test::InertElement<Base>
+{
+public:
+    template <typename... Args>
+    explicit Character(Args... args) : tw_test::InertElement<Base>(args...)
+    {
+    }
+    uint32_t GetCamp() const override { return 1; }
+    bool MatchesFlags(uint16_t) override { return true; }
+};
+
+class Brain : public RZArtificialIntelligence
+{
+public:
+    bool SerializeExactlyThisAI(KWFile&) override { return true; }
+    void SetState(RZaIState state, RZsubstate substate) override
+    {
+        mCurrentState = state;
+        mCurrentSubstate = substate;
+    }
+    void AbandonSurrendering() override {}
+    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
+};
+
+uint32_t FixedClock()
+{
+    return 0x12345678;
+}
+
+struct World : public tw_test::IdWorld, public RZSpriteEngine
+{
+    World()
+    {
+        RZSpriteEngine::mpEngine = this;
+        RZResetLevelCounters();
+        RZFastFindGrid::mpFastFindGrid = &mGrid;
+        for (int i = 0; i < 3; ++i)
+            mGrid.StoreSector(new RZSectorMotionArea);
+        using NPC = Character<RZElementActorNPC>;
+        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
+        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
+        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kCivilian));
+        mvecElements.push_back(std::make_unique<tw_test::InertElement<RZElementObject>>(RZElementType::kObject, false));
+        mvecElements.push_back(std::make_unique<tw_test::InertElement<RZElementTarget>>());
+        for (size_t i = 0; i < mvecElements.size(); ++i)
+        {
+            mvecElements[i]->mulCreationID = static_cast<uint32_t>(100 + i);
+            mlistElements.InsertLast(mvecElements[i].get());
+        }
+        // The patrol writer's paths of 3, 1 and 2 waypoints; the second has 3 macro bytes.
+        std::vector<uint8_t> bytes = {1, 0, 0, 0};
+        const std::vector<std::vector<std::pair<int, int>>> paths = {
+            {{100, 450}, {900, 450}, {900, 900}}, {{-5, 70}}, {{205, 645}, {300, 640}}};
+        Put16(bytes, static_cast<uint32_t>(paths.size()));
+        for (size_t ulPath = 0; ulPath < paths.size(); ++ulPath)
+        {
+            Put16(bytes, static_cast<uint32_t>(paths[ulPath].size()));
+            for (size_t ul = 0; ul < paths[ulPath].size(); ++ul)
+            {
+                const bool bMacro = ulPath == 0 && ul == 1;
+                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].first));
+                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].second));
+                Put16(bytes, 0);
+                Put16(bytes, 0);
+                bytes.push_back(0);
+                Put16(bytes, bMacro ? 3 : 0);
+                if (bMacro)
+                    bytes.insert(bytes.end(), {1, 2, 3});
+            }
+        }
+        std::FILE* pStream = ::fmemopen(bytes.data(), bytes.size(), "rb");
+        KWFile file(pStream, true);
+        mGuide.LoadAllPathesFromFile(file);
+        std::fclose(pStream);
+        RZArtificialIntelligence::mpfnSaveClock = &FixedClock;
+    }
+    const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }
+    uint16_t GetShadowColor() const override { return 0; }
+    using RZSpriteEngine::SerializeElementPointer;
+    // Written by creation id, as the seeds are.
+    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
+    {
+        if (file.IsWriting())
+        {
+            uint32_t ulId = pElement != nullptr ? dynamic_cast<RZElement*>(pElement)->mulCreationID : 0xFFFFFFFF;
+            return file.SerializeValue(ulId);
+        }
+        return IdWorld::SerializeElementPointer(file, pElement);
+    }
+    RZElementActorNPC* Owner() const { return dynamic_cast<RZElementActorNPC*>(mvecElements[0].get()); }
+
+    RZFastFindGrid mGrid;
+    RZHikingGuide mGuide;
+    KWList<RZSpriteElement*> mlistElements;
+};
+
+template <typename Section>
+std::string Save(Section section, const char* pszName)
+{
+    {
+        KWFile file;
+        if (file.Open(pszName, KWFile::kModeWrite) != 0 || !section(file))
+            std::abort();
+    }
+    std::string str;
+    if (std::FILE* p = std::fopen(pszName, "rb"))
+    {
+        char ac[4096];
+        size_t n = 0;
+        while ((n = std::fread(ac, 1, sizeof(ac), p)) > 0)
+            str.append(ac, n);
+        std::fclose(p);
+    }
+    return str;
+}
+
+// Saved, loaded from that save, saved again: the same bytes.
+template <typename Make>
+void RoundTrip(Make make)
+{
+    auto pFirst = make();
+    const std::string strFirst = Save([&](KWFile& f) { return pFirst->Section(f); }, "first.sav");
+    auto pAgain = make();
+    KWFile in;
+    if (in.Open("first.sav", KWFile::kModeRead) != 0 || !pAgain->Section(in))
+        std::abort();
+    if (Save([&](KWFile& f) { return pAgain->Section(f); }, "second.sav") != strFirst)
+        std::abort();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    tw_fuzz::Initialize();
+    static World world;
+    if (size < 1)
+        return 0;
+    const uint8_t ubOp = pData[0] % 3;
+    tw_fuzz::RunOnStream(pData + 1, size - 1, [&](KWFile& file) {
+        if (ubOp == 0)
+        {
+            struct Owned
+            {
+                Owned() { mBrain.SetBrainOwner(world.Owner()); }
+                bool Section(KWFile& f) { return mBrain.SerializeThisAI(f); }
+                Brain mBrain;
+            };
+            auto pLoaded = std::make_unique<Owned>();
+            if (!pLoaded->Section(file))
+                return;
+            // The loaded brain is the first to save.
+            bool bFirst = true;
+            RoundTrip([&] {
+                if (bFirst)
+                {
+                    bFirst = false;
+                    return std::move(pLoaded);
+                }
+                return std::make_unique<Owned>();
+            });
+        }
+        else if (ubOp == 1)
+        {
+            if (!RZArtificialIntelligence::SerializeAllAI(file))
+                return;
+            const std::string strFirst = Save(&RZArtificialIntelligence::SerializeAllAI, "first.sav");
+            KWFile in;
+            if (in.Open("first.sav", KWFile::kModeRead) != 0 || !RZArtificialIntelligence::SerializeAllAI(in))
+                std::abort();
+            if (Save(&RZArtificialIntelligence::SerializeAllAI, "second.sav") != strFirst)
+                std::abort();
+        }
+        else
+        {
+            struct Record
+            {
+                bool Section(KWFile& f) { return mStimulus.Serialize(f); }
+                RZStimulus mStimulus;
+            };
+            auto pLoaded = std::make_unique<Record>();
+            if (!pLoaded->Section(file))
+                return;
+            bool bFirst = true;
+            RoundTrip([&] {
+                if (bFirst)
+                {
+                    bFirst = false;
+                    return std::move(pLoaded);
+                }
+                return std::make_unique<Record>();
+            });
+        }
+    });
+    return 0;
+}
