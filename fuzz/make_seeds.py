@@ -266,7 +266,6 @@ def main(out, support):
     ai_save_seeds(out, support)
 
 
-# ---- Sound save section ----
 def sound_save_seeds(out, support):
     """The engine's section: the first byte chooses the version (0: 6, 1: 7, 2: 12, 3: 13)."""
     save = load(support, 'sound_save_fixtures')
@@ -394,7 +393,6 @@ def paths_seeds(out, support):
             put(out, 'paths', name[:-4], b'\x01' + data)
 
 
-# ---- The AI's save sections ----
 def ai_save_seeds(out, support):
     """The AI writer's sections: per-brain (first byte 0), global (1), stimulus records (2)."""
     ai = load(support, 'ai_fixtures')
