@@ -120,16 +120,7 @@ bool RZElementActorHuman::Hourglass()
 
 // ---- State questions ----------------------------------------------------------------
 
-bool RZElementActorHuman::IsDead() const { return mpStateHuman != nullptr && mpStateHuman->mslLifePoints == 0; }
-
-bool RZElementActorHuman::IsUnconscious() const { return mpStateHuman != nullptr && mpStateHuman->mbUnconscious; }
-
 bool RZElementActorHuman::IsKnockedOut() const { return IsUnconscious(); }
-
-const RZProfileHuman* RZElementActorHuman::GetProfile() const
-{
-    return mpStateHuman != nullptr ? mpStateHuman->mpProfile : nullptr;
-}
 
 bool RZElementActorHuman::IsVIP()
 {

@@ -18,6 +18,7 @@
 #include "RZNoise.h"
 #include "RZProfile.h"
 #include "RZRepulsive.h"
+#include "RZStateHuman.h"
 
 class RZElementObject;
 class RZSequenceElementDamage;
@@ -114,8 +115,9 @@ public:
     // ---- Element and actor operations ------------------------------------------
     bool Serialize(KWFile& file) override;
     bool Hourglass() override;
-    void ComputeDetectionPoint(KWGeoPoint3D& point) const override;
-    bool IsDead() const override;
+    // Final so that the sight scan calls it directly.
+    void ComputeDetectionPoint(KWGeoPoint3D& point) const final;
+    bool IsDead() const override { return mpStateHuman != nullptr && mpStateHuman->mslLifePoints == 0; }
     void Kill(RZElement* pKiller, RZElementObject* pWeapon) override;
     void GetRepulsiveObjects(KWList<RZRepulsivePoint*>& points, KWList<RZRepulsiveLine*>& lines,
                              RZSpriteElement* pActor) override;
@@ -158,10 +160,10 @@ public:
     bool IsHandcuffed() const;
     bool IsCrossingWindow() const;
     bool IsOutOfOrder() const;
-    bool IsUnconscious() const;
+    bool IsUnconscious() const { return mpStateHuman != nullptr && mpStateHuman->mbUnconscious; }
     RZSectorMotionArea* GetBuilding() const;
     bool IsInsideBuilding() const;
-    const RZProfileHuman* GetProfile() const;
+    const RZProfileHuman* GetProfile() const { return mpStateHuman != nullptr ? mpStateHuman->mpProfile : nullptr; }
 
     // ---- Body points ---------------------------------------------------------------
     void ComputeEyesPoint(KWGeoPoint3D& point, RZposture posture) const;

@@ -540,8 +540,9 @@ float RZElementActorHuman::GetDiscretionRangeFactor(bool bAlreadySeen)
     if (bAlreadySeen)
         return 1.5f;
     float f = mfIllumination;
+    // The cheap tests first; the virtual IsDead last, as it rarely decides.
     const RZProfileHuman* pProfile = GetProfile();
-    if (!IsCivilian() && !IsDead() && !IsUnconscious() && pProfile != nullptr)
+    if (pProfile != nullptr && (mulType & 31) != RZElementType::kCivilian && !IsUnconscious() && !IsDead())
         f += -0.1f * static_cast<float>(pProfile->maslValues[RZHumanValue::kDiscretion]);
     return RZPerception::DiscretionFactor(f);
 }
