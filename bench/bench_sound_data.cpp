@@ -30,6 +30,8 @@
 #include "RZSoundSource.h"
 #include "TwAllocationCounter.h"
 
+#include "BenchSound.h"
+
 namespace
 {
 constexpr int kSources = 64;
@@ -55,22 +57,8 @@ const Scene& GetScene()
     static const Scene scene = [] {
         Scene s;
         std::mt19937 random(51);
-        std::uniform_real_distribution<float> x(0.0f, 3000.0f), y(0.0f, 2000.0f), step(-150.0f, 150.0f);
         for (int i = 0; i < kSources; ++i)
-        {
-            RZSoundSource* pSource = new RZSoundSource();
-            pSource->muwNearDistance = 100;
-            pSource->muwFarDistance = 600;
-            pSource->muwNearVolume = 255;
-            pSource->mulAltitude = 1;
-            KWGeoPoint2D p(std::floor(x(random)), std::floor(y(random)));
-            for (int k = 0; k < kPoints; ++k)
-            {
-                pSource->marrayPoints.InsertLast(p);
-                p = KWGeoPoint2D(std::floor(p.x + step(random)), std::floor(p.y + step(random)));
-            }
-            s.mvectorSources.push_back(pSource);
-        }
+            s.mvectorSources.push_back(bench_sound::MakePolylineSource(random, kPoints));
         for (int r = 0; r < kRounds; ++r)
             s.mvectorListen.emplace_back(400.0f + 9.0f * r, 300.0f + 5.5f * r);
         return s;
@@ -213,12 +201,8 @@ int main(int argc, char** argv)
             return 1;
     }
     gGlobalOptions.mstrSoundsFolder = gstrFolder;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0)
+    if (!bench_sound::RunOnMixer(&argc, argv))
         return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Mix_CloseAudio();
     std::system(("rm -rf " + gstrFolder).c_str());
     return 0;
 }

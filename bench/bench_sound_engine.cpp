@@ -26,6 +26,8 @@
 #include "RZSound.h"
 #include "TwAllocationCounter.h"
 
+#include "BenchSound.h"
+
 namespace
 {
 constexpr int kSources = 64;
@@ -74,24 +76,14 @@ struct Scene
         RZSoundGeometry& geometry = mpEngine->mGeometry;
         geometry.mfEffectsFactor = geometry.mfSpeechFactor = geometry.mfMusicFactor = 1.0f;
         std::mt19937 random(52);
-        std::uniform_real_distribution<float> x(0.0f, 3000.0f), y(0.0f, 2000.0f), step(-150.0f, 150.0f);
+        std::uniform_real_distribution<float> x(0.0f, 3000.0f), y(0.0f, 2000.0f);
         for (uint32_t ul = 1; ul <= 4; ++ul)
             mpEngine->AddSoundEntry(ul, "snd_00" + std::to_string(ul) + ".Ogg", mpEngine->mmapSourceSamples);
         for (int i = 0; i < kSources; ++i)
         {
-            RZSoundSource* pSource = new RZSoundSource();
+            RZSoundSource* pSource = bench_sound::MakePolylineSource(random, kPoints);
             pSource->mulKind = RZSoundSource::kLoop;
             pSource->mulSampleId = 1 + static_cast<uint32_t>(i % 4);
-            pSource->muwNearDistance = 100;
-            pSource->muwFarDistance = 600;
-            pSource->muwNearVolume = 255;
-            pSource->mulAltitude = 1;
-            KWGeoPoint2D p(std::floor(x(random)), std::floor(y(random)));
-            for (int k = 0; k < kPoints; ++k)
-            {
-                pSource->marrayPoints.InsertLast(p);
-                p = KWGeoPoint2D(std::floor(p.x + step(random)), std::floor(p.y + step(random)));
-            }
             mpEngine->mpSourceManager->AddSoundSource(pSource);
             pSource->mbActive = true;
         }

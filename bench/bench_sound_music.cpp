@@ -20,6 +20,8 @@
 #include "RZElementsArtificialIntelligence.h"
 #include "RZSound.h"
 
+#include "BenchSound.h"
+
 namespace
 {
 constexpr int kFrames = 4096;
@@ -76,11 +78,5 @@ int main(int argc, char** argv)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     // SDL_MixAudio mixes in the open device's format.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16LSB, 2, 4096) != 0)
-        return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    Mix_CloseAudio();
-    return 0;
+    return bench_sound::RunOnMixer(&argc, argv) ? 0 : 1;
 }

@@ -738,6 +738,23 @@ bool RZSound::GetSoundPriority(const RZSoundSettings& settings) const
 
 // ---- Combat effects -------------------------------------------------------
 
+namespace
+{
+// A combat effect is played at once where it is heard; false when it is not.
+bool PlayCombatFx(RZSound& sound, const KWGeoPoint2D& position, uint32_t ulId)
+{
+    RZSoundSettings settings;
+    settings.mType = RZSS_COMBAT_FX;
+    settings.mPosition = position;
+    settings.mulId = ulId;
+    RZPlayingParameters params;
+    if (!sound.mGeometry.GetLogicalPlayingParams(settings, false, params))
+        return false;
+    sound.PlaySound(settings, params, 0);
+    return true;
+}
+}  // namespace
+
 bool RZSound::PlayStrikeFx(RZStrikeKind kind, RZWeaponMaterial first, RZWeaponMaterial second,
                            const KWGeoPoint2D& position)
 {
@@ -747,15 +764,7 @@ bool RZSound::PlayStrikeFx(RZStrikeKind kind, RZWeaponMaterial first, RZWeaponMa
     if (first > 3 || second > 3)
         return false;
     const uint32_t ulDraw = static_cast<uint32_t>(RZSoundRandomFraction() * 2.0f);
-    RZSoundSettings settings;
-    settings.mType = RZSS_COMBAT_FX;
-    settings.mPosition = position;
-    settings.mulId = 2 * (gStrikeMaterialTable[first * 4 + second] + kind * 10) + ulDraw;
-    RZPlayingParameters params;
-    if (!mGeometry.GetLogicalPlayingParams(settings, false, params))
-        return false;
-    PlaySound(settings, params, 0);
-    return true;
+    return PlayCombatFx(*this, position, 2 * (gStrikeMaterialTable[first * 4 + second] + kind * 10) + ulDraw);
 }
 
 bool RZSound::PlayImpactFx(RZImpactKind kind, RZWeaponMaterial weapon, RZArmorMaterial armor,
@@ -765,13 +774,5 @@ bool RZSound::PlayImpactFx(RZImpactKind kind, RZWeaponMaterial weapon, RZArmorMa
         return true;
     if (weapon > 3 || armor > 2)
         return false;
-    RZSoundSettings settings;
-    settings.mType = RZSS_COMBAT_FX;
-    settings.mPosition = position;
-    settings.mulId = gImpactMaterialTable[weapon * 3 + armor] + kind * 12 + 30;
-    RZPlayingParameters params;
-    if (!mGeometry.GetLogicalPlayingParams(settings, false, params))
-        return false;
-    PlaySound(settings, params, 0);
-    return true;
+    return PlayCombatFx(*this, position, gImpactMaterialTable[weapon * 3 + armor] + kind * 12 + 30);
 }

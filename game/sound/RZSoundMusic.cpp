@@ -88,6 +88,20 @@ uint16_t LoopIndex(uint32_t ulSize)
 {
     return static_cast<uint16_t>(static_cast<uint32_t>(RZSoundRandomFraction() * static_cast<float>(ulSize)));
 }
+
+// A mode's loop by index: none when the mode has no loops, and a fatal
+// report (then none) for an index past its end.
+const std::string& MusicLoop(const KWArray<std::string>& array, uint16_t uwIndex, const char* pszMode)
+{
+    if (array.GetSize() == 0)
+        return gstrNoMusicLoop;
+    if (uwIndex >= array.GetSize())
+    {
+        KWError(true, kSource, __LINE__, "Trying to get an non existing music loop for %s", pszMode);
+        return gstrNoMusicLoop;
+    }
+    return array.Get(uwIndex);
+}
 }  // namespace
 
 RZSound::RZReplacedJingles::~RZReplacedJingles()
@@ -549,37 +563,15 @@ void RZSound::InitializeMusic(const RZSoundProfileMission* pMission)
 
 const std::string& RZSound::GetQuietMusic(uint16_t uwIndex, bool bIntro) const
 {
-    const KWArray<std::string>& array = bIntro ? marrayQuietIntros : marrayQuietLoops;
-    if (array.GetSize() == 0)
-        return gstrNoMusicLoop;
-    if (uwIndex >= array.GetSize())
-    {
-        KWError(true, kSource, __LINE__, "Trying to get an non existing music loop for quiet mode");
-        return gstrNoMusicLoop;
-    }
-    return array.Get(uwIndex);
+    return MusicLoop(bIntro ? marrayQuietIntros : marrayQuietLoops, uwIndex, "quiet mode");
 }
 
 const std::string& RZSound::GetAlertMusic(uint16_t uwIndex) const
 {
-    if (marrayAlertLoops.GetSize() == 0)
-        return gstrNoMusicLoop;
-    if (uwIndex >= marrayAlertLoops.GetSize())
-    {
-        KWError(true, kSource, __LINE__, "Trying to get an non existing music loop for alert mode");
-        return gstrNoMusicLoop;
-    }
-    return marrayAlertLoops.Get(uwIndex);
+    return MusicLoop(marrayAlertLoops, uwIndex, "alert mode");
 }
 
 const std::string& RZSound::GetFightMusic(uint16_t uwIndex) const
 {
-    if (marrayFightLoops.GetSize() == 0)
-        return gstrNoMusicLoop;
-    if (uwIndex >= marrayFightLoops.GetSize())
-    {
-        KWError(true, kSource, __LINE__, "Trying to get an non existing music loop for fight mode");
-        return gstrNoMusicLoop;
-    }
-    return marrayFightLoops.Get(uwIndex);
+    return MusicLoop(marrayFightLoops, uwIndex, "fight mode");
 }

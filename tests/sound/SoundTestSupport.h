@@ -102,6 +102,33 @@ struct RandomScript
     }
 };
 
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* pszName, const std::string& strValue) : mpszName(pszName)
+    {
+        if (const char* psz = std::getenv(pszName))
+        {
+            mbHad = true;
+            mstrOld = psz;
+        }
+        ::setenv(pszName, strValue.c_str(), 1);
+    }
+    ~ScopedEnv()
+    {
+        if (mbHad)
+            ::setenv(mpszName, mstrOld.c_str(), 1);
+        else
+            ::unsetenv(mpszName);
+    }
+
+private:
+    const char* mpszName;
+    bool mbHad = false;
+    std::string mstrOld;
+};
+
 // A scratch folder holding "Data/Sounds" (and its "Menu" and
 // "Exclamations" folders) as the sounds folder.
 class SoundFolderTest : public ::testing::Test

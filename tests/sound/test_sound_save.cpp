@@ -254,6 +254,13 @@ protected:
         ASSERT_TRUE(mpSound->InitializeSound(0, false, strError)) << strError;
         ASSERT_TRUE(mpSound->mbInitialized);
     }
+    // A short tone as the loop file pszFile of a "Data/Musics" musics folder.
+    void MakeMusicLoop(const char* pszFile)
+    {
+        gGlobalOptions.mstrMusicsFolder = "Data/Musics";
+        std::system("mkdir -p Data/Musics");
+        ASSERT_TRUE(sound_test::MakeTone(std::string("Data/Musics/") + pszFile, "0.1", 44100, 2, 440));
+    }
     bool LoadSound(const std::string& strBytes, uint32_t ulVersion)
     {
         return Load(strBytes, ulVersion, [&](KWFile& file) { return mpSound->Serialize(file); });
@@ -404,9 +411,7 @@ TEST_F(SoundSaveTest, AfterLoadingQuietIsChosenAndARestoredSoundEndsAcrossTheWra
 TEST_F(SoundSaveTest, TheLoopOfTheRestoredModeAndIndexIsLoaded)
 {
     Open();
-    gGlobalOptions.mstrMusicsFolder = "Data/Musics";
-    std::system("mkdir -p Data/Musics");
-    ASSERT_TRUE(sound_test::MakeTone("Data/Musics/fight_b.ogg", "0.1", 44100, 2, 440));
+    ASSERT_NO_FATAL_FAILURE(MakeMusicLoop("fight_b.ogg"));
     mpSound->marrayFightLoops.InsertLast("Fight_A");
     mpSound->marrayFightLoops.InsertLast("FIGHT_B");
     const std::vector<std::string> bytes = Written({"f.case('v12', loop_index=1)"});
@@ -450,9 +455,7 @@ TEST_F(SoundSaveTest, ASourceSoundOfNoSourceIsDropped)
 TEST_F(SoundSaveTest, DamagedSectionsAreRefused)
 {
     Open();
-    gGlobalOptions.mstrMusicsFolder = "Data/Musics";
-    std::system("mkdir -p Data/Musics");
-    ASSERT_TRUE(sound_test::MakeTone("Data/Musics/Alert.Ogg", "0.1", 44100, 2, 440));
+    ASSERT_NO_FATAL_FAILURE(MakeMusicLoop("Alert.Ogg"));
     mpSound->marrayAlertLoops.InsertLast("Alert");
     struct Case
     {
