@@ -19,38 +19,15 @@
 #include "RZElementObject.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
+#include "TwBrainCast.h"
 #include "TwInertElement.h"
 
 namespace
 {
-class BenchBrain : public RZArtificialIntelligence
-{
-public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
-};
+using BenchBrain = tw_test::PlainBrain;
 
-// A character of camp 1 that every flag matches.
-template <class Base>
-class Character : public tw_test::InertElement<Base>
-{
-public:
-    template <typename... Args>
-    explicit Character(Args... args) : tw_test::InertElement<Base>(args...)
-    {
-    }
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
-
-using NPC = Character<RZElementActorNPC>;
-using PC = Character<RZElementActorHuman>;
+using NPC = tw_test::Character<RZElementActorNPC>;
+using PC = tw_test::Character<RZElementActorHuman>;
 using Object = tw_test::InertElement<RZElementObject>;
 
 // The world's two reference formats: creation ids, and the element list.

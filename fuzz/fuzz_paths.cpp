@@ -59,24 +59,6 @@ struct World
     RZHikingGuide mGuide;
 };
 
-std::string SaveCursor(RZPath& cursor, const char* pszName)
-{
-    {
-        KWFile file;
-        if (file.Open(pszName, KWFile::kModeWrite) != 0 || !cursor.SerializeStatus(file))
-            std::abort();
-    }
-    std::string str;
-    if (std::FILE* p = std::fopen(pszName, "rb"))
-    {
-        char ac[4096];
-        size_t n = 0;
-        while ((n = std::fread(ac, 1, sizeof(ac), p)) > 0)
-            str.append(ac, n);
-        std::fclose(p);
-    }
-    return str;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -95,12 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         RZPath cursor;
         if (!cursor.SerializeStatus(file))
             return;
-        const std::string strFirst = SaveCursor(cursor, "first.sav");
+        auto save = [](RZPath& path, const char* pszName) {
+            return tw_fuzz::SaveSection([&](KWFile& f) { return path.SerializeStatus(f); }, pszName);
+        };
+        const std::string strFirst = save(cursor, "first.sav");
         RZPath again;
         KWFile in;
         if (in.Open("first.sav", KWFile::kModeRead) != 0 || !again.SerializeStatus(in))
             std::abort();
-        if (SaveCursor(again, "second.sav") != strFirst)
+        if (save(again, "second.sav") != strFirst)
             std::abort();
     });
     return 0;
