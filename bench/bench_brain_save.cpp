@@ -153,37 +153,28 @@ struct Cast
         }
     }
 
-    // The sections, into the file; the bytes written.
-    uint32_t Save()
+    // The sections, into the file (the bytes written) or back from it.
+    uint32_t Save() { return Sections(KWFile::kModeWrite); }
+    void Load() { Sections(KWFile::kModeRead); }
+    // The same bytes as one block.
+    void SaveBlock() { Block(KWFile::kModeWrite); }
+    void LoadBlock() { Block(KWFile::kModeRead); }
+
+private:
+    uint32_t Sections(int32_t slMode)
     {
         KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeWrite) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
+        if (file.Open(mstrFile, slMode) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
             std::abort();
         for (auto& pBrain : mvecBrains)
             if (!pBrain->SerializeThisAI(file))
                 std::abort();
         return file.GetPosition();
     }
-    void Load()
+    void Block(int32_t slMode)
     {
         KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeRead) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
-            std::abort();
-        for (auto& pBrain : mvecBrains)
-            if (!pBrain->SerializeThisAI(file))
-                std::abort();
-    }
-    void SaveBlock()
-    {
-        KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeWrite) != 0 ||
-            file.Serialize(mvecBlock.data(), static_cast<int32_t>(mvecBlock.size())) != 0)
-            std::abort();
-    }
-    void LoadBlock()
-    {
-        KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeRead) != 0 ||
+        if (file.Open(mstrFile, slMode) != 0 ||
             file.Serialize(mvecBlock.data(), static_cast<int32_t>(mvecBlock.size())) != 0)
             std::abort();
     }

@@ -5,6 +5,7 @@
 // name: three NPCs (the brain's own first, the third a civilian), an object
 // and a target, creation ids 100 to 104, and the patrol paths of the
 // waypoint-macro seeds.
+#include "FuzzPatrolPaths.h"
 #include "FuzzSupport.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElementObject.h"
@@ -26,12 +27,6 @@ void RZResetLevelCounters();
 
 namespace
 {
-void Put16(std::vector<uint8_t>& bytes, uint32_t ul)
-{
-    bytes.push_back(static_cast<uint8_t>(ul));
-    bytes.push_back(static_cast<uint8_t>(ul >> 8));
-}
-
 using Brain = tw_test::PlainBrain;
 
 uint32_t FixedClock()
@@ -59,31 +54,8 @@ struct World : public tw_test::IdWorld, public RZSpriteEngine
             mvecElements[i]->mulCreationID = static_cast<uint32_t>(100 + i);
             mlistElements.InsertLast(mvecElements[i].get());
         }
-        // The patrol writer's paths of 3, 1 and 2 waypoints; the second has 3 macro bytes.
-        std::vector<uint8_t> bytes = {1, 0, 0, 0};
-        const std::vector<std::vector<std::pair<int, int>>> paths = {
-            {{100, 450}, {900, 450}, {900, 900}}, {{-5, 70}}, {{205, 645}, {300, 640}}};
-        Put16(bytes, static_cast<uint32_t>(paths.size()));
-        for (size_t ulPath = 0; ulPath < paths.size(); ++ulPath)
-        {
-            Put16(bytes, static_cast<uint32_t>(paths[ulPath].size()));
-            for (size_t ul = 0; ul < paths[ulPath].size(); ++ul)
-            {
-                const bool bMacro = ulPath == 0 && ul == 1;
-                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].first));
-                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].second));
-                Put16(bytes, 0);
-                Put16(bytes, 0);
-                bytes.push_back(0);
-                Put16(bytes, bMacro ? 3 : 0);
-                if (bMacro)
-                    bytes.insert(bytes.end(), {1, 2, 3});
-            }
-        }
-        std::FILE* pStream = ::fmemopen(bytes.data(), bytes.size(), "rb");
-        KWFile file(pStream, true);
-        mGuide.LoadAllPathesFromFile(file);
-        std::fclose(pStream);
+        // The second waypoint of the first path has 3 macro bytes.
+        tw_fuzz::LoadPatrolPaths(mGuide, true);
         RZArtificialIntelligence::mpfnSaveClock = &FixedClock;
     }
     const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }

@@ -3,6 +3,7 @@
 // loads is saved, loaded and saved again, and both saves must be the same
 // bytes. The mission's "PWAY" chunk is not fuzzed here: every fault of it
 // ends the loading by design.
+#include "FuzzPatrolPaths.h"
 #include "FuzzSupport.h"
 #include "RZFastFindGrid.h"
 #include "RZHikingGuide.h"
@@ -18,12 +19,6 @@ void RZResetLevelCounters();
 
 namespace
 {
-void Put16(std::vector<uint8_t>& bytes, uint32_t ul)
-{
-    bytes.push_back(static_cast<uint8_t>(ul));
-    bytes.push_back(static_cast<uint8_t>(ul >> 8));
-}
-
 // A grid of two sectors and a guide of paths of 3, 1 and 2 waypoints, as the
 // seeds' saves were written for.
 struct World
@@ -33,27 +28,7 @@ struct World
         RZResetLevelCounters();
         for (int i = 0; i < 2; ++i)
             mGrid.StoreSector(new RZSectorMotionArea);
-        std::vector<uint8_t> bytes = {1, 0, 0, 0};
-        const std::vector<std::vector<std::pair<int, int>>> paths = {
-            {{100, 450}, {900, 450}, {900, 900}}, {{-5, 70}}, {{205, 645}, {300, 640}}};
-        Put16(bytes, static_cast<uint32_t>(paths.size()));
-        for (const auto& path : paths)
-        {
-            Put16(bytes, static_cast<uint32_t>(path.size()));
-            for (const auto& p : path)
-            {
-                Put16(bytes, static_cast<uint32_t>(p.first));
-                Put16(bytes, static_cast<uint32_t>(p.second));
-                Put16(bytes, 0);
-                Put16(bytes, 0);
-                bytes.push_back(0);
-                Put16(bytes, 0);
-            }
-        }
-        std::FILE* pStream = ::fmemopen(bytes.data(), bytes.size(), "rb");
-        KWFile file(pStream, true);
-        mGuide.LoadAllPathesFromFile(file);
-        std::fclose(pStream);
+        tw_fuzz::LoadPatrolPaths(mGuide, false);
     }
     RZFastFindGrid mGrid;
     RZHikingGuide mGuide;
