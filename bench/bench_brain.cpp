@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchBrain.h"
 #include "BenchCast.h"
 #include "BenchRows.h"
 #include "KWSimpleVirtualMachine.h"
@@ -26,6 +27,7 @@
 #include "RZSequenceManager.h"
 #include "RZStateHuman.h"
 #include "ScbWriter.h"
+#include "TwBrainCast.h"
 #include "TwTestSupport.h"
 
 namespace
@@ -34,17 +36,9 @@ using bench_cast::Human;
 
 // A brain in the subclasses' frame; its stand-in patrol relaunches the AI
 // timer whenever it fires.
-class BenchBrain : public RZArtificialIntelligence
+class BenchBrain : public tw_test::PlainBrain
 {
 public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
     bool Think(RZStimulus& stimulus) override
     {
         RegisterLogLine(LOGLINE_STIMULUS_RECEIVED, stimulus.mType);
@@ -63,31 +57,8 @@ public:
     uint32_t mulHandled = 0;
 };
 
-class NPC : public RZElementActorNPC
-{
-public:
-    explicit NPC(uint32_t ulType) : RZElementActorNPC(ulType) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-    // Swaps the brain the body drives; the one put aside is kept.
-    RZElementsArtificialIntelligence* SwapBrain(RZElementsArtificialIntelligence* pBrain)
-    {
-        std::swap(mpBrain, pBrain);
-        mpBrain->SetBrainOwner(this);
-        return pBrain;
-    }
-};
-
-// The world's tick counter.
-class World : public RZLevelEngine
-{
-public:
-    World() { mpEngine = this; }
-    ~World() override { mpEngine = nullptr; }
-    uint32_t GetTickCounter() const override { return mulTick; }
-    uint32_t mulTick = 0;
-};
+using bench_brain::NPC;
+using bench_brain::World;
 
 // The filter answering 1, and the actor's events doing nothing.
 std::string WriteScript()

@@ -22,6 +22,7 @@
 #include "RZSequence.h"
 #include "RZSequenceManager.h"
 #include "RZStateHuman.h"
+#include "TwBrainCast.h"
 
 namespace
 {
@@ -30,18 +31,7 @@ constexpr float kfRoom = 256.0f;
 constexpr int kNPCs = 80;
 constexpr int kTargetSets = 64;
 
-class BenchBrain : public RZArtificialIntelligence
-{
-public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
-};
+using BenchBrain = tw_test::PlainBrain;
 RZArtificialIntelligence* MakeBrain(uint32_t) { return new BenchBrain; }
 
 class NPC : public RZElementActorNPC

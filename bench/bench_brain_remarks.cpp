@@ -11,6 +11,7 @@
 #include <random>
 #include <utility>
 
+#include "BenchBrain.h"
 #include "BenchCast.h"
 #include "PerceptionBenchLevel.h"
 #include "RZArtificialIntelligence.h"
@@ -18,20 +19,13 @@
 #include "RZLevelEngine.h"
 #include "RZSequenceManager.h"
 #include "RZStateHuman.h"
+#include "TwBrainCast.h"
 
 namespace
 {
-class BenchBrain : public RZArtificialIntelligence
+class BenchBrain : public tw_test::PlainBrain
 {
 public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
     using RZArtificialIntelligence::SetState;
     using RZArtificialIntelligence::Think;
     bool Refused() const
@@ -43,29 +37,8 @@ public:
     }
 };
 
-class NPC : public RZElementActorNPC
-{
-public:
-    NPC() : RZElementActorNPC(RZElementType::kSoldier) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-    RZElementsArtificialIntelligence* SwapBrain(RZElementsArtificialIntelligence* pBrain)
-    {
-        std::swap(mpBrain, pBrain);
-        mpBrain->SetBrainOwner(this);
-        return pBrain;
-    }
-};
-
-class World : public RZLevelEngine
-{
-public:
-    World() { mpEngine = this; }
-    ~World() override { mpEngine = nullptr; }
-    uint32_t GetTickCounter() const override { return mulTick; }
-    uint32_t mulTick = 1000;
-};
+using bench_brain::NPC;
+using bench_brain::World;
 
 // The remark said; the records hold every other remark, and remark 2 only
 // for other speakers.
@@ -75,7 +48,7 @@ constexpr int kRecords = 300;
 struct Scene
 {
     bench_cast::Bindings mBindings;
-    World mWorld;
+    World mWorld{1000};
     RZSequenceManager mManager;
     PerceptionBenchLevel mLevel;
     RZProfileHuman mProfile;

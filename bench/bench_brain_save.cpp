@@ -19,38 +19,15 @@
 #include "RZElementObject.h"
 #include "RZLevelEngine.h"
 #include "RZSpriteEngine.h"
+#include "TwBrainCast.h"
 #include "TwInertElement.h"
 
 namespace
 {
-class BenchBrain : public RZArtificialIntelligence
-{
-public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
-};
+using BenchBrain = tw_test::PlainBrain;
 
-// A character of camp 1 that every flag matches.
-template <class Base>
-class Character : public tw_test::InertElement<Base>
-{
-public:
-    template <typename... Args>
-    explicit Character(Args... args) : tw_test::InertElement<Base>(args...)
-    {
-    }
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
-
-using NPC = Character<RZElementActorNPC>;
-using PC = Character<RZElementActorHuman>;
+using NPC = tw_test::Character<RZElementActorNPC>;
+using PC = tw_test::Character<RZElementActorHuman>;
 using Object = tw_test::InertElement<RZElementObject>;
 
 // The world's two reference formats: creation ids, and the element list.
@@ -176,37 +153,28 @@ struct Cast
         }
     }
 
-    // The sections, into the file; the bytes written.
-    uint32_t Save()
+    // The sections, into the file (the bytes written) or back from it.
+    uint32_t Save() { return Sections(KWFile::kModeWrite); }
+    void Load() { Sections(KWFile::kModeRead); }
+    // The same bytes as one block.
+    void SaveBlock() { Block(KWFile::kModeWrite); }
+    void LoadBlock() { Block(KWFile::kModeRead); }
+
+private:
+    uint32_t Sections(int32_t slMode)
     {
         KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeWrite) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
+        if (file.Open(mstrFile, slMode) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
             std::abort();
         for (auto& pBrain : mvecBrains)
             if (!pBrain->SerializeThisAI(file))
                 std::abort();
         return file.GetPosition();
     }
-    void Load()
+    void Block(int32_t slMode)
     {
         KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeRead) != 0 || !RZArtificialIntelligence::SerializeAllAI(file))
-            std::abort();
-        for (auto& pBrain : mvecBrains)
-            if (!pBrain->SerializeThisAI(file))
-                std::abort();
-    }
-    void SaveBlock()
-    {
-        KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeWrite) != 0 ||
-            file.Serialize(mvecBlock.data(), static_cast<int32_t>(mvecBlock.size())) != 0)
-            std::abort();
-    }
-    void LoadBlock()
-    {
-        KWFile file;
-        if (file.Open(mstrFile, KWFile::kModeRead) != 0 ||
+        if (file.Open(mstrFile, slMode) != 0 ||
             file.Serialize(mvecBlock.data(), static_cast<int32_t>(mvecBlock.size())) != 0)
             std::abort();
     }

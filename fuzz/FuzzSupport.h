@@ -73,6 +73,28 @@ inline std::FILE* OpenInput(const uint8_t* pData, size_t size)
     return ::fmemopen(const_cast<uint8_t*>(pData), size, "rb");
 }
 
+// Writes a save section to a file of the given name in the scratch folder
+// and gives back its bytes; a section that fails to save is a finding.
+template <typename Section>
+std::string SaveSection(Section section, const char* pszName)
+{
+    {
+        KWFile file;
+        if (file.Open(pszName, KWFile::kModeWrite) != 0 || !section(file))
+            std::abort();
+    }
+    std::string str;
+    if (std::FILE* p = std::fopen(pszName, "rb"))
+    {
+        char ac[4096];
+        size_t n = 0;
+        while ((n = std::fread(ac, 1, sizeof(ac), p)) > 0)
+            str.append(ac, n);
+        std::fclose(p);
+    }
+    return str;
+}
+
 // Runs a reader; a fatal report ends it like a failed read.
 template <typename Reader>
 void Run(Reader reader);

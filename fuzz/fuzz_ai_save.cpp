@@ -5,6 +5,7 @@
 // name: three NPCs (the brain's own first, the third a civilian), an object
 // and a target, creation ids 100 to 104, and the patrol paths of the
 // waypoint-macro seeds.
+#include "FuzzPatrolPaths.h"
 #include "FuzzSupport.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElementObject.h"
@@ -13,6 +14,7 @@
 #include "RZHikingGuide.h"
 #include "RZSectorMotion.h"
 #include "RZSpriteEngine.h"
+#include "TwBrainCast.h"
 #include "TwInertElement.h"
 
 #include <cstdio>
@@ -25,37 +27,7 @@ void RZResetLevelCounters();
 
 namespace
 {
-void Put16(std::vector<uint8_t>& bytes, uint32_t ul)
-{
-    bytes.push_back(static_cast<uint8_t>(ul));
-    bytes.push_back(static_cast<uint8_t>(ul >> 8));
-}
-
-// A character of camp 1 that every flag matches.
-template <class Base>
-class Character : public tw_test::InertElement<Base>
-{
-public:
-    template <typename... Args>
-    explicit Character(Args... args) : tw_test::InertElement<Base>(args...)
-    {
-    }
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
-
-class Brain : public RZArtificialIntelligence
-{
-public:
-    bool SerializeExactlyThisAI(KWFile&) override { return true; }
-    void SetState(RZaIState state, RZsubstate substate) override
-    {
-        mCurrentState = state;
-        mCurrentSubstate = substate;
-    }
-    void AbandonSurrendering() override {}
-    void DisplayCharacterAttributes(KWDrawManager*, uint16_t&) override {}
-};
+using Brain = tw_test::PlainBrain;
 
 uint32_t FixedClock()
 {
@@ -71,7 +43,7 @@ struct World : public tw_test::IdWorld, public RZSpriteEngine
         RZFastFindGrid::mpFastFindGrid = &mGrid;
         for (int i = 0; i < 3; ++i)
             mGrid.StoreSector(new RZSectorMotionArea);
-        using NPC = Character<RZElementActorNPC>;
+        using NPC = tw_test::Character<RZElementActorNPC>;
         mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
         mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
         mvecElements.push_back(std::make_unique<NPC>(RZElementType::kCivilian));
@@ -82,31 +54,8 @@ struct World : public tw_test::IdWorld, public RZSpriteEngine
             mvecElements[i]->mulCreationID = static_cast<uint32_t>(100 + i);
             mlistElements.InsertLast(mvecElements[i].get());
         }
-        // The patrol writer's paths of 3, 1 and 2 waypoints; the second has 3 macro bytes.
-        std::vector<uint8_t> bytes = {1, 0, 0, 0};
-        const std::vector<std::vector<std::pair<int, int>>> paths = {
-            {{100, 450}, {900, 450}, {900, 900}}, {{-5, 70}}, {{205, 645}, {300, 640}}};
-        Put16(bytes, static_cast<uint32_t>(paths.size()));
-        for (size_t ulPath = 0; ulPath < paths.size(); ++ulPath)
-        {
-            Put16(bytes, static_cast<uint32_t>(paths[ulPath].size()));
-            for (size_t ul = 0; ul < paths[ulPath].size(); ++ul)
-            {
-                const bool bMacro = ulPath == 0 && ul == 1;
-                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].first));
-                Put16(bytes, static_cast<uint32_t>(paths[ulPath][ul].second));
-                Put16(bytes, 0);
-                Put16(bytes, 0);
-                bytes.push_back(0);
-                Put16(bytes, bMacro ? 3 : 0);
-                if (bMacro)
-                    bytes.insert(bytes.end(), {1, 2, 3});
-            }
-        }
-        std::FILE* pStream = ::fmemopen(bytes.data(), bytes.size(), "rb");
-        KWFile file(pStream, true);
-        mGuide.LoadAllPathesFromFile(file);
-        std::fclose(pStream);
+        // The second waypoint of the first path has 3 macro bytes.
+        tw_fuzz::LoadPatrolPaths(mGuide, true);
         RZArtificialIntelligence::mpfnSaveClock = &FixedClock;
     }
     const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }
@@ -129,38 +78,36 @@ struct World : public tw_test::IdWorld, public RZSpriteEngine
     KWList<RZSpriteElement*> mlistElements;
 };
 
-template <typename Section>
-std::string Save(Section section, const char* pszName)
-{
-    {
-        KWFile file;
-        if (file.Open(pszName, KWFile::kModeWrite) != 0 || !section(file))
-            std::abort();
-    }
-    std::string str;
-    if (std::FILE* p = std::fopen(pszName, "rb"))
-    {
-        char ac[4096];
-        size_t n = 0;
-        while ((n = std::fread(ac, 1, sizeof(ac), p)) > 0)
-            str.append(ac, n);
-        std::fclose(p);
-    }
-    return str;
-}
-
 // Saved, loaded from that save, saved again: the same bytes.
 template <typename Make>
 void RoundTrip(Make make)
 {
     auto pFirst = make();
-    const std::string strFirst = Save([&](KWFile& f) { return pFirst->Section(f); }, "first.sav");
+    const std::string strFirst = tw_fuzz::SaveSection([&](KWFile& f) { return pFirst->Section(f); }, "first.sav");
     auto pAgain = make();
     KWFile in;
     if (in.Open("first.sav", KWFile::kModeRead) != 0 || !pAgain->Section(in))
         std::abort();
-    if (Save([&](KWFile& f) { return pAgain->Section(f); }, "second.sav") != strFirst)
+    if (tw_fuzz::SaveSection([&](KWFile& f) { return pAgain->Section(f); }, "second.sav") != strFirst)
         std::abort();
+}
+
+// A section loaded from the input, if it loads, is the first to save.
+template <typename Holder>
+void RoundTripLoaded(KWFile& file)
+{
+    auto pLoaded = std::make_unique<Holder>();
+    if (!pLoaded->Section(file))
+        return;
+    bool bFirst = true;
+    RoundTrip([&] {
+        if (bFirst)
+        {
+            bFirst = false;
+            return std::move(pLoaded);
+        }
+        return std::make_unique<Holder>();
+    });
 }
 }  // namespace
 
@@ -180,29 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 bool Section(KWFile& f) { return mBrain.SerializeThisAI(f); }
                 Brain mBrain;
             };
-            auto pLoaded = std::make_unique<Owned>();
-            if (!pLoaded->Section(file))
-                return;
-            // The loaded brain is the first to save.
-            bool bFirst = true;
-            RoundTrip([&] {
-                if (bFirst)
-                {
-                    bFirst = false;
-                    return std::move(pLoaded);
-                }
-                return std::make_unique<Owned>();
-            });
+            RoundTripLoaded<Owned>(file);
         }
         else if (ubOp == 1)
         {
             if (!RZArtificialIntelligence::SerializeAllAI(file))
                 return;
-            const std::string strFirst = Save(&RZArtificialIntelligence::SerializeAllAI, "first.sav");
+            const std::string strFirst = tw_fuzz::SaveSection(&RZArtificialIntelligence::SerializeAllAI, "first.sav");
             KWFile in;
             if (in.Open("first.sav", KWFile::kModeRead) != 0 || !RZArtificialIntelligence::SerializeAllAI(in))
                 std::abort();
-            if (Save(&RZArtificialIntelligence::SerializeAllAI, "second.sav") != strFirst)
+            if (tw_fuzz::SaveSection(&RZArtificialIntelligence::SerializeAllAI, "second.sav") != strFirst)
                 std::abort();
         }
         else
@@ -212,18 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 bool Section(KWFile& f) { return mStimulus.Serialize(f); }
                 RZStimulus mStimulus;
             };
-            auto pLoaded = std::make_unique<Record>();
-            if (!pLoaded->Section(file))
-                return;
-            bool bFirst = true;
-            RoundTrip([&] {
-                if (bFirst)
-                {
-                    bFirst = false;
-                    return std::move(pLoaded);
-                }
-                return std::make_unique<Record>();
-            });
+            RoundTripLoaded<Record>(file);
         }
     });
     return 0;

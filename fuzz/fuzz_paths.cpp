@@ -3,6 +3,7 @@
 // loads is saved, loaded and saved again, and both saves must be the same
 // bytes. The mission's "PWAY" chunk is not fuzzed here: every fault of it
 // ends the loading by design.
+#include "FuzzPatrolPaths.h"
 #include "FuzzSupport.h"
 #include "RZFastFindGrid.h"
 #include "RZHikingGuide.h"
@@ -18,12 +19,6 @@ void RZResetLevelCounters();
 
 namespace
 {
-void Put16(std::vector<uint8_t>& bytes, uint32_t ul)
-{
-    bytes.push_back(static_cast<uint8_t>(ul));
-    bytes.push_back(static_cast<uint8_t>(ul >> 8));
-}
-
 // A grid of two sectors and a guide of paths of 3, 1 and 2 waypoints, as the
 // seeds' saves were written for.
 struct World
@@ -33,50 +28,12 @@ struct World
         RZResetLevelCounters();
         for (int i = 0; i < 2; ++i)
             mGrid.StoreSector(new RZSectorMotionArea);
-        std::vector<uint8_t> bytes = {1, 0, 0, 0};
-        const std::vector<std::vector<std::pair<int, int>>> paths = {
-            {{100, 450}, {900, 450}, {900, 900}}, {{-5, 70}}, {{205, 645}, {300, 640}}};
-        Put16(bytes, static_cast<uint32_t>(paths.size()));
-        for (const auto& path : paths)
-        {
-            Put16(bytes, static_cast<uint32_t>(path.size()));
-            for (const auto& p : path)
-            {
-                Put16(bytes, static_cast<uint32_t>(p.first));
-                Put16(bytes, static_cast<uint32_t>(p.second));
-                Put16(bytes, 0);
-                Put16(bytes, 0);
-                bytes.push_back(0);
-                Put16(bytes, 0);
-            }
-        }
-        std::FILE* pStream = ::fmemopen(bytes.data(), bytes.size(), "rb");
-        KWFile file(pStream, true);
-        mGuide.LoadAllPathesFromFile(file);
-        std::fclose(pStream);
+        tw_fuzz::LoadPatrolPaths(mGuide, false);
     }
     RZFastFindGrid mGrid;
     RZHikingGuide mGuide;
 };
 
-std::string SaveCursor(RZPath& cursor, const char* pszName)
-{
-    {
-        KWFile file;
-        if (file.Open(pszName, KWFile::kModeWrite) != 0 || !cursor.SerializeStatus(file))
-            std::abort();
-    }
-    std::string str;
-    if (std::FILE* p = std::fopen(pszName, "rb"))
-    {
-        char ac[4096];
-        size_t n = 0;
-        while ((n = std::fread(ac, 1, sizeof(ac), p)) > 0)
-            str.append(ac, n);
-        std::fclose(p);
-    }
-    return str;
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -95,12 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
         RZPath cursor;
         if (!cursor.SerializeStatus(file))
             return;
-        const std::string strFirst = SaveCursor(cursor, "first.sav");
+        auto save = [](RZPath& path, const char* pszName) {
+            return tw_fuzz::SaveSection([&](KWFile& f) { return path.SerializeStatus(f); }, pszName);
+        };
+        const std::string strFirst = save(cursor, "first.sav");
         RZPath again;
         KWFile in;
         if (in.Open("first.sav", KWFile::kModeRead) != 0 || !again.SerializeStatus(in))
             std::abort();
-        if (SaveCursor(again, "second.sav") != strFirst)
+        if (save(again, "second.sav") != strFirst)
             std::abort();
     });
     return 0;

@@ -4,6 +4,8 @@
 // paths of pway_fixtures.py loaded into a guide.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
 
@@ -164,6 +166,17 @@ protected:
             }
         }
         return vec;
+    }
+    // Exactly one element launched, of that command and property.
+    ::testing::AssertionResult LaunchedOnly(RZcommand ulCommand, int32_t slProperty)
+    {
+        const std::vector<Launched> launched = LaunchedElements();
+        if (launched.size() != 1)
+            return ::testing::AssertionFailure() << launched.size() << " elements launched";
+        if (launched[0].mulCommand != ulCommand || launched[0].mslProperty != slProperty)
+            return ::testing::AssertionFailure() << "launched command " << launched[0].mulCommand << " property "
+                                                 << launched[0].mslProperty;
+        return ::testing::AssertionSuccess();
     }
     std::vector<RZcommand> Commands()
     {

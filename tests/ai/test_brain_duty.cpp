@@ -248,10 +248,7 @@ TEST_F(BrainDuty, OnThePostTheNPCTurnsToItsDirectionThenWaitsBored)
     brain.SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_GOTOPOST);
     brain.Think(EVENT_REACHPOINT);
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_GOTOPOST_TURN);
-    const std::vector<Launched> launched = LaunchedElements();
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].mulCommand, 39u);
-    EXPECT_EQ(launched[0].mslProperty, 12);
+    ASSERT_TRUE(LaunchedOnly(39, 12));
     brain.Think(EVENT_DONE);
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_ONPOST);
     brain.Think(EVENT_TIMER);
@@ -276,10 +273,7 @@ TEST_F(BrainDuty, ReachingTheRouteTurnsTheWayTheNPCCameAtAWaypointWithData)
     brain.SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_GOTOROUTE);
     brain.Think(EVENT_REACHPOINT);
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_GOTOROUTE_TURN);
-    const std::vector<Launched> launched = LaunchedElements();
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].mulCommand, 39u);
-    EXPECT_EQ(launched[0].mslProperty, 4);
+    ASSERT_TRUE(LaunchedOnly(39, 4));
 }
 
 TEST_F(BrainDuty, PlainWaypointsAreWalkedPastStraightOnlyWhenAlreadyEnRoute)
@@ -361,10 +355,7 @@ TEST_F(BrainDuty, FleeRunsToAFarHidingPlaceThenHidesFacingBack)
     brain.Think(EVENT_REACHPOINT);
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_FLEEING_HIDING_ON_FLEE_POINT);
     EXPECT_EQ(brain.mAlertStatus, ALERT_YELLOW);
-    const std::vector<Launched> launched = LaunchedElements();
-    ASSERT_EQ(launched.size(), 1u);
-    EXPECT_EQ(launched[0].mulCommand, 39u);
-    EXPECT_EQ(launched[0].mslProperty, 12);
+    ASSERT_TRUE(LaunchedOnly(39, 12));
 }
 
 TEST_F(BrainDuty, FleeWithANearOrNoHidingPlacePanics)

@@ -265,10 +265,7 @@ TEST_F(BrainMacro, OpcodesThatWaitLaunchTheirElementOrTimer)
         DutyBrain& brain = AtOp(4);  // turn to sector 4, already facing 0
         Start(brain);
         EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_INMACRO_WAITING_FOR_DONE);
-        const std::vector<Launched> launched = LaunchedElements();
-        ASSERT_EQ(launched.size(), 1u);
-        EXPECT_EQ(launched[0].mulCommand, 39u);
-        EXPECT_EQ(launched[0].mslProperty, 4);
+        ASSERT_TRUE(LaunchedOnly(39, 4));
         // Its end runs the rest of the macro: the end, then on to the next waypoint.
         brain.Think(EVENT_DONE);
         EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_ENROUTE);
@@ -289,10 +286,7 @@ TEST_F(BrainMacro, OpcodesThatWaitLaunchTheirElementOrTimer)
         DutyBrain& brain = AtOp(14);
         Start(brain);
         EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_INMACRO_WAITING_FOR_DONE);
-        const std::vector<Launched> launched = LaunchedElements();
-        ASSERT_EQ(launched.size(), 1u);
-        EXPECT_EQ(launched[0].mulCommand, 20u);
-        EXPECT_EQ(launched[0].mslProperty, 77);
+        ASSERT_TRUE(LaunchedOnly(20, 77));
         ForgetLaunched();
     }
     {
