@@ -105,7 +105,9 @@ TEST_F(PathDrawTest, ALinkWithAStateMaskIsDrawnInTheSwitchedColourOnceActive)
     for (size_t ul = 0; ul < unused.size(); ++ul)
     {
         if (unused[ul] == kSwitched)
+        {
             ASSERT_NE(second[ul], kSwitched) << "pixel " << ul % kSide << ", " << ul / kSide;
+        }
     }
     EXPECT_EQ(Graph(visible, 2), Expected({}));
 }
