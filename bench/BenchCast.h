@@ -196,6 +196,35 @@ inline void StartHuman(std::mt19937& rng, RZElementActorHuman& human, RZProfileH
     PlaceHuman(rng, human);
 }
 
+// The cast's humans, the player characters first, then soldiers and
+// civilians of the NPC class, each on a profile and state of its own and
+// given its rows. Answers the NPCs, in order.
+template <class NPC, class Rows>
+std::vector<NPC*> StartHumans(std::mt19937& rng, Rows& rows, int iPCs, int iSoldiers, int iNPCs,
+                              std::vector<RZProfileHuman>& vecProfiles, std::vector<RZStateHuman>& vecStates,
+                              std::vector<std::unique_ptr<RZElementActorHuman>>& vecHumans)
+{
+    std::vector<NPC*> vecNPCs;
+    vecStates.resize(iPCs + iNPCs);
+    vecProfiles.resize(iPCs + iNPCs);
+    for (int i = 0; i < iPCs + iNPCs; ++i)
+    {
+        std::unique_ptr<RZElementActorHuman> p;
+        if (i < iPCs)
+            p = std::make_unique<Human>(RZElementType::kPC);
+        else
+        {
+            auto pNPC = std::make_unique<NPC>(i < iPCs + iSoldiers ? RZElementType::kSoldier : RZElementType::kCivilian);
+            vecNPCs.push_back(pNPC.get());
+            p = std::move(pNPC);
+        }
+        rows.Give(*p->GetSprite());
+        StartHuman(rng, *p, vecProfiles[i], vecStates[i]);
+        vecHumans.push_back(std::move(p));
+    }
+    return vecNPCs;
+}
+
 // The objects and targets placed among the humans and registered; a few
 // ticks let the sightings settle, the probe then takes the lines of the
 // next tick, which the update must agree with. Answers whether it does.

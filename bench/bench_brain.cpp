@@ -32,8 +32,6 @@
 
 namespace
 {
-using bench_cast::Human;
-
 // A brain in the subclasses' frame; its stand-in patrol relaunches the AI
 // timer whenever it fires.
 class BenchBrain : public tw_test::PlainBrain
@@ -94,24 +92,8 @@ struct Cast
     {
         mbScriptLoaded = KWSimpleVirtualMachine::Initialize(WriteScript());
         std::mt19937 rng(4747);
-        mvecStates.resize(kPCs + kNPCs);
-        mvecProfiles.resize(kPCs + kNPCs);
-        for (int i = 0; i < kPCs + kNPCs; ++i)
-        {
-            std::unique_ptr<RZElementActorHuman> p;
-            if (i < kPCs)
-                p = std::make_unique<Human>(RZElementType::kPC);
-            else
-            {
-                auto pNPC = std::make_unique<NPC>(i < kPCs + kSoldiers ? RZElementType::kSoldier
-                                                                       : RZElementType::kCivilian);
-                mvecNPCs.push_back(pNPC.get());
-                p = std::move(pNPC);
-            }
-            mRows.Give(*p->GetSprite());
-            bench_cast::StartHuman(rng, *p, mvecProfiles[i], mvecStates[i]);
-            mvecHumans.push_back(std::move(p));
-        }
+        mvecNPCs = bench_cast::StartHumans<NPC>(rng, mRows, kPCs, kSoldiers, kNPCs, mvecProfiles, mvecStates,
+                                                mvecHumans);
         const std::vector<RZElementActorHuman*> none;
         bench_cast::RegisterAsAtMissionStart(mvecHumans, none, none);
         const bool bScripts = gGlobalOptions.mbScripts;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchElementIds.h"
 #include "KWFile.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElementActorNPC.h"
@@ -49,14 +50,7 @@ public:
     using RZSpriteEngine::SerializeElementPointer;
     bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
     {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (file.IsWriting() && pElement != nullptr)
-            ulId = dynamic_cast<RZElement*>(pElement)->mulCreationID;
-        if (!file.SerializeValue(ulId))
-            return false;
-        if (file.IsReading())
-            pElement = ulId < mvecById.size() ? mvecById[ulId] : nullptr;
-        return true;
+        return SerializeByIdIndex(file, pElement, mvecById);
     }
     KWList<RZSpriteElement*> mlistElements;
     std::vector<RZElement*> mvecById;

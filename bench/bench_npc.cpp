@@ -24,7 +24,6 @@
 
 namespace
 {
-using bench_cast::Human;
 using bench_cast::SightLine;
 using bench_cast::Target;
 
@@ -59,19 +58,7 @@ struct Cast
     Cast()
     {
         std::mt19937 rng(4040);
-        mvecStates.resize(kPCs + kNPCs);
-        mvecProfiles.resize(kPCs + kNPCs);
-        for (int i = 0; i < kPCs + kNPCs; ++i)
-        {
-            std::unique_ptr<RZElementActorHuman> p;
-            if (i < kPCs)
-                p = std::make_unique<Human>(RZElementType::kPC);
-            else
-                p = std::make_unique<NPC>(i < kPCs + kSoldiers ? RZElementType::kSoldier : RZElementType::kCivilian);
-            mRows.Give(*p->GetSprite());
-            bench_cast::StartHuman(rng, *p, mvecProfiles[i], mvecStates[i]);
-            mvecHumans.push_back(std::move(p));
-        }
+        bench_cast::StartHumans<NPC>(rng, mRows, kPCs, kSoldiers, kNPCs, mvecProfiles, mvecStates, mvecHumans);
         mbFaithful = bench_cast::FillAndSettle(rng, mvecHumans, mvecObjects, mvecTargets, kObjects, kTargets, mGrid,
                                                mvecLines, mulVisible);
     }

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchFixtures.h"
 #include "KWError.h"
 #include "KWThread.h"
 #include "RZElementActor.h"
@@ -38,14 +39,7 @@ namespace
 {
 const std::string& Folder()
 {
-    static const std::string strDir = [] {
-        char szTemplate[] = "/tmp/tw_bench_XXXXXX";
-        const std::string strPath = ::mkdtemp(szTemplate);
-        const std::string strCommand = std::string("python3 '") + TW_LEVEL_WRITER + "' '" + strPath + "' graph_bench";
-        if (std::system(strCommand.c_str()) != 0)
-            std::abort();
-        return strPath;
-    }();
+    static const std::string strDir = WriteBenchFixtures(TW_LEVEL_WRITER, "graph_bench");
     return strDir;
 }
 

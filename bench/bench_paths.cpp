@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFixtures.h"
 #include "KWFile.h"
 #include "RZFastFindGrid.h"
 #include "RZHikingGuide.h"
@@ -21,14 +22,7 @@ namespace
 {
 const std::string& Folder()
 {
-    static const std::string strDir = [] {
-        char szTemplate[] = "/tmp/tw_bench_XXXXXX";
-        const std::string strPath = ::mkdtemp(szTemplate);
-        const std::string strCommand = std::string("python3 '") + TW_PWAY_WRITER + "' '" + strPath + "' bench";
-        if (std::system(strCommand.c_str()) != 0)
-            std::abort();
-        return strPath;
-    }();
+    static const std::string strDir = WriteBenchFixtures(TW_PWAY_WRITER, "bench");
     return strDir;
 }
 

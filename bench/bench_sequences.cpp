@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchElementIds.h"
 #include "KWFile.h"
 #include "RZElementActor.h"
 #include "RZLevelEngine.h"
@@ -59,14 +60,7 @@ public:
     }
     bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
     {
-        uint32_t ulId = 0xFFFFFFFF;
-        if (file.IsWriting() && pElement != nullptr)
-            ulId = dynamic_cast<RZElement*>(pElement)->mulCreationID;
-        if (!file.SerializeValue(ulId))
-            return false;
-        if (file.IsReading())
-            pElement = ulId < mvecActors.size() ? mvecActors[ulId].get() : nullptr;
-        return true;
+        return SerializeByIdIndex(file, pElement, mvecActors);
     }
     std::vector<std::unique_ptr<Actor>> mvecActors;
 };

@@ -113,6 +113,17 @@ void RunOnStream(const uint8_t* pData, size_t size, Reader reader)
     std::fclose(pStream);
 }
 
+// Runs a reader on the input after its first byte, which chooses the
+// section and which the reader is given (nothing for an empty input).
+template <typename Reader>
+void RunOnChosenStream(const uint8_t* pData, size_t size, Reader reader)
+{
+    if (size < 1)
+        return;
+    const uint8_t ubChoice = pData[0];
+    RunOnStream(pData + 1, size - 1, [&](KWFile& file) { reader(ubChoice, file); });
+}
+
 template <typename Reader>
 void Run(Reader reader)
 {

@@ -115,10 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     tw_fuzz::Initialize();
     static World world;
-    if (size < 1)
-        return 0;
-    const uint8_t ubOp = pData[0] % 3;
-    tw_fuzz::RunOnStream(pData + 1, size - 1, [&](KWFile& file) {
+    tw_fuzz::RunOnChosenStream(pData, size, [&](uint8_t ubChoice, KWFile& file) {
+        const uint8_t ubOp = ubChoice % 3;
         if (ubOp == 0)
         {
             struct Owned

@@ -36,10 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
 {
     tw_fuzz::Initialize();
     static World world;
-    if (size < 1)
-        return 0;
-    const uint8_t ubOp = pData[0];
-    tw_fuzz::RunOnStream(pData + 1, size - 1, [&](KWFile& file) {
+    tw_fuzz::RunOnChosenStream(pData, size, [&](uint8_t ubOp, KWFile& file) {
         switch (ubOp % 5)
         {
         case 0:
