@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ElementTestSupport.h"
@@ -126,23 +127,46 @@ inline const std::vector<std::pair<std::string, std::string>>& Records()
     return records;
 }
 
+// The folder a fixture writer fills once per run of the test program. Death
+// tests run the test again in a child, which finds the folder through the
+// environment instead of writing it again.
+inline std::string WrittenFolder(const char* pszVariable, std::string (*pfnWrite)())
+{
+    if (const char* psz = std::getenv(pszVariable))
+        return std::string(psz);
+    const std::string strWritten = pfnWrite();
+    ::setenv(pszVariable, strWritten.c_str(), 1);
+    // Outside the statics, which are gone before the exit handlers run.
+    static std::vector<std::string>* spvecWritten = nullptr;
+    if (!spvecWritten)
+    {
+        spvecWritten = new std::vector<std::string>;
+        std::atexit([] {
+            for (const std::string& strFolder : *spvecWritten)
+                std::filesystem::remove_all(strFolder);
+        });
+    }
+    spvecWritten->push_back(strWritten);
+    return strWritten;
+}
+
+// The records of a writer as one json object, name to layout.
+inline std::string RecordsJson(const std::vector<std::pair<std::string, std::string>>& records)
+{
+    std::string strRecords = "{";
+    for (const auto& r : records)
+        strRecords += (strRecords.size() > 1 ? ", \"" : "\"") + r.first + "\": " + r.second;
+    return strRecords + "}";
+}
+
 // The bank, the profiles and the records, written once per run of the test
 // program by the independent writers; every test copies them into its folder.
 class FixtureFiles
 {
 public:
-    // Death tests run the test again in a child, which finds the folder
-    // through the environment instead of writing it again.
     static const std::string& Folder()
     {
-        static const std::string strFolder = [] {
-            if (const char* psz = std::getenv("TW_FX_FIXTURES"))
-                return std::string(psz);
-            const std::string strWritten = Write();
-            ::setenv("TW_FX_FIXTURES", strWritten.c_str(), 1);
-            std::atexit([] { std::filesystem::remove_all(std::getenv("TW_FX_FIXTURES")); });
-            return strWritten;
-        }();
+        static const std::string strFolder = WrittenFolder("TW_FX_FIXTURES", &Write);
         return strFolder;
     }
     static void CopyInto(const std::string& strTo)
@@ -167,10 +191,7 @@ private:
         char szTemplate[] = "/tmp/tw_fx_XXXXXX";
         const std::string strFolder = ::mkdtemp(szTemplate);
         ::mkdir((strFolder + "/Anims").c_str(), 0755);
-        std::string strRecords = "{";
-        for (const auto& r : Records())
-            strRecords += (strRecords.size() > 1 ? ", \"" : "\"") + r.first + "\": " + r.second;
-        tw_test::WriteFile(strFolder + "/records.json", strRecords + "}");
+        tw_test::WriteFile(strFolder + "/records.json", RecordsJson(Records()));
         tw_test::WriteFile(strFolder + "/bank.json", kBank);
         const std::string strSpec = kProfiles;
         tw_test::WriteFile(strFolder + "/profiles.json", strSpec);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HumanTestSupport.h"
 #include "sprites/SpriteTestSupport.h"
@@ -56,6 +57,17 @@ inline Patch PatchOf(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
     draw.ReleaseSurfaceViewport(viewport);
     return patch;
 }
+inline int CountColour(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
+{
+    int iCount = 0;
+    KWDrawViewport viewport;
+    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
+    for (int y = 0; y < viewport.muwHeight; ++y)
+        for (int x = 0; x < viewport.muwWidth; ++x)
+            iCount += viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour ? 1 : 0;
+    draw.ReleaseSurfaceViewport(viewport);
+    return iCount;
+}
 inline uint16_t PixelAt(KWDrawManager& draw, uint32_t ulSurface, int x, int y)
 {
     KWDrawViewport viewport;
@@ -64,6 +76,25 @@ inline uint16_t PixelAt(KWDrawManager& draw, uint32_t ulSurface, int x, int y)
     draw.ReleaseSurfaceViewport(viewport);
     return uw;
 }
+
+// A character that keeps what a recording click hands it.
+class RecordingPC : public human_test::PC
+{
+public:
+    void SetQuickActionSequence(RZSequence* pMain, RZSequence* pPostSeek, uint32_t ulSlot,
+                                uint32_t ulParameter) override
+    {
+        mvecRecorded.push_back({pMain, pPostSeek, ulSlot, ulParameter});
+    }
+    struct Recorded
+    {
+        RZSequence* mpMain;
+        RZSequence* mpPostSeek;
+        uint32_t mulSlot;
+        uint32_t mulParameter;
+    };
+    std::vector<Recorded> mvecRecorded;
+};
 
 // The ports of a human world with the gun switch and the talk setting the
 // test's engine and player profiles give, made before any human; the

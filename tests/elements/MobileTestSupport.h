@@ -171,14 +171,7 @@ class MobileFiles
 public:
     static const std::string& Folder()
     {
-        static const std::string strFolder = [] {
-            if (const char* psz = std::getenv("TW_MOBILE_FIXTURES"))
-                return std::string(psz);
-            const std::string strWritten = Write();
-            ::setenv("TW_MOBILE_FIXTURES", strWritten.c_str(), 1);
-            std::atexit([] { std::filesystem::remove_all(std::getenv("TW_MOBILE_FIXTURES")); });
-            return strWritten;
-        }();
+        static const std::string strFolder = fx_test::WrittenFolder("TW_MOBILE_FIXTURES", &Write);
         return strFolder;
     }
     static std::string Path(const std::string& strName) { return Folder() + "/" + strName; }
@@ -202,10 +195,7 @@ private:
     {
         char szTemplate[] = "/tmp/tw_mobile_XXXXXX";
         const std::string strFolder = ::mkdtemp(szTemplate);
-        std::string strRecords = "{";
-        for (const auto& r : Records())
-            strRecords += (strRecords.size() > 1 ? ", \"" : "\"") + r.first + "\": " + r.second;
-        tw_test::WriteFile(strFolder + "/records.json", strRecords + "}");
+        tw_test::WriteFile(strFolder + "/records.json", fx_test::RecordsJson(Records()));
         const std::string strScript = std::string("import json, os, runpy, sys\nos.chdir(sys.argv[1])\n") +
                                       std::string("m = runpy.run_path('") + tw_test::SupportDir() + "/mobile_fixtures.py')\n"
                                       "for name, r in json.load(open('records.json')).items():\n"

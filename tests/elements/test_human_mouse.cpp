@@ -10,6 +10,7 @@
 
 using human_draw_test::Patch;
 using human_draw_test::PatchOf;
+using human_draw_test::RecordingPC;
 using human_draw_test::Repeat;
 using human_test::Human;
 using human_test::PC;
@@ -18,25 +19,6 @@ namespace
 {
 constexpr uint16_t kBody = 0x5AC3;  // the one colour of the humans' frame
 constexpr RZfocus kUse = 2;
-
-// A character that keeps what a recording click hands it.
-class RecordingPC : public PC
-{
-public:
-    void SetQuickActionSequence(RZSequence* pMain, RZSequence* pPostSeek, uint32_t ulSlot,
-                                uint32_t ulParameter) override
-    {
-        mvecRecorded.push_back({pMain, pPostSeek, ulSlot, ulParameter});
-    }
-    struct Recorded
-    {
-        RZSequence* mpMain;
-        RZSequence* mpPostSeek;
-        uint32_t mulSlot;
-        uint32_t mulParameter;
-    };
-    std::vector<Recorded> mvecRecorded;
-};
 
 // A human whose status slots a test fills.
 class Iconic : public Human

@@ -2,6 +2,7 @@
 // character: the cursor and the click by what it holds and the NPC's state,
 // the talk, the nearest character rule, double clicks in and out of slow
 // motion, a knife throw recorded into a quick action, and the life gauge.
+#include "HumanDrawTestSupport.h"
 #include "NPCTestSupport.h"
 #include "sprites/SpriteTestSupport.h"
 
@@ -14,29 +15,14 @@
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceElementMovement.h"
 
+using human_draw_test::CountColour;
+using human_draw_test::RecordingPC;
+using human_draw_test::Repeat;
+
 namespace
 {
 constexpr uint16_t kBody = 0x5AC3;  // the one colour of the humans' frame
 constexpr RZfocus kUse = 2;
-
-// A character that keeps what a recording click hands it.
-class RecordingPC : public human_test::PC
-{
-public:
-    void SetQuickActionSequence(RZSequence* pMain, RZSequence* pPostSeek, uint32_t ulSlot,
-                                uint32_t ulParameter) override
-    {
-        mvecRecorded.push_back({pMain, pPostSeek, ulSlot, ulParameter});
-    }
-    struct Recorded
-    {
-        RZSequence* mpMain;
-        RZSequence* mpPostSeek;
-        uint32_t mulSlot;
-        uint32_t mulParameter;
-    };
-    std::vector<Recorded> mvecRecorded;
-};
 
 class MouseEngine : public npc_test::NPCEngine
 {
@@ -107,13 +93,6 @@ protected:
         BankTest::TearDown();
     }
 
-    static std::string Repeat(const std::string& str, int iCount)
-    {
-        std::string strOut;
-        for (int i = 0; i < iCount; ++i)
-            strOut += (i ? ", " : "") + str;
-        return strOut;
-    }
     void Show(RZElementActorHuman& human, const KWGeoPoint2D& at)
     {
         RZSprite* pSprite = human.GetSprite();
@@ -495,21 +474,6 @@ TEST_F(NPCMouse, OtherFocusOrNoCharacter)
     EXPECT_FALSE(mpNPC->MouseClicked(kUse, OnPicture(*mpNPC), 1, nullptr));
     EXPECT_EQ(mpWorld->mManager.mlistSequences.Size(), 0);
 }
-
-namespace
-{
-int CountColour(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
-{
-    int iCount = 0;
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    for (int y = 0; y < viewport.muwHeight; ++y)
-        for (int x = 0; x < viewport.muwWidth; ++x)
-            iCount += viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour ? 1 : 0;
-    draw.ReleaseSurfaceViewport(viewport);
-    return iCount;
-}
-}  // namespace
 
 // Aiming at the NPC shows its life: lit as far as its life goes, never
 // past the frame; a dead NPC under a gun shows none.

@@ -2,6 +2,7 @@
 // full image, every image faded with the NPC, the after-images of a shot
 // dying away, the hurt flash, the frame's sound, an inactive or off-screen
 // NPC, and its status icons above it.
+#include "HumanDrawTestSupport.h"
 #include "NPCTestSupport.h"
 #include "sprites/SpriteTestSupport.h"
 #include "TwSpriteFrames.h"
@@ -10,6 +11,9 @@
 #include "KWResourceManager.h"
 #include "RZFrameHolder.h"
 #include "RZSpriteSound.h"
+
+using human_draw_test::CountColour;
+using human_draw_test::PixelAt;
 
 namespace
 {
@@ -33,27 +37,6 @@ public:
     };
     std::vector<Played> mvecPlayed;
 };
-
-uint16_t PixelAt(KWDrawManager& draw, uint32_t ulSurface, int x, int y)
-{
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    const uint16_t uw = viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-    draw.ReleaseSurfaceViewport(viewport);
-    return uw;
-}
-
-int CountColour(KWDrawManager& draw, uint32_t ulSurface, uint16_t uwColour)
-{
-    int iCount = 0;
-    KWDrawViewport viewport;
-    EXPECT_TRUE(draw.GetSurfaceViewport(ulSurface, viewport, 0));
-    for (int y = 0; y < viewport.muwHeight; ++y)
-        for (int x = 0; x < viewport.muwWidth; ++x)
-            iCount += viewport.GetPixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) == uwColour ? 1 : 0;
-    draw.ReleaseSurfaceViewport(viewport);
-    return iCount;
-}
 }  // namespace
 
 class NPCRender : public sprite_test::BankTest
