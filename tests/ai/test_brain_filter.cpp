@@ -8,6 +8,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelScript.h"
 #include "ScbWriter.h"
+#include "TwRecordingBindings.h"
 #include "TwTestSupport.h"
 #include "VMCore.h"
 
@@ -25,27 +26,13 @@ struct FilterCall
 std::vector<FilterCall> gvecCalls;
 int32_t gslAnswer = 1;
 
-class FilterBindings : public RZLevelScript
+int32_t Record(VMNativeStack* pStack)
 {
-public:
-    FilterBindings() { mpScript = this; }
-    ~FilterBindings() override { mpScript = nullptr; }
-    static int32_t Record(VMNativeStack* pStack)
-    {
-        pStack->Pop(2);
-        gvecCalls.push_back({pStack->GetInteger(0), pStack->GetInteger(1), mpScript->GetScriptThis()});
-        return gslAnswer;
-    }
-    bool InitializeStaticExtensions() override
-    {
-        VMCore::mslNativeFunctionsCount = 1;
-        VMCore::mparrayNativeFunctions = new VMNativeFunction[1]{Record};
-        return true;
-    }
-    void* GetScriptThis() const override { return mpThis; }
-    void SetScriptThis(void* p) override { mpThis = p; }
-    void* mpThis = nullptr;
-};
+    pStack->Pop(2);
+    gvecCalls.push_back({pStack->GetInteger(0), pStack->GetInteger(1), RZLevelScript::mpScript->GetScriptThis()});
+    return gslAnswer;
+}
+using FilterBindings = tw_test::RecordingBindings<Record>;
 
 // FilterAIEvent(subject, code): hands both to the native and answers what
 // the native answers. Written before any machine exists.

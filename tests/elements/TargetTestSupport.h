@@ -16,6 +16,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelScript.h"
 #include "ScbWriter.h"
+#include "TwRecordingBindings.h"
 #include "TwTestSupport.h"
 #include "VMCore.h"
 
@@ -37,28 +38,14 @@ inline std::vector<EventCall>& Events()
     return vec;
 }
 
-class EventBindings : public RZLevelScript
+inline int32_t Record(VMNativeStack* pStack)
 {
-public:
-    EventBindings() { mpScript = this; }
-    ~EventBindings() override { mpScript = nullptr; }
-    static int32_t Record(VMNativeStack* pStack)
-    {
-        pStack->Pop(2);
-        Events().push_back({pStack->GetInteger(0), static_cast<uint32_t>(pStack->GetInteger(1)),
-                            mpScript->GetScriptThis()});
-        return 0;
-    }
-    bool InitializeStaticExtensions() override
-    {
-        VMCore::mslNativeFunctionsCount = 1;
-        VMCore::mparrayNativeFunctions = new VMNativeFunction[1]{Record};
-        return true;
-    }
-    void* GetScriptThis() const override { return mpThis; }
-    void SetScriptThis(void* p) override { mpThis = p; }
-    void* mpThis = nullptr;
-};
+    pStack->Pop(2);
+    Events().push_back({pStack->GetInteger(0), static_cast<uint32_t>(pStack->GetInteger(1)),
+                        RZLevelScript::mpScript->GetScriptThis()});
+    return 0;
+}
+using EventBindings = tw_test::RecordingBindings<Record>;
 
 // Class "Lamp": one integer member, 7 after "Initialize", 99 once hit.
 // Written before any machine exists, so that the first target's machine

@@ -8,6 +8,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelScript.h"
 #include "ScbWriter.h"
+#include "TwRecordingBindings.h"
 #include "TwTestSupport.h"
 
 using actor_test::Actor;
@@ -24,29 +25,15 @@ struct EventCall
 };
 std::vector<EventCall> gvectorEvents;
 
-class EventBindings : public RZLevelScript
+int32_t Record(VMNativeStack* pStack)
 {
-public:
-    EventBindings() { mpScript = this; }
-    ~EventBindings() override { mpScript = nullptr; }
-    static int32_t Record(VMNativeStack* pStack)
-    {
-        pStack->Pop(4);
-        EventCall call{{pStack->GetInteger(0), pStack->GetInteger(1), pStack->GetInteger(2), pStack->GetInteger(3)},
-                       mpScript->GetScriptThis()};
-        gvectorEvents.push_back(call);
-        return 0;
-    }
-    bool InitializeStaticExtensions() override
-    {
-        VMCore::mslNativeFunctionsCount = 1;
-        VMCore::mparrayNativeFunctions = new VMNativeFunction[1]{Record};
-        return true;
-    }
-    void* GetScriptThis() const override { return mpThis; }
-    void SetScriptThis(void* p) override { mpThis = p; }
-    void* mpThis = nullptr;
-};
+    pStack->Pop(4);
+    EventCall call{{pStack->GetInteger(0), pStack->GetInteger(1), pStack->GetInteger(2), pStack->GetInteger(3)},
+                   RZLevelScript::mpScript->GetScriptThis()};
+    gvectorEvents.push_back(call);
+    return 0;
+}
+using EventBindings = tw_test::RecordingBindings<Record>;
 
 // Writes the script image before any machine exists, so that the actor's
 // machine is the process's first and installs the recording native.

@@ -15,6 +15,7 @@
 #include "RZSectorScript.h"
 #include "RZSightObstacle.h"
 #include "ScbWriter.h"
+#include "TwRecordingBindings.h"
 #include "ZoneTestSupport.h"
 
 using namespace level_test;
@@ -332,27 +333,13 @@ struct ScriptCall
 };
 std::vector<ScriptCall> gvectorCalls;
 
-class FakeBindings : public RZLevelScript
+int32_t Record(VMNativeStack* pStack)
 {
-public:
-    FakeBindings() { mpScript = this; }
-    ~FakeBindings() override { mpScript = nullptr; }
-    static int32_t Record(VMNativeStack* pStack)
-    {
-        pStack->Pop(2);
-        gvectorCalls.push_back({pStack->GetInteger(0), pStack->GetWord(1), mpScript->GetScriptThis()});
-        return 0;
-    }
-    bool InitializeStaticExtensions() override
-    {
-        VMCore::mslNativeFunctionsCount = 1;
-        VMCore::mparrayNativeFunctions = new VMNativeFunction[1]{Record};
-        return true;
-    }
-    void* GetScriptThis() const override { return mpThis; }
-    void SetScriptThis(void* p) override { mpThis = p; }
-    void* mpThis = nullptr;
-};
+    pStack->Pop(2);
+    gvectorCalls.push_back({pStack->GetInteger(0), pStack->GetWord(1), RZLevelScript::mpScript->GetScriptThis()});
+    return 0;
+}
+using FakeBindings = tw_test::RecordingBindings<Record>;
 
 class ScriptZoneTest : public ZonesTest
 {
