@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "IDisplayable.h"
@@ -111,6 +112,8 @@ public:
     static constexpr uint32_t kulSlowMotionBudget = 1499;
     // The NPC view radius every mission header sets.
     static constexpr uint16_t kuwDefaultNPCViewRadius = 400;
+    // The simple message that requests the end of the mission.
+    static constexpr uint32_t kulSimpleQuit = 35;
 
     RZEngine(KWDrawManager* pDrawManager, RZSound* pSound);
     ~RZEngine() override;
@@ -147,6 +150,15 @@ public:
     // every array, list and the launch queue at once, and is destroyed with
     // the world, since splinters and damage elements still name it.
     void RetireElement(RZElement* pElement);
+    // Saves name such an element as none.
+    bool IsRetired(const RZElement* pElement) const;
+    // The tick's sort: stable, so equal display orders keep array order.
+    void SortByDisplayOrder();
+    // The script variable types "Actor" and "Scroll" (an element handle,
+    // saved as the creation id of an element in the display list, else all
+    // ones) and "Location" (a script point, loaded as a new one).
+    static void SerializeActor(KWFile& file, uint32_t& ulHandle);
+    static void SerializeLocation(KWFile& file, uint32_t& ulHandle);
 
     // ---- Script globals --------------------------------------------------------
     void InitScriptGlobal(int32_t slId, int32_t slValue);
@@ -348,12 +360,18 @@ public:
     bool mbSurrenderState = false;
     bool mbCop = true;
     std::vector<RZcrime> mvecCrimes;
+    // Patrol-path segments (path, first waypoint) and boxes that failed
+    // their checks, for the debug overlay.
+    std::vector<std::pair<KWArrayAutoDelete<RZWaypoint*>*, uint16_t>> mvecBadPaths;
+    std::vector<KWGeoBoundingBox2D> mvecBadBoxes;
 
 private:
     // The family arrays of an added or removed element.
     void AddToFamilies(RZElement* pElement);
     void RemoveFromFamilies(RZElement* pElement);
     void RemoveFromElementArray(RZElement* pElement);
+    std::vector<RZElement*> ElementsAsVector() const;
+    void SetElements(const std::vector<RZElement*>& vec);
 
     // The same elements in the types the lower ports hand out.
     KWList<RZLevelElement*> mlistLevelActors;

@@ -18,7 +18,8 @@ class IDragTarget;
 class RZElement;
 class RZElementActorPC;
 class RZEngine;
-class RZLocation;
+class RZObjectScript;
+class RZPointScript;
 struct RZGraphicConfig;
 
 // The mission profile as the world reads it: the sound's music names and
@@ -44,8 +45,11 @@ public:
     // The element's index in the registry, all ones when it is not there.
     virtual uint32_t GetElementIndex(const RZElement* /*pElement*/) const { return 0xFFFFFFFFu; }
     virtual RZElement* GetElement(uint32_t /*ulIndex*/) const { return nullptr; }
-    // Keeps a location that a script was handed until the statics are emptied.
-    virtual void StoreLocation(RZLocation* /*pLocation*/) {}
+    // The script point, line or zone of a location handle, null for any other word.
+    virtual RZObjectScript* GetLocation(uint32_t /*ulHandle*/) const { return nullptr; }
+    // Keeps a script point made at run time until the statics are emptied
+    // and gives its handle; 0 when nothing keeps it (the caller frees it).
+    virtual uint32_t StoreLocation(RZPointScript* /*pPoint*/) { return 0; }
     // Ends (and frees) a recording a script left open.
     virtual void ResetRecording() {}
     // Empties the registry's static lists at the end of a mission.
