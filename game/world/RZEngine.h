@@ -52,6 +52,7 @@ class RZElementActorCivilian;
 class RZElementActorHuman;
 class RZElementActorPC;
 class RZElementActorSoldier;
+class RZChange;
 class RZElementMobile;
 class RZElementObject;
 class RZFrameHolder;
@@ -207,6 +208,13 @@ public:
     uint32_t GetFloor(float fY) const override;
     uint32_t PerformCheckFloor(KWGeoPoint2D& point) const;
 
+    // ---- Change records and background animations ----------------------------------
+    // Walks the chain from its first record; answers the records walked.
+    uint16_t PerformProcessChange(const RZChange* pChange, const KWGeoBoundingBox2D& box);
+    bool LoadStaticElementFromResource();
+    // Paints the proto-level's still animations under the box into the background.
+    void PrepareBackgroundAnimations(const KWGeoBoundingBox2D& box) override;
+
     // ---- Selection -------------------------------------------------------------------
     // Null unselects every selected character.
     bool UnselectPC(RZElementActorPC* pPC);
@@ -224,6 +232,7 @@ public:
     bool IsSlowMotion() const override { return mbSlowMotion; }
     // The sprites' animation tick: every call, so display effects keep their rate in slow motion.
     uint32_t GetTick() const override { return mulHourglassCalls; }
+    uint32_t GetBackgroundSurface() const override { return mulBackgroundSurface; }
     const KWList<RZSpriteElement*>& GetElements() const override;
     bool SerializeElementPointer(KWFile& file, RZSpriteElement*& pElement) override;
     void AddDisplayable(IDisplayable* pDisplayable) override;
@@ -294,6 +303,7 @@ public:
     KWGeoPoint2D mCameraDestination;
     uint16_t muwCameraTravelSpeed = 0;
     RZbackgroundTransform mBackgroundTransform;
+    uint32_t mulBackgroundSurface = 0;
     uint32_t mulPlayfieldSurface = 0;
     uint32_t mulPlayfieldSurface2 = 0;
     uint32_t mulPlayfieldSurface3 = 0;
