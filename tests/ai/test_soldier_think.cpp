@@ -57,6 +57,13 @@ protected:
                 vec.push_back(mBrain.mlistLogLines.Get(sl).mulValue);
         return vec;
     }
+    std::vector<uint32_t> Queued() const
+    {
+        std::vector<uint32_t> vec;
+        for (const RZstimulus& queued : mBrain.mlistStimuli)
+            vec.push_back(queued.mRecord ? static_cast<uint32_t>(queued.mRecord->mType) : queued.mulCode);
+        return vec;
+    }
     bool Launched(RZcommand command)
     {
         for (const duty_test::Launched& l : LaunchedElements())
@@ -459,4 +466,310 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) { return info.par
 INSTANTIATE_TEST_SUITE_P(Alerting, ThinkRows, ::testing::ValuesIn(kaAlerting), RowName);
 INSTANTIATE_TEST_SUITE_P(Unexpected, ThinkRows, ::testing::ValuesIn(kaUnexpected), RowName);
 INSTANTIATE_TEST_SUITE_P(Expected, ThinkRows, ::testing::ValuesIn(kaExpected), RowName);
+
+// ---- Dispatch, priorities, questions -------------------------------------------------
+
+class SoldierThink : public ThinkScene
+{
+protected:
+    RZStimulus Plain(RZstimulusType type)
+    {
+        RZStimulus stimulus;
+        stimulus.mType = type;
+        return stimulus;
+    }
+};
+
+TEST_F(SoldierThink, PriorityOfEachStimulusTypeAndTheOthersKeepTheLast)
+{
+    struct Case
+    {
+        RZstimulusType type;
+        uint16_t uwPriority;
+    };
+    const Case acases[] = {
+        {EVENT_VIEW, 10},          {EVENT_HURT, 10},     {EVENT_GOTHIT, 10},      {EVENT_HANDCUFFED, 10},
+        {EVENT_HEAR, 2},           {EVENT_SEESOBJECT, 2}, {EVENT_SEES_BROKEN_AQUARIUM, 2}, {EVENT_SEESBODY, 6},
+        {EVENT_SEESFRIENDINTROUBLE, 7}, {EVENT_PANIC, 8}, {CALL_ALERT, 8},        {CALL_LOOKTHERE, 3},
+        {CALL_GRENADE, 666},       {EVENT_TIMER, 99},    {EVENT_OUTOFVIEW, 99},   {EVENT_STOP, 99},
+        {EVENT_ENEMY_RISES_WEAPON, 99}, {EVENT_RETURN_TO_DUTY, 99}, {EVENT_VIEW_CIVILIAN_TO_KILL, 99},
+    };
+    for (const Case& c : acases)
+    {
+        mBrain.muwNewTaskPriority = 99;
+        RZStimulus stimulus = Plain(c.type);
+        mBrain.UpdateNewTaskPriority(stimulus);
+        EXPECT_EQ(mBrain.muwNewTaskPriority, c.uwPriority) << "type " << c.type;
+    }
+    // Think sets it before the handler runs: a grenade warning always wins.
+    mBrain.muwCurrentTaskPriority = 600;
+    Put(3, 40);
+    RZStimulus grenade = Plain(CALL_GRENADE);
+    mBrain.Think(grenade);
+    EXPECT_EQ(mBrain.muwNewTaskPriority, 666);
+    EXPECT_TRUE(mBrain.AnswerQuestion(QUESTION_ACCEPT_NEW_TASK, false));
+}
+
+TEST_F(SoldierThink, QuestionsByAttitude)
+{
+    // Bit a set: true for attitude a; attitudes above 5 always answer true.
+    const uint8_t aubTrue[] = {0x24, 0x04, 0x3F, 0x08, 0x10, 0x04, 0x00, 0xFF, 0x06};
+    for (uint32_t ulQuestion = 0; ulQuestion < 9; ++ulQuestion)
+    {
+        if (ulQuestion == QUESTION_ACCEPT_NEW_TASK)
+            continue;
+        for (uint32_t ulAttitude = 0; ulAttitude < 8; ++ulAttitude)
+        {
+            mBrain.mAttitude = static_cast<uint8_t>(ulAttitude);
+            const bool bExpected = ulAttitude > 5 || (aubTrue[ulQuestion] & (1u << ulAttitude)) != 0;
+            EXPECT_EQ(mBrain.AnswerQuestion(static_cast<RZquestion>(ulQuestion), false), bExpected)
+                << "question " << ulQuestion << " attitude " << ulAttitude;
+        }
+    }
+}
+
+TEST_F(SoldierThink, NewTaskByPriorityRefusedOnlyWhileWonderingOrSeeking)
+{
+    mBrain.mAttitude = ATTITUDE_GUARD;
+    for (uint32_t ulState = 0; ulState < 8; ++ulState)
+    {
+        mBrain.mCurrentState = ulState;
+        mBrain.muwCurrentTaskPriority = 5;
+        mBrain.muwNewTaskPriority = 5;
+        EXPECT_TRUE(mBrain.AnswerQuestion(QUESTION_ACCEPT_NEW_TASK, false)) << ulState;
+        mBrain.muwNewTaskPriority = 4;
+        EXPECT_EQ(mBrain.AnswerQuestion(QUESTION_ACCEPT_NEW_TASK, false), ulState != 2 && ulState != 3) << ulState;
+    }
+    // Above attitude 5 every question is true.
+    mBrain.mAttitude = 6;
+    mBrain.mCurrentState = AISTATE_SEEKING;
+    EXPECT_TRUE(mBrain.AnswerQuestion(QUESTION_ACCEPT_NEW_TASK, false));
+}
+
+TEST_F(SoldierThink, ReactArmsHalfTheTicks)
+{
+    Put(2, 25);
+    mBrain.React(81);
+    mBrain.React(1);
+    EXPECT_EQ(Logged(LOGLINE_TIMER_LAUNCHED), (Values{40, 0}));
+    EXPECT_TRUE(mBrain.mbTimerArmed);
+}
+
+TEST_F(SoldierThink, DispatchAnswers)
+{
+    Put(1, 14);
+    RZStimulus duty = Plain(EVENT_RETURN_TO_DUTY);
+    EXPECT_FALSE(mBrain.Think(duty));
+    EXPECT_EQ(mBrain.mvecReturns, (std::vector<uint16_t>{0}));
+    for (RZstimulusType type : {EVENT_PANIC, EVENT_ESCORT_START, EVENT_ESCORT_END, EVENT_STOP})
+    {
+        RZStimulus stimulus = Plain(type);
+        EXPECT_FALSE(mBrain.Think(stimulus)) << type;
+    }
+    EXPECT_EQ(mBrain.Names(), Names{"ReturnToDuty"});
+    // The alert call answers what the procedure answers.
+    mBrain.mmapAnswers["CallAlert"] = true;
+    RZStimulus alert = Plain(CALL_ALERT);
+    alert.mulPayloadKind = RZPayloadKind::kHint;
+    EXPECT_TRUE(mBrain.Think(alert));
+    // A held brain keeps the stimulus and answers true.
+    mBrain.mvecCalls.clear();
+    mBrain.mubLockMask = 1;
+    RZStimulus view = About(EVENT_VIEW, &mPC);
+    EXPECT_TRUE(mBrain.Think(view));
+    EXPECT_TRUE(mBrain.mvecCalls.empty());
+    EXPECT_EQ(mBrain.mlistStimuli.size(), 1u);
+}
+
+TEST_F(SoldierThink, PickUpCarriesTheObject)
+{
+    human_test::Object object(nullptr);
+    object.SetVisible(true);
+    Put(3, 52);
+    mBrain.mpDutyClearedElement = &object;
+    RZStimulus reach = Plain(EVENT_REACHPOINT);
+    mBrain.Think(reach);
+    const std::vector<duty_test::Launched> launched = LaunchedElements();
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0].mulCommand, 57u);
+    auto* pGeneric = dynamic_cast<RZSequenceElementGeneric*>(launched[0].mpElement);
+    ASSERT_NE(pGeneric, nullptr);
+    EXPECT_EQ(pGeneric->GetPropertyAsPointerToElement(1), &object);
+    ForgetLaunched();
+}
+
+TEST_F(SoldierThink, CouldntReachWhileBusyHoldsTheBrainAndKeepsTheEvent)
+{
+    Put(1, 14);
+    mBrain.mbBusyLock = 1;
+    mSoldier.GetSprite()->mePosture = 4;
+    mBrain.CouldntReachpointEmergencyRoutine();
+    EXPECT_EQ(mBrain.mubLockMask & 2, 2);
+    ASSERT_EQ(Queued(), (std::vector<uint32_t>{EVENT_COULDNT_REACHPOINT}));
+    EXPECT_TRUE(mBrain.mvecReturns.empty());
+    mSoldier.GetSprite()->mePosture = 1;
+}
+
+TEST_F(SoldierThink, AfterScriptReplaysTheQueueThenResumesDuty)
+{
+    Put(1, 14);
+    for (uint32_t ulCode : {EVENT_RETURN_TO_DUTY, EVENT_AFTER_SCRIPT_GO_ON, EVENT_RETURN_TO_DUTY})
+    {
+        RZstimulus queued;
+        queued.mulCode = ulCode;
+        mBrain.mlistStimuli.push_back(queued);
+    }
+    mSoldier.GetSprite()->mePosture = 3;
+    RZStimulus go = Plain(EVENT_AFTER_SCRIPT_GO_ON);
+    mBrain.Think(go);
+    EXPECT_TRUE(mBrain.mlistStimuli.empty());
+    // Two replayed, then the post again: seated, with its post action.
+    EXPECT_EQ(mBrain.mvecReturns, (std::vector<uint16_t>{0, 0, 0}));
+    EXPECT_EQ(mBrain.mulPostAction, 422u);
+    mSoldier.GetSprite()->mePosture = 1;
+}
+
+TEST_F(SoldierThink, AfterScriptStopsReplayingWhenLockedAgain)
+{
+    Put(1, 14);
+    mBrain.mbBusyLock = 1;
+    mSoldier.GetSprite()->mePosture = 4;
+    for (uint32_t ulCode : {EVENT_COULDNT_REACHPOINT, EVENT_RETURN_TO_DUTY})
+    {
+        RZstimulus queued;
+        queued.mulCode = ulCode;
+        mBrain.mlistStimuli.push_back(queued);
+    }
+    RZStimulus go = Plain(EVENT_AFTER_SCRIPT_GO_ON);
+    mBrain.Think(go);
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{EVENT_RETURN_TO_DUTY, EVENT_COULDNT_REACHPOINT}));
+    mSoldier.GetSprite()->mePosture = 1;
+}
+
+TEST_F(SoldierThink, AfterScriptAdvancesOnThePatrolPath)
+{
+    Put(1, 12);
+    mBrain.mbOnRoute = true;
+    mBrain.mPath.Init(static_cast<int32_t>(duty_test::kPlain));
+    mBrain.mPath.SetCurrentWaypointIndex(0);
+    RZStimulus go = Plain(EVENT_AFTER_SCRIPT_GO_ON);
+    mBrain.Think(go);
+    EXPECT_EQ(mBrain.mCurrentSubstate, SUBSTATE_DEFAULT_ENROUTE);
+    EXPECT_EQ(mBrain.mPath.GetCurrentWaypointIndex(), 1u);
+    EXPECT_TRUE(mBrain.mvecReturns.empty());
+    ForgetLaunched();
+}
+
+// ---- The lost enemy ---------------------------------------------------------------------
+
+class LostEnemy : public ThinkScene
+{
+protected:
+    LostEnemy()
+    {
+        mCornice.mbCornice = true;
+    }
+    ~LostEnemy() override
+    {
+        for (RZGate* pGate : mvecGates)
+            delete pGate;
+    }
+    // A gate from the cornice to a point off it in the soldiers' sector.
+    void Gate(const KWGeoPoint2D& off)
+    {
+        auto* pGate = new RZGate;
+        pGate->mLocationFirst = RZLocation(off, 0, mPatrol.Sector(0));
+        pGate->mLocationSecond = RZLocation({off.x, off.y + 20.0f}, 0, &mCornice);
+        mCornice.AddGate(pGate, true);
+        mvecGates.push_back(pGate);
+    }
+    void LoseOnCornice(RecordingSoldierBrain& brain)
+    {
+        mPC.GetSprite()->SetLocation(RZLocation({300.0f, 320.0f}, 0, &mCornice));
+        mPC.GetSprite()->ComputePositionAll();
+        brain.mCurrentState = AISTATE_ATTACKING;
+        brain.mCurrentSubstate = SUBSTATE_ATTACKING_SHOOTING;
+        brain.mpSurrenderedTo = &mPC;
+        RZStimulus lost = About(EVENT_OUTOFVIEW, &mPC);
+        brain.Think(lost);
+    }
+
+    RZSectorMotionArea mCornice;
+    std::vector<RZGate*> mvecGates;
+};
+
+TEST_F(LostEnemy, TwoSoldiersTakeOppositeEndsOfTheCornice)
+{
+    Gate({150.0f, 300.0f});
+    Gate({400.0f, 300.0f});
+    ASSERT_FALSE(RZArtificialIntelligence::mbRunToOtherEndOfCorniceToInterceptEnemy);
+    LoseOnCornice(mBrain);
+    EXPECT_EQ(mBrain.mCurrentSubstate, SUBSTATE_SEEKING_RUNNING_TO_NEAR_END_OF_CORNICE);
+    EXPECT_EQ(mBrain.mLastGoToTarget.x, 150.0f);
+    EXPECT_EQ(mBrain.muwLastGoToFlags, 1);
+    EXPECT_TRUE(RZArtificialIntelligence::mbRunToOtherEndOfCorniceToInterceptEnemy);
+    EXPECT_EQ(mBrain.mpLostEnemy, &mPC);
+    EXPECT_EQ(mBrain.mbEnemyLost, 1);
+
+    RecordingSoldierBrain& other = R(mFriend);
+    LoseOnCornice(other);
+    EXPECT_EQ(other.mCurrentState, AISTATE_SEEKING);
+    EXPECT_EQ(other.mCurrentSubstate, SUBSTATE_SEEKING_RUNNING_TO_FAR_END_OF_CORNICE);
+    EXPECT_EQ(other.mLastGoToTarget.x, 400.0f);
+    EXPECT_EQ(other.muwLastGoToFlags, 0x4001);
+    EXPECT_EQ(other.mAlertLocation.x, 300.0f);
+    EXPECT_FALSE(RZArtificialIntelligence::mbRunToOtherEndOfCorniceToInterceptEnemy);
+    ForgetLaunched();
+}
+
+TEST_F(LostEnemy, FarOrderFailingAtOnceGoesNearAndLeavesTheFlagClear)
+{
+    Gate({150.0f, 300.0f});
+    Gate({1500.0f, 300.0f});  // outside the level: refused at once
+    RZArtificialIntelligence::mbRunToOtherEndOfCorniceToInterceptEnemy = true;
+    LoseOnCornice(mBrain);
+    EXPECT_EQ(mBrain.mCurrentSubstate, SUBSTATE_SEEKING_RUNNING_TO_NEAR_END_OF_CORNICE);
+    EXPECT_EQ(mBrain.mLastGoToTarget.x, 150.0f);
+    EXPECT_FALSE(RZArtificialIntelligence::mbRunToOtherEndOfCorniceToInterceptEnemy);
+    // The failure was taken back: no emergency search followed.
+    EXPECT_TRUE(mBrain.mvecSeeks.empty());
+    ForgetLaunched();
+}
+
+TEST_F(LostEnemy, CorniceWithoutGatesIsSearched)
+{
+    LoseOnCornice(mBrain);
+    ASSERT_EQ(mBrain.mvecSeeks.size(), 1u);
+    EXPECT_EQ(mBrain.mvecSeeks[0].mfRadius, 300.0f);
+    EXPECT_EQ(mBrain.mvecSeeks[0].muwFlags, 258);
+    EXPECT_EQ(mBrain.mvecSeeks[0].mCentre.x, 300.0f);
+    EXPECT_EQ(mBrain.mCurrentState, AISTATE_ATTACKING);
+}
+
+TEST_F(LostEnemy, AnotherEnemyInSightOrACivilianTargetEndsIt)
+{
+    mBrain.mlistThem.InsertLast(&mCivilian);
+    LoseOnCornice(mBrain);
+    EXPECT_EQ(mBrain.Names(), Names{"ReinitializeThemList"});
+    EXPECT_EQ(mBrain.mpLostEnemy, &mPC);
+    mBrain.mlistThem.Clear();
+    mBrain.mvecCalls.clear();
+    mBrain.mpSurrenderedTo = &mCivilian;
+    mBrain.mCurrentState = AISTATE_ATTACKING;
+    RZStimulus lost = About(EVENT_OUTOFVIEW, &mPC);
+    mBrain.Think(lost);
+    EXPECT_EQ(mBrain.Names(), Names{"ReinitializeThemList"});
+}
+
+TEST_F(LostEnemy, NearEnemyIsWatched)
+{
+    Place(mPC, {130.0f, 110.0f});
+    Put(4, 62);
+    RZStimulus lost = About(EVENT_OUTOFVIEW, &mPC);
+    mBrain.Think(lost);
+    EXPECT_EQ(mBrain.mCurrentState, AISTATE_WONDERING);
+    EXPECT_EQ(mBrain.mCurrentSubstate, SUBSTATE_WONDERING_WATCHING);
+    EXPECT_EQ(Logged(LOGLINE_TIMER_LAUNCHED), Values{50});
+    ForgetLaunched();
+}
 }  // namespace
