@@ -5,6 +5,7 @@
 
 #include "KWError.h"
 #include "RZAIPoints.h"
+#include "RZArtificialMalignity.h"
 #include "RZElementActorSoldier.h"
 #include "RZStateHuman.h"
 #include "RZElementActor.h"
@@ -528,6 +529,8 @@ RZElementsArtificialIntelligence* RZArtificialIntelligenceFactory::MakeBrain(uin
     if (mpfnMaker != nullptr)
         if (RZArtificialIntelligence* pBrain = mpfnMaker(ulType))
             return pBrain;
+    if (RZArtificialIntelligence* pBrain = MakeSoldierBrain(ulType))
+        return pBrain;
     return RZElementsArtificialIntelligence::MakeBrain(ulType);
 }
 
