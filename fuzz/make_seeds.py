@@ -264,6 +264,7 @@ def main(out, support):
     target_seeds(out, support)
     sound_save_seeds(out, support)
     ai_save_seeds(out, support)
+    civilian_save_seeds(out, support)
 
 
 def sound_save_seeds(out, support):
@@ -399,6 +400,13 @@ def ai_save_seeds(out, support):
     for name, data in ai.files().items():
         op = b'\x01' if name.startswith('global') else b'\x02' if name.startswith('stimulus') else b'\x00'
         put(out, 'ai_save', name[:-4], op + data)
+
+
+def civilian_save_seeds(out, support):
+    """The civilian writer's sections alone; the first byte is the version's choice (odd 8, even 7)."""
+    civilian = load(support, 'civilian_save_fixtures')
+    for version in (7, 8):
+        put(out, 'civilian_save', 'civilian_v%d' % version, bytes([version & 1]) + civilian.civilian(version))
 
 
 if __name__ == '__main__':
