@@ -67,8 +67,6 @@ public:
     RZElementActorHuman* mpEscorter = nullptr;  // not owned
     uint8_t mubReserved = 0;
     float mfEscortLinePhase = 0.0f;
-    // Set while the world counts the civilian among its hostages.
-    bool mbHostage = false;
 
 private:
     // Not dead, not unconscious, not tied and not carried.

@@ -7,6 +7,7 @@
 #include "KWDrawManager.h"
 #include "KWError.h"
 #include "KWResourceManager.h"
+#include "RZArtificialBonhomie.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElement.h"
 #include "RZElementActorCivilian.h"
@@ -64,6 +65,14 @@ void FillSpeedTable(float* pfTable)
         if (f < 31.0f)
             f *= 1.05f;
     }
+}
+
+// The civilian's brain keeps the hostage mark it reacts on; an NPC made
+// without the AI's factory has no such brain and nothing to mark.
+void SetHostageFlag(RZElementActorCivilian& civilian, bool bHostage)
+{
+    if (auto* pBrain = dynamic_cast<RZArtificialBonhomie*>(&civilian.GetBrain()))
+        pBrain->mbHostage = bHostage;
 }
 }  // namespace
 
@@ -151,7 +160,6 @@ RZEngine::RZEngine(KWDrawManager* pDrawManager, RZSound* pSound)
     }
     // 11.
     mlistHostages.Clear();
-    marrayHostageHumans.Clear();
     mbForceVictoryCheck = false;
     mpMessenger = RZMessenger::GetInstance();
     mpMessenger->Subscribe(this);
@@ -227,7 +235,6 @@ RZEngine::~RZEngine()
     mlistSelectedPCs.Clear();
     mlistLockedSelection.Clear();
     mlistHostages.Clear();
-    marrayHostageHumans.Clear();
     mlistSpriteElements.Clear();
     mbSpriteElementsStale = true;
     for (RZElement* pElement : vecOwned)
@@ -616,15 +623,13 @@ void RZEngine::AddHostage(RZElementActorCivilian* pCivilian)
     if (pCivilian == nullptr || mlistHostages.Find(pCivilian, true) != -1)
         return;
     mlistHostages.InsertLast(pCivilian);
-    marrayHostageHumans.InsertLast(pCivilian);
-    pCivilian->mbHostage = true;
+    SetHostageFlag(*pCivilian, true);
 }
 
 void RZEngine::RemoveHostage(RZElementActorCivilian* pCivilian)
 {
     if (pCivilian == nullptr || mlistHostages.Find(pCivilian, true) == -1)
         return;
-    pCivilian->mbHostage = false;
+    SetHostageFlag(*pCivilian, false);
     DeleteFrom(mlistHostages, pCivilian);
-    DeleteFrom(marrayHostageHumans, static_cast<RZElementActorHuman*>(pCivilian));
 }

@@ -251,7 +251,7 @@ public:
     void AddBadPathToDisplay(KWArrayAutoDelete<RZWaypoint*>& path, uint16_t uwIndex) override;
     virtual void AddBadBoxToDisplay(KWGeoBoundingBox2D& box);
     const KWArray<RZElementActorSoldier*>& GetSoldiers() const override { return marraySoldiers; }
-    virtual const KWArray<RZElementActorHuman*>& GetHostages() const { return marrayHostageHumans; }
+    const KWListUnique<RZElementActorCivilian*>& GetHostages() const override { return mlistHostages; }
     virtual bool GetSurrenderState() const { return mbSurrenderState; }
     uint32_t GetLevelWidth() const override;
     uint32_t GetLevelHeight() const override;
@@ -389,7 +389,6 @@ private:
     KWList<RZLevelMobile*> mlistLevelMobiles;
     KWList<RZElementActorHuman*> mlistNPCHumans;
     KWList<RZElementActorPC*> mlistPCs;
-    KWArray<RZElementActorHuman*> marrayHostageHumans;
     // The element array as sprite elements, rebuilt when the array changed.
     mutable KWList<RZSpriteElement*> mlistSpriteElements;
     mutable bool mbSpriteElementsStale = true;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "KWFile.h"
+#include "RZArtificialBonhomie.h"
 #include "RZArtificialIntelligence.h"
 #include "RZGlobalOptions.h"
 #include "RZMessenger.h"
@@ -303,14 +304,18 @@ TEST(Engine, SelectionHostagesAndPlayability)
     EXPECT_TRUE(engine.AllPCsUnplayable());
     pSecond->mpGuard = nullptr;
 
+    RZArtificialIntelligenceFactory brains;
+    brains.Install();
     auto* pCivilian = new Civilian();
+    brains.Uninstall();
+    auto& brain = dynamic_cast<RZArtificialBonhomie&>(pCivilian->GetBrain());
     engine.AddElement(pCivilian, false, true, -1);
     engine.AddHostage(pCivilian);
     engine.AddHostage(pCivilian);
-    EXPECT_TRUE(pCivilian->mbHostage);
-    EXPECT_EQ(Items(engine.GetHostages()), std::vector<RZElementActorHuman*>{pCivilian});
+    EXPECT_TRUE(brain.mbHostage);
+    EXPECT_EQ(Items(engine.GetHostages()), std::vector<RZElementActorCivilian*>{pCivilian});
     engine.RemoveHostage(pCivilian);
-    EXPECT_FALSE(pCivilian->mbHostage);
+    EXPECT_FALSE(brain.mbHostage);
     EXPECT_EQ(engine.GetHostages().Size(), 0);
 }
 
