@@ -492,11 +492,13 @@ public:
     static bool mbSpeechDisplay;
     static bool mbAttributeDisplay;
 
+protected:
+    // The NPC's "FilterAIEvent" on its own machine; true lets it pass.
+    bool PassesScriptFilter(RZElementActorHuman* pSubject, int32_t slCode);
+
 private:
     // Logs the refusal (kind 1) and answers false.
     bool Refuse(uint32_t ulCode);
-    // The NPC's "FilterAIEvent" on its own machine; true lets it pass.
-    bool PassesScriptFilter(RZElementActorHuman* pSubject, int32_t slCode);
     RZStimulus MakeStimulus(RZstimulusType type, uint32_t ulPayloadKind) const;
 };
 
