@@ -862,17 +862,3 @@ bool RZArtificialMalignity::KillHostagesIfAny()
     AttackCivilian(pNearest);
     return true;
 }
-
-// ---- Objects seen ---------------------------------------------------------------------------
-
-void RZArtificialMalignity::EventSeesObjectStandardProcedure(RZElementObject* pObject)
-{
-    const RZProfileObject* pProfile = ProfileOf(pObject);
-    if (pProfile == nullptr || pProfile->meType != RZObjectType::kThrowable ||
-        pProfile->meSubtype != RZObjectSubtype::kGrenade)
-        return;
-    if (pObject->mpThrower == mpOwner)
-        return;
-    Say(4, 0, -1);
-    GrenadeAlert(pObject);
-}
