@@ -382,7 +382,7 @@ void RZElementActorNPC::InitializeFromMissionStream(KWFile& file)
     {
         RZLevelScript& script = RZLevelScript::Get();
         void* pRunning = script.GetScriptThis();
-        script.SetScriptThis(this);
+        script.SetScriptThis(static_cast<RZLevelElement*>(this));
         InitializeScript(strScript);
         script.SetScriptThis(pRunning);
     }

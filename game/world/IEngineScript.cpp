@@ -4,7 +4,8 @@
 
 int32_t IEngineScript::Run(const char* pszFunction, const int32_t* pslArguments, uint32_t ulCount)
 {
-    if (mpVMCore == nullptr)
+    // With scripts off the machine stays unbound: no event is raised.
+    if (mpVMCore == nullptr || mpVMCore->GetClass() == nullptr)
         return 0;
     for (uint32_t ul = 0; ul < ulCount; ++ul)
         mpVMCore->PushParameter(reinterpret_cast<const uint8_t*>(&pslArguments[ul]), 4);
@@ -18,7 +19,12 @@ int32_t IEngineScript::Run(const char* pszFunction, const int32_t* pslArguments,
 
 void IEngineScript::Initialize(int32_t slArgument) { Run("Initialize", &slArgument, 1); }
 
-void IEngineScript::PostInitialize() { Run("PostInitialize", nullptr, 0); }
+void IEngineScript::PostInitialize()
+{
+    // The one event a mission script may leave out.
+    if (mpVMCore != nullptr && mpVMCore->HasFunction("PostInitialize"))
+        Run("PostInitialize", nullptr, 0);
+}
 
 void IEngineScript::Hourglass(int32_t slSeconds) { Run("Hourglass", &slSeconds, 1); }
 

@@ -134,6 +134,8 @@ RZEngine::RZEngine(KWDrawManager* pDrawManager, RZSound* pSound)
         mpFrameHolder->SetDrawManager(mpDrawManager);
     mpEngine = this;
     mpVMCore = this;
+    // The first script machine of the process installs the game's natives.
+    InitializeExtensions();
     RZLevelEngine::mpEngine = this;
     RZSpriteEngine::mpEngine = this;
     RZElementsEngine::mpEngine = this;

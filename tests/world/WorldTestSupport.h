@@ -111,17 +111,20 @@ public:
     RZWorldProfileMission mMission;
 };
 
-// The ports and stand-ins a world needs, made before it and gone after it.
-class World
+// The ports and stand-ins a world needs, made before it and gone after it;
+// Script is what answers the world's script port.
+template <class Script>
+class WorldWith
 {
 public:
-    World() : mpEngine(std::make_unique<RZEngine>(nullptr, nullptr)) {}
+    WorldWith() : mpEngine(std::make_unique<RZEngine>(nullptr, nullptr)) {}
     RZEngine& Engine() { return *mpEngine; }
 
     human_test::Profiles mProfiles;
     human_test::PlayerProfiles mPlayerProfiles;
-    RecordingScript mScript;
+    Script mScript;
     RecordingDragManager mDrag;
     std::unique_ptr<RZEngine> mpEngine;
 };
+using World = WorldWith<RecordingScript>;
 }  // namespace world_test
