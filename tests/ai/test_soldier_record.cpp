@@ -537,4 +537,46 @@ TEST_F(SoldierRecord, GivingUpASurrenderWithNobodyLeftReturnsToDuty)
     EXPECT_EQ(brain.mpSurrenderedTo, nullptr);
     EXPECT_EQ(brain.mCurrentState, AISTATE_DEFAULT);
 }
+
+// A soldier brain whose next target is set by the test.
+class TargetedBrain : public RZArtificialMalignity
+{
+public:
+    RZElementActorHuman* GetNewPrimaryTarget(uint16_t) override { return gpTarget; }
+    static inline RZElementActorHuman* gpTarget = nullptr;
+};
+RZArtificialIntelligence* MakeTargetedBrain(uint32_t) { return new TargetedBrain; }
+
+TEST_F(SoldierRecord, GivingUpASurrenderTheCowardFleesAndTheMessengerLooksForHelpWhereTheEnemyIs)
+{
+    RZArtificialIntelligenceFactory targeted(MakeTargetedBrain);
+    targeted.Install();
+    human_test::PC& pc = MakePC({560.0f, 520.0f});
+    TargetedBrain::gpTarget = &pc;
+
+    Soldier& coward = Guard();
+    RZArtificialMalignity& brain = M(coward);
+    brain.mFleePoint = KWGeoPoint2D(100.0f, 100.0f);
+    brain.mpFleeSector = mPatrol.Sector(0);
+    brain.SetAttitude(ATTITUDE_COWARD);
+    brain.AbandonSurrendering();
+    EXPECT_EQ(brain.mpSurrenderedTo, &pc);
+    EXPECT_EQ(brain.mCurrentState, AISTATE_FLEEING);
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_FLEEING_RUN_TO_HIDE);
+
+    // The messenger's place of interest, unknown so far, becomes the enemy's.
+    Soldier& messenger = Guard();
+    RZArtificialMalignity& other = M(messenger);
+    other.SetAttitude(ATTITUDE_RUN_FOR_HELP);
+    other.AbandonSurrendering();
+    EXPECT_EQ(other.mAlertLocation.x, 560.0f);
+    EXPECT_EQ(other.mAlertLocation.y, 520.0f);
+    EXPECT_EQ(other.mAlertLocation.mpSector, mPatrol.Sector(0));
+    // A known one stays.
+    other.mAlertLocation = RZLocation({10.0f, 20.0f}, 0, mPatrol.Sector(0));
+    other.AbandonSurrendering();
+    EXPECT_EQ(other.mAlertLocation.x, 10.0f);
+    TargetedBrain::gpTarget = nullptr;
+    mSoldierFactory.Install();
+}
 }  // namespace
