@@ -380,6 +380,42 @@ TEST_F(SoldierRecord, ReturningToDutyPutsAwayAGunThatTheAttitudeDoesNotShow)
     EXPECT_TRUE(ObjectCommands().empty());
 }
 
+TEST_F(SoldierRecord, ReturningToDutyShowsTheGunWhereTheAttitudeWantsItOnAPlainPost)
+{
+    struct Case
+    {
+        _RZattitude mAttitude;
+        uint32_t mulPostAction;
+        bool mbGun;
+        bool mbShows;
+    };
+    const Case cases[] = {
+        {ATTITUDE_GUARD, 4, true, true},     {ATTITUDE_ZEALOUS, 7, true, true},
+        {ATTITUDE_ZEALOUS, 422, true, false}, {ATTITUDE_RUN_FOR_HELP, 4, true, false},
+        {ATTITUDE_GUARD, 4, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = Guard();
+        RZArtificialMalignity& brain = M(soldier);
+        brain.SetAttitude(c.mAttitude);
+        brain.mulPostAction = c.mulPostAction;
+        RZElementObject* pGun =
+            c.mbGun ? &MakeObject(RZObjectType::kGun, RZObjectSubtype::kRevolver, &soldier, {}, 6) : nullptr;
+        ForgetLaunched();
+        EXPECT_EQ(brain.MaybeShowOrHideWeaponAccordingToAttitude(), c.mbShows) << c.mAttitude << " " << c.mulPostAction;
+        if (c.mbShows)
+        {
+            EXPECT_EQ(ObjectCommands(), (std::vector<Command>{{49, pGun}}));
+            EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_SHOWING_OR_HIDING_FIREARM);
+        }
+        else
+        {
+            EXPECT_TRUE(ObjectCommands().empty()) << c.mAttitude << " " << c.mulPostAction;
+        }
+    }
+}
+
 TEST_F(SoldierRecord, TheShoppingListIsWhatTheInventoryLacksOfTheInitialWeapons)
 {
     Soldier& soldier = Guard();
