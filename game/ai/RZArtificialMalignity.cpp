@@ -421,7 +421,7 @@ RZPointWeaponStock* RZArtificialMalignity::GetNearestWeaponStockPoint()
 
 RZArtificialIntelligence* MakeSoldierBrain(uint32_t ulType)
 {
-    if (ulType == RZElementType::kSoldier)
+    if ((ulType & 0x1F) == RZElementType::kSoldier)
         return new RZArtificialMalignity;
     return nullptr;
 }

@@ -121,7 +121,9 @@ TEST_F(CivilianSave, ACutOrAReferenceToNoElementIsReportedAndRefused)
             const std::string strError = ::testing::internal::GetCapturedStderr();
             // The tag reports its own signature; every field after it the stream's reason.
             if (cut >= 16)
+            {
                 EXPECT_THAT(strError, HasSubstr("Serialize failed reason is")) << cut;
+            }
         }
     }
     // A cut in the civilian's own fields names this section.

@@ -380,6 +380,42 @@ TEST_F(SoldierRecord, ReturningToDutyPutsAwayAGunThatTheAttitudeDoesNotShow)
     EXPECT_TRUE(ObjectCommands().empty());
 }
 
+TEST_F(SoldierRecord, ReturningToDutyShowsTheGunWhereTheAttitudeWantsItOnAPlainPost)
+{
+    struct Case
+    {
+        _RZattitude mAttitude;
+        uint32_t mulPostAction;
+        bool mbGun;
+        bool mbShows;
+    };
+    const Case cases[] = {
+        {ATTITUDE_GUARD, 4, true, true},     {ATTITUDE_ZEALOUS, 7, true, true},
+        {ATTITUDE_ZEALOUS, 422, true, false}, {ATTITUDE_RUN_FOR_HELP, 4, true, false},
+        {ATTITUDE_GUARD, 4, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = Guard();
+        RZArtificialMalignity& brain = M(soldier);
+        brain.SetAttitude(c.mAttitude);
+        brain.mulPostAction = c.mulPostAction;
+        RZElementObject* pGun =
+            c.mbGun ? &MakeObject(RZObjectType::kGun, RZObjectSubtype::kRevolver, &soldier, {}, 6) : nullptr;
+        ForgetLaunched();
+        EXPECT_EQ(brain.MaybeShowOrHideWeaponAccordingToAttitude(), c.mbShows) << c.mAttitude << " " << c.mulPostAction;
+        if (c.mbShows)
+        {
+            EXPECT_EQ(ObjectCommands(), (std::vector<Command>{{49, pGun}}));
+            EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_DEFAULT_SHOWING_OR_HIDING_FIREARM);
+        }
+        else
+        {
+            EXPECT_TRUE(ObjectCommands().empty()) << c.mAttitude << " " << c.mulPostAction;
+        }
+    }
+}
+
 TEST_F(SoldierRecord, TheShoppingListIsWhatTheInventoryLacksOfTheInitialWeapons)
 {
     Soldier& soldier = Guard();
@@ -536,5 +572,47 @@ TEST_F(SoldierRecord, GivingUpASurrenderWithNobodyLeftReturnsToDuty)
     brain.AbandonSurrendering();
     EXPECT_EQ(brain.mpSurrenderedTo, nullptr);
     EXPECT_EQ(brain.mCurrentState, AISTATE_DEFAULT);
+}
+
+// A soldier brain whose next target is set by the test.
+class TargetedBrain : public RZArtificialMalignity
+{
+public:
+    RZElementActorHuman* GetNewPrimaryTarget(uint16_t) override { return gpTarget; }
+    static inline RZElementActorHuman* gpTarget = nullptr;
+};
+RZArtificialIntelligence* MakeTargetedBrain(uint32_t) { return new TargetedBrain; }
+
+TEST_F(SoldierRecord, GivingUpASurrenderTheCowardFleesAndTheMessengerLooksForHelpWhereTheEnemyIs)
+{
+    RZArtificialIntelligenceFactory targeted(MakeTargetedBrain);
+    targeted.Install();
+    human_test::PC& pc = MakePC({560.0f, 520.0f});
+    TargetedBrain::gpTarget = &pc;
+
+    Soldier& coward = Guard();
+    RZArtificialMalignity& brain = M(coward);
+    brain.mFleePoint = KWGeoPoint2D(100.0f, 100.0f);
+    brain.mpFleeSector = mPatrol.Sector(0);
+    brain.SetAttitude(ATTITUDE_COWARD);
+    brain.AbandonSurrendering();
+    EXPECT_EQ(brain.mpSurrenderedTo, &pc);
+    EXPECT_EQ(brain.mCurrentState, AISTATE_FLEEING);
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_FLEEING_RUN_TO_HIDE);
+
+    // The messenger's place of interest, unknown so far, becomes the enemy's.
+    Soldier& messenger = Guard();
+    RZArtificialMalignity& other = M(messenger);
+    other.SetAttitude(ATTITUDE_RUN_FOR_HELP);
+    other.AbandonSurrendering();
+    EXPECT_EQ(other.mAlertLocation.x, 560.0f);
+    EXPECT_EQ(other.mAlertLocation.y, 520.0f);
+    EXPECT_EQ(other.mAlertLocation.mpSector, mPatrol.Sector(0));
+    // A known one stays.
+    other.mAlertLocation = RZLocation({10.0f, 20.0f}, 0, mPatrol.Sector(0));
+    other.AbandonSurrendering();
+    EXPECT_EQ(other.mAlertLocation.x, 10.0f);
+    TargetedBrain::gpTarget = nullptr;
+    mSoldierFactory.Install();
 }
 }  // namespace
