@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,9 @@
 namespace
 {
 using grenade_test::GrenadeSuite;
+using ::testing::AnyOf;
+using ::testing::Contains;
+using ::testing::Not;
 using soldier_test::Civilian;
 using soldier_test::PC;
 using soldier_test::Soldier;
@@ -338,14 +342,15 @@ TEST_F(SoldierGrenadeReaction, AGrenadeThatWentOffIsNeitherThrownBackNorPickedUp
     mBrain.mCurrentSubstate = SUBSTATE_ATTACKING_GRENADEALERT_TAKING;
     mBrain.ThrowGrenadeBack();
     EXPECT_NE(mBrain.mCurrentSubstate, SUBSTATE_ATTACKING_GRENADEALERT_THROWING);
-    EXPECT_EQ(Commands(), std::vector<RZcommand>{});
+    EXPECT_THAT(Commands(), Not(AnyOf(Contains(RZcommand{55}), Contains(RZcommand{57}))));
 
     mBrain.mCurrentSubstate = SUBSTATE_ATTACKING_GRENADEALERT_REACTIONTIME;
     mBrain.mpDutyClearedElement = nullptr;
     mBrain.GrenadeReaction();
     EXPECT_NE(mBrain.mCurrentSubstate, SUBSTATE_ATTACKING_GRENADEALERT_TAKING);
     EXPECT_NE(mBrain.mCurrentSubstate, SUBSTATE_FLEEING_PANIC);
-    EXPECT_EQ(Commands(), std::vector<RZcommand>{});
+    // The fight goes on (the battle decision may aim or shoot), but nothing is thrown or picked up.
+    EXPECT_THAT(Commands(), Not(AnyOf(Contains(RZcommand{55}), Contains(RZcommand{57}))));
 }
 
 TEST_F(SoldierGrenadeReaction, ASaveNamesAGrenadeThatWentOffAsNone)
