@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cwchar>
+#include <cstdio>
 
 #include "KWDrawManager.h"
 #include "RZAIPorts.h"
@@ -41,21 +41,26 @@ void RZAIDisplayOutput::DrawLine(KWDrawManager& drawManager, const KWGeoPoint2D&
 
 namespace
 {
-// One text at a time: the buffer and the string handed on keep their room
-// from frame to frame.
+// One text at a time, in a buffer of 1024 wide characters; the string handed
+// on keeps its room from frame to frame. The log's texts are all ASCII, so
+// they are formatted narrow (the wide printf costs several times the
+// drawing of a line) and widened.
 constexpr size_t kulTextSize = 1024;
-wchar_t gawcText[kulTextSize];
+char gacText[kulTextSize];
 std::wstring gstrText;
 
-const std::wstring& Format(const wchar_t* pszFormat, ...)
+const std::wstring& Format(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+const std::wstring& Format(const char* pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    const int i = std::vswprintf(gawcText, kulTextSize, pszFormat, args);
+    const int i = std::vsnprintf(gacText, kulTextSize, pszFormat, args);
     va_end(args);
-    gawcText[kulTextSize - 1] = L'\0';
     // A text too long for the buffer is cut where it ends.
-    gstrText.assign(gawcText, i >= 0 ? static_cast<size_t>(i) : std::wcslen(gawcText));
+    const size_t ulLength = i < 0 ? 0 : std::min(static_cast<size_t>(i), kulTextSize - 1);
+    gstrText.resize(ulLength);
+    for (size_t ul = 0; ul < ulLength; ++ul)
+        gstrText[ul] = static_cast<wchar_t>(static_cast<unsigned char>(gacText[ul]));
     return gstrText;
 }
 
@@ -122,7 +127,7 @@ void RZArtificialIntelligence::DisplayLog()
         output.RenderText(strText, KWGeoBoundingBox2D(fX, fY, fRight, fY + 20.0f), 1);
     };
 
-    Draw(Format(L"Blip Alpha: %i", static_cast<int>(mpBrainOwner->GetBlipAlphaLevel())), 20.0f, 30.0f);
+    Draw(Format("Blip Alpha: %i", static_cast<int>(mpBrainOwner->GetBlipAlphaLevel())), 20.0f, 30.0f);
 
     bool bStateChange = false;
     for (int32_t sl = 0; sl < mlistLogLines.Size() && !bStateChange; ++sl)
@@ -131,7 +136,7 @@ void RZArtificialIntelligence::DisplayLog()
     int32_t slFirst = 0;
     if (!bStateChange)
     {
-        Draw(Format(L"[%s]", SubstateToString(static_cast<RZsubstate>(mCurrentSubstate)).c_str()), 20.0f, fY);
+        Draw(Format("[%s]", SubstateToString(static_cast<RZsubstate>(mCurrentSubstate)).c_str()), 20.0f, fY);
         fY = 62.0f;
         slFirst = 1;
     }
@@ -147,41 +152,41 @@ void RZArtificialIntelligence::DisplayLog()
         {
         case LOGLINE_STIMULUS_RECEIVED:
             fX = 20.0f;
-            Format(L"Event in frame %i: %s", static_cast<int>(static_cast<int32_t>(line.mulFrame)),
+            Format("Event in frame %i: %s", static_cast<int>(static_cast<int32_t>(line.mulFrame)),
                    StimulusToString(static_cast<RZstimulusType>(line.mulValue)).c_str());
             break;
         case LOGLINE_STIMULUS_REFUSED:
-            Format(L"     refused! Code #%i", iValue);
+            Format("     refused! Code #%i", iValue);
             break;
         case LOGLINE_STATE_CHANGE:
-            Format(L"State change: %s", SubstateToString(static_cast<RZsubstate>(line.mulValue)).c_str());
+            Format("State change: %s", SubstateToString(static_cast<RZsubstate>(line.mulValue)).c_str());
             break;
         case LOGLINE_DECISION:
-            Format(L"Decision: %s", DecisionToString(static_cast<RZdecision>(line.mulValue)).c_str());
+            Format("Decision: %s", DecisionToString(static_cast<RZdecision>(line.mulValue)).c_str());
             break;
         case LOGLINE_REMARK_STARTED:
             bSpeakSeen = true;
             ulSpeakFrame = line.mulFrame;
-            Format(L"Speak: \"%s\"", RemarkToString(line.mulValue).c_str());
+            Format("Speak: \"%s\"", RemarkToString(line.mulValue).c_str());
             break;
         case LOGLINE_REMARK_REFUSED:
-            Format(L"Speak impossible! Code #%i", iValue);
+            Format("Speak impossible! Code #%i", iValue);
             break;
         case LOGLINE_REMARK_FINISHED:
             if (bSpeakSeen)
-                Format(L"Speak finished after %i frames",
+                Format("Speak finished after %i frames",
                        static_cast<int>(static_cast<int32_t>(line.mulFrame - ulSpeakFrame)));
             else
-                Format(L"Speak finished after ??? frames");
+                Format("Speak finished after ??? frames");
             break;
         case LOGLINE_TIMER_LAUNCHED:
-            Format(L"Timer launched: %i frames", iValue);
+            Format("Timer launched: %i frames", iValue);
             break;
         case LOGLINE_CUSTOM:
-            Format(L"Custom log point %i", iValue);
+            Format("Custom log point %i", iValue);
             break;
         default:
-            Format(L"unknown log entry");
+            Format("unknown log entry");
             break;
         }
         Draw(gstrText, fX, fY);
@@ -190,11 +195,11 @@ void RZArtificialIntelligence::DisplayLog()
     const uint32_t ulNow = RZLevelEngine::Get().GetTickCounter();
     if (mbTimerArmed)
     {
-        Draw(Format(L"Timer: %i", static_cast<int>(static_cast<int32_t>(mulTimerDeadline - ulNow))), 5.0f, fY);
+        Draw(Format("Timer: %i", static_cast<int>(static_cast<int32_t>(mulTimerDeadline - ulNow))), 5.0f, fY);
         fY += 16.0f;
     }
     if (mbMacroTimerArmed)
-        Draw(Format(L"Macro Timer: %i", static_cast<int>(static_cast<int32_t>(mulMacroTimerDeadline - ulNow))), 5.0f,
+        Draw(Format("Macro Timer: %i", static_cast<int>(static_cast<int32_t>(mulMacroTimerDeadline - ulNow))), 5.0f,
              fY);
 }
 
@@ -241,8 +246,14 @@ void RZArtificialIntelligence::DisplayScreenRemarks()
             continue;
         }
         --remark.muwFramesLeft;
-        output.RenderText(Format(L"(%ls) %s", remark.mstrSpeaker.c_str(), RemarkToString(remark.mRemark).c_str()),
-                          KWGeoBoundingBox2D(20.0f, fY, fRight, fY + 20.0f), 2);
+        // "(%s) %s" with the speaker's wide name, cut to the buffer.
+        const std::string strRemark = RemarkToString(remark.mRemark);
+        gstrText.assign(1, L'(');
+        gstrText.append(remark.mstrSpeaker).append(L") ");
+        gstrText.append(strRemark.begin(), strRemark.end());
+        if (gstrText.size() > kulTextSize - 1)
+            gstrText.resize(kulTextSize - 1);
+        output.RenderText(gstrText, KWGeoBoundingBox2D(20.0f, fY, fRight, fY + 20.0f), 2);
         fY += 16.0f;
         ++sl;
     }
