@@ -53,21 +53,6 @@ private:
     static RZAISound mNone;
 };
 
-// What the brains ask of RZPlayerProfileManager: the active profile's
-// screen width, which the debug texts are laid out against.
-class RZAIPlayerProfileManager
-{
-public:
-    virtual ~RZAIPlayerProfileManager() = default;
-    virtual float GetScreenWidth() const { return 800.0f; }
-
-    static RZAIPlayerProfileManager& Get() { return mpManager != nullptr ? *mpManager : mNone; }
-    static RZAIPlayerProfileManager* mpManager;
-
-private:
-    static RZAIPlayerProfileManager mNone;
-};
-
 // The brains' random draws. The save reseeds the C library's generator, which
 // other subsystems share, so by default the draws are rand()'s; tests put a
 // scripted source in its place.
