@@ -16,6 +16,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelArtificialIntelligence.h"
 #include "RZAIPorts.h"
+#include "RZArtificialBonhomie.h"
 
 namespace
 {
@@ -528,6 +529,8 @@ RZElementsArtificialIntelligence* RZArtificialIntelligenceFactory::MakeBrain(uin
     if (mpfnMaker != nullptr)
         if (RZArtificialIntelligence* pBrain = mpfnMaker(ulType))
             return pBrain;
+    if ((ulType & 0x1F) == RZElementType::kCivilian)
+        return new RZArtificialBonhomie;
     return RZElementsArtificialIntelligence::MakeBrain(ulType);
 }
 
