@@ -122,7 +122,7 @@ void RZArtificialIntelligence::DisplayLog()
     if (mpBrainOwner == nullptr)
         return;
     RZAIDisplayOutput& output = RZAIDisplayOutput::Get();
-    const float fRight = RZAIPlayerProfileManager::Get().GetScreenWidth() - 30.0f;
+    const float fRight = static_cast<float>(RZAIPlayerProfileManager::Get().GetScreenWidth()) - 30.0f;
     const auto Draw = [&](const std::wstring& strText, float fX, float fY) {
         output.RenderText(strText, KWGeoBoundingBox2D(fX, fY, fRight, fY + 20.0f), 1);
     };
@@ -232,7 +232,7 @@ void RZArtificialIntelligence::DisplayScreenRemarks()
 {
     if (!mbSpeechDisplay)
         return;
-    const float fRight = RZAIPlayerProfileManager::Get().GetScreenWidth() - 30.0f - 20.0f;
+    const float fRight = static_cast<float>(RZAIPlayerProfileManager::Get().GetScreenWidth()) - 30.0f - 20.0f;
     RZAIDisplayOutput& output = RZAIDisplayOutput::Get();
     float fY = 30.0f;
     for (int32_t sl = 0; sl < mlistScreenRemarks.Size();)

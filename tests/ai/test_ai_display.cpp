@@ -94,10 +94,10 @@ private:
 class ScreenWidth : public RZAIPlayerProfileManager
 {
 public:
-    explicit ScreenWidth(float fWidth) : mfWidth(fWidth) { mpManager = this; }
+    explicit ScreenWidth(int32_t slWidth) : mslWidth(slWidth) { mpManager = this; }
     ~ScreenWidth() override { mpManager = nullptr; }
-    float GetScreenWidth() const override { return mfWidth; }
-    float mfWidth;
+    int32_t GetScreenWidth() const override { return mslWidth; }
+    int32_t mslWidth;
 };
 
 class AIDisplay : public ::testing::Test, public BrainWorld
@@ -170,7 +170,7 @@ TEST_F(AIDisplay, EveryKindOfLogLineHasItsTextAndPlaceAfterTheBlipAndThenTheTime
 
 TEST_F(AIDisplay, WithoutAStateChangeTheSubstateHeadsTheLogAndTheOldestLineIsLeftOut)
 {
-    ScreenWidth width(1024.0f);
+    ScreenWidth width(1024);
     B().mCurrentSubstate = SUBSTATE_SEEKING_SEEKPOINT;
     Log(LOGLINE_STIMULUS_RECEIVED, EVENT_VIEW, 5);
     Log(LOGLINE_STIMULUS_REFUSED, 9);
