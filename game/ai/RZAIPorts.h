@@ -9,6 +9,7 @@
 #include "KWArray.h"
 #include "KWList.h"
 
+class KWGeoBoundingBox2D;
 class RZWaypoint;
 class RZElementActorCivilian;
 class RZElementActorSoldier;
@@ -20,6 +21,8 @@ public:
     // Marks the segment from waypoint uwIndex to the next of a patrol path
     // that failed its check, for the debug overlay.
     virtual void AddBadPathToDisplay(KWArrayAutoDelete<RZWaypoint*>& /*path*/, uint16_t /*uwIndex*/) {}
+    // Marks a box in which an NPC was found stuck at mission start.
+    virtual void AddBadBoxToDisplay(KWGeoBoundingBox2D& /*box*/) {}
     // ---- Orders: the world's soldiers, the level's size, the panic box ----
     // The world's soldiers, in the order they were added (not owning).
     virtual const KWArray<RZElementActorSoldier*>& GetSoldiers() const

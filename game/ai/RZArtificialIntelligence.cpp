@@ -5,6 +5,7 @@
 
 #include "KWError.h"
 #include "RZAIPoints.h"
+#include "RZArtificialMalignity.h"
 #include "RZElementActorSoldier.h"
 #include "RZStateHuman.h"
 #include "RZElementActor.h"
@@ -529,6 +530,8 @@ RZElementsArtificialIntelligence* RZArtificialIntelligenceFactory::MakeBrain(uin
     if (mpfnMaker != nullptr)
         if (RZArtificialIntelligence* pBrain = mpfnMaker(ulType))
             return pBrain;
+    if (RZArtificialIntelligence* pBrain = MakeSoldierBrain(ulType))
+        return pBrain;
     if ((ulType & 0x1F) == RZElementType::kCivilian)
         return new RZArtificialBonhomie;
     return RZElementsArtificialIntelligence::MakeBrain(ulType);
