@@ -7,8 +7,6 @@ bool RZArtificialMalignity::MaybeRelaunchGrenade(RZElementObject*) { return fals
 
 void RZArtificialMalignity::GrenadeAlert(RZElementObject*) {}
 
-void RZArtificialMalignity::EventSeesObjectStandardProcedure(RZElementObject*) {}
-
 void RZArtificialMalignity::GrenadeReaction() {}
 
 void RZArtificialMalignity::ThrowGrenadeBack() {}
