@@ -57,9 +57,13 @@ class Engine : public duty_test::Engine
 public:
     const KWArray<RZElementActorSoldier*>& GetSoldiers() const override { return marraySoldiers; }
     void AddBadBoxToDisplay(KWGeoBoundingBox2D& box) override { mvecBadBoxes.push_back(box); }
+    const KWListUnique<RZElementActorCivilian*>& GetHostages() const override { return mlistHostages; }
+    bool GetSurrenderState() const override { return mbSurrender; }
 
     KWArray<RZElementActorSoldier*> marraySoldiers;
     std::vector<KWGeoBoundingBox2D> mvecBadBoxes;
+    KWListUnique<RZElementActorCivilian*> mlistHostages;
+    bool mbSurrender = false;
 };
 
 // The duty tests' world with the AI's own factory: every soldier made here

@@ -120,6 +120,20 @@ public:
     {
         mvecNoises.push_back({type, pSource, uwMask});
     }
+    // Every line-of-fire search is written down; mpVictim answers it.
+    RZElement* FindVictim(const KWGeoPoint3D& from, const KWGeoPoint3D& to, uint16_t uwMask) override
+    {
+        mvecVictimSearches.push_back({from, to, uwMask});
+        return mpVictim;
+    }
+    struct VictimSearch
+    {
+        KWGeoPoint3D mFrom;
+        KWGeoPoint3D mTo;
+        uint16_t muwMask;
+    };
+    std::vector<VictimSearch> mvecVictimSearches;
+    RZElement* mpVictim = nullptr;
     bool mbFrozen = false;
     bool mbGuns = false;
     RZElementActorPC* mpNearest = nullptr;
