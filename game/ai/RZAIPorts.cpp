@@ -6,6 +6,8 @@ RZAIEngine* RZAIEngine::mpEngine = nullptr;
 RZAIEngine RZAIEngine::mNone;
 RZAISound* RZAISound::mpSound = nullptr;
 RZAISound RZAISound::mNone;
+RZAIPlayerProfileManager* RZAIPlayerProfileManager::mpManager = nullptr;
+RZAIPlayerProfileManager RZAIPlayerProfileManager::mNone;
 
 namespace
 {

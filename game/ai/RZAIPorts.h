@@ -7,9 +7,11 @@
 #include <cstdint>
 
 #include "KWArray.h"
+#include "KWList.h"
 
 class KWGeoBoundingBox2D;
 class RZWaypoint;
+class RZElementActorCivilian;
 class RZElementActorSoldier;
 
 class RZAIEngine
@@ -33,6 +35,15 @@ public:
     virtual uint32_t GetLevelHeight() const { return 0; }
     // Half-width of the box in which civilians catch another's panic.
     virtual uint16_t GetPanicHalfWidth() const { return 0; }
+    // ---- Hostages and surrender ----
+    // The civilians held as hostages, in the order they were taken (not owning).
+    virtual const KWListUnique<RZElementActorCivilian*>& GetHostages() const
+    {
+        static const KWListUnique<RZElementActorCivilian*> none;
+        return none;
+    }
+    // Set while a character that a soldier arrests must hold its hands up.
+    virtual bool GetSurrenderState() const { return false; }
 
     static RZAIEngine& Get() { return mpEngine != nullptr ? *mpEngine : mNone; }
     static RZAIEngine* mpEngine;
@@ -54,6 +65,21 @@ public:
 
 private:
     static RZAISound mNone;
+};
+
+// What the brains ask of the player profiles: the active profile's screen
+// width, which places the debug texts.
+class RZAIPlayerProfileManager
+{
+public:
+    virtual ~RZAIPlayerProfileManager() = default;
+    virtual int32_t GetScreenWidth() const { return 800; }
+
+    static RZAIPlayerProfileManager& Get() { return mpManager != nullptr ? *mpManager : mNone; }
+    static RZAIPlayerProfileManager* mpManager;
+
+private:
+    static RZAIPlayerProfileManager mNone;
 };
 
 // The brains' random draws. The save reseeds the C library's generator, which

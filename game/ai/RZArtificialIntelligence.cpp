@@ -17,6 +17,7 @@
 #include "RZGlobalOptions.h"
 #include "RZLevelArtificialIntelligence.h"
 #include "RZAIPorts.h"
+#include "RZArtificialBonhomie.h"
 
 namespace
 {
@@ -531,6 +532,8 @@ RZElementsArtificialIntelligence* RZArtificialIntelligenceFactory::MakeBrain(uin
             return pBrain;
     if (RZArtificialIntelligence* pBrain = MakeSoldierBrain(ulType))
         return pBrain;
+    if ((ulType & 0x1F) == RZElementType::kCivilian)
+        return new RZArtificialBonhomie;
     return RZElementsArtificialIntelligence::MakeBrain(ulType);
 }
 

@@ -356,6 +356,13 @@ public:
     void NearbyCiviliansPanic();
     // A state ordered by a script (bScripted) or by the console.
     void SetAIState(RZaIState state, bool bScripted);
+    // Every 64 frames on the way to the post or on the route: a body idle at
+    // four checks running is sent again along its last move.
+    void CheckIdleOnTheWay(uint32_t ulFrame);
+    // After a waypoint's script: replays what the lock kept, then in the
+    // default state walks on to the next waypoint, or returns to duty
+    // without a route (a soldier kneeling there keeps that post first).
+    void ResumeAfterScript(bool bKeepKneelingPost);
     // The soldier's search around a place; only soldiers search.
     virtual void SeekArea(RZLocation /*centre*/, float /*fRadius*/, uint16_t /*uwFlags*/, int32_t /*slDirection*/) {}
     // Chooses the waypoint's macro and starts it; false when none is chosen
@@ -492,11 +499,13 @@ public:
     static bool mbSpeechDisplay;
     static bool mbAttributeDisplay;
 
+protected:
+    // The NPC's "FilterAIEvent" on its own machine; true lets it pass.
+    bool PassesScriptFilter(RZElementActorHuman* pSubject, int32_t slCode);
+
 private:
     // Logs the refusal (kind 1) and answers false.
     bool Refuse(uint32_t ulCode);
-    // The NPC's "FilterAIEvent" on its own machine; true lets it pass.
-    bool PassesScriptFilter(RZElementActorHuman* pSubject, int32_t slCode);
     RZStimulus MakeStimulus(RZstimulusType type, uint32_t ulPayloadKind) const;
 };
 
@@ -510,8 +519,8 @@ public:
     explicit RZArtificialIntelligenceFactory(Maker pfnMaker = nullptr) : mpfnMaker(pfnMaker) {}
     ~RZArtificialIntelligenceFactory() override;
 
-    // The brain for an NPC's type word; the port's empty brain for kinds
-    // without one.
+    // The brain for an NPC's type word: the maker's, else a civilian's own,
+    // else the port's empty brain.
     RZElementsArtificialIntelligence* MakeBrain(uint32_t ulType) override;
 
     void Install();

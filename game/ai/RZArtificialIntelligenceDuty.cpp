@@ -10,6 +10,7 @@
 #include "RZElementActorNPC.h"
 #include "RZElementsEngine.h"
 #include "RZHikingGuide.h"
+#include "RZSequenceManager.h"
 
 namespace
 {
@@ -17,6 +18,8 @@ namespace
 constexpr float kfRatio = 0.81915206f;
 constexpr uint16_t kuwPassThrough = 0x0200;
 constexpr uint16_t kuwFleeMotion = 0x0800;
+// The body's command while it stands doing nothing.
+constexpr RZcommand kulIdleCommand = 25;
 // The panic runs: run straight, the line free first; all but the last pass through.
 constexpr uint16_t kuwLastPanicRun = 0x15;
 constexpr uint16_t kuwPanicRun = 0x215;
@@ -506,4 +509,57 @@ void RZArtificialIntelligence::SetAIState(RZaIState state, bool bScripted)
     default:
         break;
     }
+}
+
+// ---- Periodic and post-script duty ------------------------------------------------------------
+
+void RZArtificialIntelligence::CheckIdleOnTheWay(uint32_t ulFrame)
+{
+    if ((ulFrame & 63) != 0)
+        return;
+    RZElementActorNPC& body = *mpBrainOwner;
+    const bool bOnTheWay = mCurrentSubstate == SUBSTATE_DEFAULT_GOTOPOST ||
+                           mCurrentSubstate == SUBSTATE_DEFAULT_GOTOROUTE || mCurrentSubstate == SUBSTATE_DEFAULT_ENROUTE;
+    const bool bIdle = body.GetCommand() == kulIdleCommand &&
+                       (body.mpSequenceManager == nullptr ||
+                        !body.mpSequenceManager->SequenceElementIsAboutToBeLaunched(&body, 0));
+    if (!bOnTheWay || !bIdle)
+    {
+        muwPeriodicCounter = 0;
+        return;
+    }
+    if (++muwPeriodicCounter < 4)
+        return;
+    muwPeriodicCounter = 0;
+    if (mLastGoToTarget.mpSector != nullptr)
+        GoTo(mLastGoToTarget, muwLastGoToFlags, 1.0f);
+    else
+        Think(EVENT_COULDNT_REACHPOINT);
+}
+
+void RZArtificialIntelligence::ResumeAfterScript(bool bKeepKneelingPost)
+{
+    while (!mlistStimuli.empty())
+    {
+        if (mubLockMask != 0 || mbScriptLocked != 0)
+            return;
+        const RZstimulus queued = mlistStimuli.front();
+        mlistStimuli.pop_front();
+        const RZstimulusType type =
+            queued.mRecord ? queued.mRecord->mType : static_cast<RZstimulusType>(queued.mulCode);
+        if (type != EVENT_AFTER_SCRIPT_GO_ON)
+            Think(queued);
+    }
+    if (mCurrentState != AISTATE_DEFAULT)
+        return;
+    if (mPath.GetWaypointCount() == 0)
+    {
+        if (bKeepKneelingPost && mpBrainOwner->GetPosture() == 3)
+            mulPostAction = 422;
+        ReturnToDuty(0);
+        return;
+    }
+    ++mPath;
+    SetState(AISTATE_DEFAULT, SUBSTATE_DEFAULT_ENROUTE);
+    GoTo(CurrentWaypoint(), muwWalkingFlags);
 }

@@ -70,7 +70,9 @@ public:
     uint32_t GetLevelWidth() const override { return 1000; }
     uint32_t GetLevelHeight() const override { return 1000; }
     uint16_t GetPanicHalfWidth() const override { return muwPanic; }
+    const KWArray<RZElementActorSoldier*>& GetSoldiers() const override { return marraySoldiers; }
     uint16_t muwPanic = 0;
+    KWArray<RZElementActorSoldier*> marraySoldiers;
 };
 
 // What the sequence manager was handed, element by element.
@@ -114,17 +116,19 @@ protected:
         mvecNPCs.clear();
     }
 
-    // An NPC standing at the point in sector 0 of layer 0, facing the sector.
-    npc_test::NPC& MakeNPC(const KWGeoPoint2D& point, uint32_t ulType = RZElementType::kSoldier, uint32_t ulHeading = 0)
+    // An NPC (of the test class N) standing at the point in sector 0 of layer 0, facing the sector.
+    template <class N = npc_test::NPC>
+    N& MakeNPC(const KWGeoPoint2D& point, uint32_t ulType = RZElementType::kSoldier, uint32_t ulHeading = 0)
     {
-        auto pNPC = std::make_unique<npc_test::NPC>(ulType);
+        auto pNPC = std::make_unique<N>(ulType);
         pNPC->GiveState();
         pNPC->mpSequenceManager = &mManager;
         Put(*pNPC, point, ulHeading);
         pNPC->StoreInitialPositionParameters();
         mWorld.mlistNPCs.InsertLast(pNPC.get());
+        N& npc = *pNPC;
         mvecNPCs.push_back(std::move(pNPC));
-        return *mvecNPCs.back();
+        return npc;
     }
     void Put(npc_test::NPC& npc, const KWGeoPoint2D& point, uint32_t ulHeading = 0)
     {

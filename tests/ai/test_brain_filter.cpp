@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "BrainTestSupport.h"
+#include "FilterTestSupport.h"
 #include "RZGlobalOptions.h"
-#include "RZLevelScript.h"
-#include "ScbWriter.h"
-#include "TwRecordingBindings.h"
 #include "TwTestSupport.h"
 #include "VMCore.h"
 
@@ -17,56 +15,11 @@ using brain_test::TestBrain;
 
 namespace
 {
-struct FilterCall
-{
-    int32_t mslSubject;
-    int32_t mslCode;
-    void* mpThis;
-};
-std::vector<FilterCall> gvecCalls;
-int32_t gslAnswer = 1;
-
-int32_t Record(VMNativeStack* pStack)
-{
-    pStack->Pop(2);
-    gvecCalls.push_back({pStack->GetInteger(0), pStack->GetInteger(1), RZLevelScript::mpScript->GetScriptThis()});
-    return gslAnswer;
-}
-using FilterBindings = tw_test::RecordingBindings<Record>;
-
-// FilterAIEvent(subject, code): hands both to the native and answers what
-// the native answers. Written before any machine exists.
-struct FilterImage
-{
-    FilterImage()
-    {
-        gvecCalls.clear();
-        gslAnswer = 1;
-        scb::FileWriter writer;
-        scb::ClassWriter& guard = writer.AddClass("Guard").MemberArea(4);
-        guard.Function("FilterAIEvent")
-            .Begin(12, 0)
-            .GetPar(scb::Local(0), 0)
-            .GetPar(scb::Local(4), 4)
-            .Quad(scb::NativeParam, scb::Local(0))
-            .Quad(scb::NativeParam, scb::Local(4))
-            .Native(0)
-            .Quad(scb::NativeGetReturn, scb::Local(8))
-            .RetVal(scb::Local(8));
-        guard.Function("Initialize").Begin(0, 0).Ret();
-        writer.AddClass("Mute").MemberArea(4).Function("Initialize").Begin(0, 0).Ret();
-        tw_test::WriteFile("brain_filter.scb", writer.Bytes());
-        EXPECT_TRUE(KWSimpleVirtualMachine::Initialize("brain_filter"));
-        mbScripts = gGlobalOptions.mbScripts;
-        gGlobalOptions.mbScripts = true;
-    }
-    ~FilterImage()
-    {
-        gGlobalOptions.mbScripts = mbScripts;
-        KWSimpleVirtualMachine::Destroy();
-    }
-    bool mbScripts = true;
-};
+using filter_test::FilterBindings;
+using filter_test::FilterCall;
+using filter_test::FilterImage;
+using filter_test::gslAnswer;
+using filter_test::gvecCalls;
 
 class BrainFilter : public ::testing::Test
 {
