@@ -264,6 +264,7 @@ def main(out, support):
     target_seeds(out, support)
     sound_save_seeds(out, support)
     ai_save_seeds(out, support)
+    soldier_save_seeds(out, support)
 
 
 def sound_save_seeds(out, support):
@@ -399,6 +400,13 @@ def ai_save_seeds(out, support):
     for name, data in ai.files().items():
         op = b'\x01' if name.startswith('global') else b'\x02' if name.startswith('stimulus') else b'\x00'
         put(out, 'ai_save', name[:-4], op + data)
+
+
+def soldier_save_seeds(out, support):
+    """The soldier writer's sections, good and bad."""
+    soldier = load(support, 'soldier_fixtures')
+    for name, data in soldier.files().items():
+        put(out, 'soldier_save', name[:-4], data)
 
 
 if __name__ == '__main__':
