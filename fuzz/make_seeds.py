@@ -265,6 +265,7 @@ def main(out, support):
     sound_save_seeds(out, support)
     ai_save_seeds(out, support)
     soldier_save_seeds(out, support)
+    civilian_save_seeds(out, support)
 
 
 def sound_save_seeds(out, support):
@@ -407,6 +408,13 @@ def soldier_save_seeds(out, support):
     soldier = load(support, 'soldier_fixtures')
     for name, data in soldier.files().items():
         put(out, 'soldier_save', name[:-4], data)
+
+
+def civilian_save_seeds(out, support):
+    """The civilian writer's sections alone; the first byte is the version's choice (odd 8, even 7)."""
+    civilian = load(support, 'civilian_save_fixtures')
+    for version in (7, 8):
+        put(out, 'civilian_save', 'civilian_v%d' % version, bytes([version & 1]) + civilian.civilian(version))
 
 
 if __name__ == '__main__':

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bin=$here/build/fuzz/fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
-targets=${*:-chunks archive csv xml sixteen targa resources store descriptions scripts fonts sprites level sound film plist rtf package elements sequences mobile pathgraph bonus kinds npc pris paths target sound_save ai_save soldier_save}
+targets=${*:-chunks archive csv xml sixteen targa resources store descriptions scripts fonts sprites level sound film plist rtf package elements sequences mobile pathgraph bonus kinds npc pris paths target sound_save ai_save soldier_save civilian_save}
 run() {
   t=$1
   mkdir -p "$bin/corpus/$t" "$bin/findings/$t"

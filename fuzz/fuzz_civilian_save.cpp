@@ -1,0 +1,68 @@
+// The civilian brain's own save section: the first byte chooses the save
+// version (odd 8, even 7), the rest is the stream. A section that loads is
+// saved, loaded and saved again at that version, and both saves must be the
+// same bytes. The world holds two civilians; the second is the one a
+// section may name.
+#include "FuzzSupport.h"
+#include "RZArtificialBonhomie.h"
+#include "RZSpriteEngine.h"
+#include "TwBrainCast.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct World : public RZSpriteEngine
+{
+    World()
+    {
+        RZSpriteEngine::mpEngine = this;
+        using NPC = tw_test::Character<RZElementActorNPC>;
+        for (int i = 0; i < 2; ++i)
+        {
+            mvecElements.push_back(std::make_unique<NPC>(RZElementType::kCivilian));
+            mlistElements.InsertLast(mvecElements.back().get());
+        }
+    }
+    const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }
+    uint16_t GetShadowColor() const override { return 0; }
+
+    std::vector<std::unique_ptr<RZElement>> mvecElements;
+    KWList<RZSpriteElement*> mlistElements;
+};
+
+std::string Save(RZArtificialBonhomie& brain, uint32_t ulVersion, const char* pszName)
+{
+    return tw_fuzz::SaveSection(
+        [&](KWFile& f) {
+            f.SetVersion(ulVersion);
+            return brain.SerializeExactlyThisAI(f);
+        },
+        pszName);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
+{
+    tw_fuzz::Initialize();
+    static World world;
+    tw_fuzz::RunOnChosenStream(pData, size, [&](uint8_t ubChoice, KWFile& file) {
+        const uint32_t ulVersion = (ubChoice & 1) != 0 ? 8 : 7;
+        file.SetVersion(ulVersion);
+        RZArtificialBonhomie loaded;
+        if (!loaded.SerializeExactlyThisAI(file))
+            return;
+        const std::string strFirst = Save(loaded, ulVersion, "first.sav");
+        RZArtificialBonhomie again;
+        KWFile in;
+        if (in.Open("first.sav", KWFile::kModeRead) != 0)
+            std::abort();
+        in.SetVersion(ulVersion);
+        if (!again.SerializeExactlyThisAI(in) || Save(again, ulVersion, "second.sav") != strFirst)
+            std::abort();
+    });
+    return 0;
+}
