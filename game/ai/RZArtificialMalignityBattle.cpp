@@ -3,9 +3,9 @@
 // primary target is the brain's first element reference, mpSurrenderedTo.
 #include "RZArtificialMalignity.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <vector>
 
 #include "KWGeoVector2D.h"
@@ -25,7 +25,6 @@
 
 namespace
 {
-constexpr RZcommand kulCoverPosture = 46;
 constexpr RZcommand kulLeaveCoverPosture = 48;
 constexpr RZcommand kulTakeInHand = 49;
 constexpr RZcommand kulMenace = 51;
@@ -113,13 +112,13 @@ KWGeoPoint2D MapPoint(const KWGeoPoint3D& point) { return KWGeoPoint2D(point.x, 
 // decision allocates nothing once warm.
 thread_local std::vector<RZLocation> tvecCombatLocations;
 
-void CollectCombatLocations(const RZElementActorHuman& body, std::vector<RZLocation>& vec)
+void CollectCombatLocations(RZElementActorHuman& body, std::vector<RZLocation>& vec)
 {
     vec.clear();
     const RZFastFindGrid* pGrid = RZFastFindGrid::mpFastFindGrid;
     if (pGrid == nullptr)
         return;
-    const RZLocation own = RZArtificialIntelligence::Position(const_cast<RZElementActorHuman*>(&body), false);
+    const RZLocation own = RZArtificialIntelligence::Position(&body, false);
     const KWGeoBoundingBox2D box = body.GetSprite()->GetMoveBox(body.GetPosture());
     for (uint8_t ubSector = 0; ubSector < 16; ++ubSector)
     {

@@ -163,6 +163,7 @@ TEST_F(SoldierBattle, PreBattleDecisionByAttitude)
         bool mbCornice;
         uint32_t mulDecision;
         RZalert mAlert;
+        int32_t mslOpinion = 0;
     };
     const Held gun = human_test::Gun(RZObjectSubtype::kRevolver);
     const Held club = human_test::Club(RZObjectSubtype::kBat);
@@ -177,6 +178,7 @@ TEST_F(SoldierBattle, PreBattleDecisionByAttitude)
         {4, false, gun, false, true, 10, ALERT_YELLOW},    {4, false, gun, false, false, 12, ALERT_GREEN},
         {4, false, bare, false, false, 15, ALERT_GREEN},   {5, false, gun, false, false, 14, ALERT_GREEN},
         {5, true, bare, false, false, 11, ALERT_RED},      {5, true, gun, false, true, 10, ALERT_YELLOW},
+        {5, false, bare, false, false, 11, ALERT_RED, 1},  {5, false, gun, false, true, 10, ALERT_YELLOW, 2},
     };
     for (const Row& row : aRows)
     {
@@ -191,6 +193,7 @@ TEST_F(SoldierBattle, PreBattleDecisionByAttitude)
         BattleBrain& brain = B(soldier);
         brain.mAttitude = row.mubAttitude;
         brain.mbAlerted = row.mbAlerted;
+        brain.marrOpinionsAboutPCs[0] = {row.mslOpinion, &pc};
         brain.mAlertStatus = ALERT_YELLOW == row.mAlert ? ALERT_GREEN : ALERT_YELLOW;
         brain.mpSurrenderedTo = &pc;
         brain.MakePreBattleDecisions();
@@ -262,6 +265,8 @@ TEST_F(SoldierBattle, PrimaryTargetPrefersAStandingEnemyToALyingOne)
     // A vengeful soldier fights nobody he holds no opinion of.
     brain.mAttitude = ATTITUDE_VENGEFUL;
     EXPECT_EQ(brain.GetNewPrimaryTarget(0), nullptr);
+    brain.marrOpinionsAboutPCs[0] = {OPINION_HOSTILE, &twin};
+    EXPECT_EQ(brain.GetNewPrimaryTarget(0), &twin);
     brain.mlistThem.Clear();
     brain.mAttitude = ATTITUDE_ZEALOUS;
     EXPECT_EQ(brain.GetNewPrimaryTarget(0), nullptr);
@@ -288,10 +293,13 @@ TEST_F(SoldierBattle, WeaponDecisions)
         uint32_t mulCamp;
         uint32_t mulDecision;
         int32_t mslObject;  // -1 the hand's, -2 none, else the carried one
+        int32_t mslOpinion = 0;
     };
     const Row aRows[] = {
         {"loaded gun", revolver, 3, {}, 0, 3, -1},
         {"policeman arrests", revolver, 3, {}, 1, 4, -1},
+        {"policeman arrests a hostile", revolver, 3, {}, 1, 4, -1, 1},
+        {"policeman shoots once ignored", revolver, 3, {}, 1, 3, -1, 2},
         {"empty gun, its ammunition", revolver, 0, {{rifleAmmo, 1}, {ammo, 1}}, 0, 5, 1},
         {"empty gun, a loaded one", revolver, 0, {{rifle, 0}, {rifle, 2}}, 0, 1, 1},
         {"empty gun, a gun with ammunition", revolver, 0, {{rifle, 0}, {rifleAmmo, 1}}, 0, 1, 0},
@@ -314,6 +322,7 @@ TEST_F(SoldierBattle, WeaponDecisions)
             vecCarried.push_back(Give(soldier, Profile(carried.mHeld), carried.mulQuantity));
         BattleBrain& brain = B(soldier);
         brain.mpSurrenderedTo = &pc;
+        brain.marrOpinionsAboutPCs[0] = {row.mslOpinion, &pc};
         RZElementObject* pObject = reinterpret_cast<RZElementObject*>(&brain);
         EXPECT_EQ(brain.DecideAboutWeapon(pObject), row.mulDecision);
         RZElementObject* pExpected = row.mslObject == -1   ? pHand
@@ -424,8 +433,11 @@ TEST_F(SoldierBattle, ShootsAndTellsTheFriendsOfItsCampWhoSeeIt)
     Soldier& blind = MakeSoldier({80.0f, 100.0f}, 0);
     blind.mulPerceiving = 0;
     BattleBrain& brain = B(soldier);
+    brain.InitializeOpinionsAboutPCs();
     brain.BattleDecisions();
     EXPECT_EQ(brain.mpSurrenderedTo, pPC);
+    // An enemy fought is hostile from now on.
+    EXPECT_EQ(brain.GetOpinionAboutHuman(pPC), OPINION_HOSTILE);
     EXPECT_TRUE(brain.mbFightMode);
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_ATTACKING_SHOOTING);
     EXPECT_EQ(Elements(53).size(), 1u);
