@@ -1253,8 +1253,9 @@ void RZArtificialMalignity::ReplayQueuedStimuli()
 {
     while (!mlistStimuli.empty())
     {
+        // Locked again: the rest waits in the queue.
         if (mubLockMask != 0 || mbScriptLocked != 0)
-            return;
+            break;
         const RZstimulus queued = mlistStimuli.front();
         mlistStimuli.pop_front();
         const uint32_t ulType = queued.mRecord ? static_cast<uint32_t>(queued.mRecord->mType) : queued.mulCode;
