@@ -73,7 +73,9 @@ protected:
         mWorld.mlistNPCs.Clear();
         mWorld.mlistPCs.Clear();
         mWorld.mvecKnown.clear();
+        mWorld.mlistElements.Clear();
         actor_test::FreeSequences(mManager);
+        mvecObjects.clear();
         mvecSoldiers.clear();
         mvecPCs.clear();
         mvecCivilians.clear();
@@ -126,10 +128,40 @@ protected:
     }
     static RZArtificialMalignity& M(RZElementActorNPC& npc) { return dynamic_cast<RZArtificialMalignity&>(npc.GetBrain()); }
 
+    // An object of a new profile: in the human's inventory, or with no human
+    // lying shown in the world at the point.
+    human_test::Object& MakeObject(RZtypeObject type, RZsubtypeObject subtype, RZElementActorHuman* pOwner,
+                                   const KWGeoPoint2D& point = {0.0f, 0.0f}, uint32_t ulQuantity = 1)
+    {
+        auto p = std::make_unique<human_test::Object>(&mProfiles.Object(type, subtype), ulQuantity);
+        if (pOwner != nullptr)
+            pOwner->TakeObject(p.get());
+        else
+        {
+            p->mbDisplayed = true;
+            p->GetSprite()->SetLocation(RZLocation(point, 0, mPatrol.Sector(0)));
+            p->GetSprite()->ComputePositionAll();
+            mWorld.mlistElements.InsertLast(p.get());
+        }
+        mvecObjects.push_back(std::move(p));
+        return *mvecObjects.back();
+    }
+
     RZArtificialIntelligenceFactory mSoldierFactory;
     Engine mSoldierEngine;
     std::vector<std::unique_ptr<Soldier>> mvecSoldiers;
     std::vector<std::unique_ptr<PC>> mvecPCs;
     std::vector<std::unique_ptr<Civilian>> mvecCivilians;
+    std::vector<std::unique_ptr<human_test::Object>> mvecObjects;
 };
+
+// The values of the brain's log lines of one kind, oldest first.
+inline std::vector<uint32_t> Logged(const RZArtificialIntelligence& brain, RZlogLineType kind)
+{
+    std::vector<uint32_t> vec;
+    for (int32_t sl = 0; sl < brain.mlistLogLines.Size(); ++sl)
+        if (brain.mlistLogLines.Get(sl).mKind == kind)
+            vec.push_back(brain.mlistLogLines.Get(sl).mulValue);
+    return vec;
+}
 }  // namespace soldier_test

@@ -6,6 +6,7 @@
 
 #include "BrainTestSupport.h"
 #include "FilterTestSupport.h"
+#include "SoldierTestSupport.h"
 #include "RZGlobalOptions.h"
 #include "TwTestSupport.h"
 #include "VMCore.h"
@@ -85,5 +86,36 @@ TEST_F(BrainFilter, WithScriptsOffOrAClassWithoutTheFilterEverythingPasses)
     EXPECT_TRUE(gvecCalls.empty());
     EXPECT_EQ(B().HandledTypes(), std::vector<RZstimulusType>{EVENT_VIEW});
     EXPECT_EQ(BrainWorld::Brain(mute).HandledTypes(), std::vector<RZstimulusType>{EVENT_VIEW});
+}
+
+// A soldier's state change is told to the filter as 100 + state, about the
+// soldier himself up to seeking and about his primary target from attacking
+// on, only when the substate changes; a refusal changes nothing.
+TEST_F(BrainFilter, ASoldiersStateChangeIsToldToTheFilterWhenTheSubstateChanges)
+{
+    RZArtificialIntelligenceFactory soldiers;
+    soldiers.Install();
+    soldier_test::Soldier soldier;
+    soldier.GiveState();
+    soldier.InitializeScript("Guard");
+    RZArtificialMalignity& brain = soldier.Brain();
+    brain.mpSurrenderedTo = &mHuman;
+    gslAnswer = 0;
+    brain.SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_SEEKPOINT);
+    brain.SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_SEEKPOINT);
+    brain.SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_SHOOTING);
+    brain.SetState(AISTATE_SURRENDERING, SUBSTATE_SURRENDERING_HANDS_UP);
+    const auto handle = [](RZElementActorHuman& human) {
+        return static_cast<int32_t>(VMCore::mHandleRegistry.GetHandle(static_cast<RZLevelElement*>(&human)));
+    };
+    ASSERT_EQ(gvecCalls.size(), 3u);
+    EXPECT_EQ(gvecCalls[0].mslCode, 103);
+    EXPECT_EQ(gvecCalls[0].mslSubject, handle(soldier));
+    EXPECT_EQ(gvecCalls[1].mslCode, 104);
+    EXPECT_EQ(gvecCalls[1].mslSubject, handle(mHuman));
+    EXPECT_EQ(gvecCalls[2].mslCode, 107);
+    EXPECT_EQ(gvecCalls[2].mpThis, static_cast<RZLevelElement*>(&soldier));
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_SURRENDERING_HANDS_UP);
+    mWorld.mFactory.Install();
 }
 }  // namespace
