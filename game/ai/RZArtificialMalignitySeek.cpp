@@ -923,62 +923,6 @@ bool RZArtificialMalignity::IsSomeoneInFrontOfMeOnCornice()
     return false;
 }
 
-bool RZArtificialMalignity::LostEnemyOnCornice(RZElementActorHuman* pHuman, int32_t slDirection)
-{
-    if (pHuman == nullptr || !StandsOnCornice(*pHuman) || StandsOnCornice(*mpOwner))
-        return false;
-    const auto* pCornice = static_cast<const RZSectorMotionArea*>(pHuman->GetSprite()->GetSector());
-    const KWGeoPoint2D own = mpOwner->GetSprite()->GetPositionMap();
-    RZLocation farthest, nearest;
-    float fFar = 0.0f;
-    float fNear = std::numeric_limits<float>::infinity();
-    for (int32_t sl = 0; sl < pCornice->marrayGates.Size(); ++sl)
-    {
-        const RZSectorMotionArea::Gate& entry = pCornice->marrayGates.Get(sl);
-        // The end of the gate off the cornice.
-        const RZLocation& off = entry.mbSecondEnd ? entry.mpGate->mLocationFirst : entry.mpGate->mLocationSecond;
-        const KWGeoVector2D d = off - own;
-        const float fD2 = d.x * d.x + d.y * d.y;
-        if (fD2 > fFar)
-        {
-            fFar = fD2;
-            farthest = off;
-        }
-        if (fD2 < fNear)
-        {
-            fNear = fD2;
-            nearest = off;
-        }
-    }
-    if (fFar == 0.0f)
-    {
-        SeekArea(mAlertLocation, 300.0f, 258, slDirection);
-        return true;
-    }
-    mAlertLocation = Position(pHuman, false);
-    bool bFarFailed = false;
-    if (mbRunToOtherEndOfCorniceToInterceptEnemy)
-    {
-        SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_RUNNING_TO_FAR_END_OF_CORNICE);
-        mbDeferredCouldntReachpoint = false;
-        GoTo(farthest, 0x4001, 1.0f);
-        if (mbDeferredCouldntReachpoint)
-        {
-            mbDeferredCouldntReachpoint = false;
-            mbRunToOtherEndOfCorniceToInterceptEnemy = false;
-            bFarFailed = true;
-        }
-    }
-    if (!mbRunToOtherEndOfCorniceToInterceptEnemy)
-    {
-        SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_RUNNING_TO_NEAR_END_OF_CORNICE);
-        GoTo(nearest, kuwGotoRun, 1.0f);
-    }
-    if (!bFarFailed)
-        mbRunToOtherEndOfCorniceToInterceptEnemy = !mbRunToOtherEndOfCorniceToInterceptEnemy;
-    return true;
-}
-
 // ---- Periodic work ---------------------------------------------------------------------------
 
 void RZArtificialMalignity::The16thFrame(uint32_t ulFrame)
