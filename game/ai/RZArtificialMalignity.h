@@ -123,6 +123,8 @@ public:
     void DisplayBattleInfo(KWDrawManager* pDrawManager, uint16_t& uwLine) override;
 
     // ---- Think dispatch and tables ---------------------------------------------
+    // The procedures the tables call are virtual, so that a stand-in can answer
+    // for one of them.
     void UpdateNewTaskPriority(RZStimulus& stimulus);
     bool ThinkAlertingEvent(RZStimulus& stimulus);
     bool ThinkUnexpectedEvent(RZStimulus& stimulus);
@@ -137,70 +139,70 @@ public:
     void ReplayQueuedStimuli();
 
     // ---- Battle ----------------------------------------------------------------
-    void MakePreBattleDecisions();
-    void CarryOutPreBattleDecisions();
-    void BattleDecisions();
+    virtual void MakePreBattleDecisions();
+    virtual void CarryOutPreBattleDecisions();
+    virtual void BattleDecisions();
     void GetBattleOverview(uint16_t uwFlags);
     void ReinitializeUsList();
-    void ReinitializeThemList();
+    virtual void ReinitializeThemList();
     uint32_t DecideAboutWeapon(RZElementObject*& pObject);
     bool IsAnyAlliedShooting();
     bool CanShootWithoutKillingFriend(RZElementActorHuman* pEnemy);
     void ShootOnEnemy(RZElementActorHuman* pEnemy);
-    void IAmInTrouble(RZElementActorHuman* pEnemy, bool b360);
+    virtual void IAmInTrouble(RZElementActorHuman* pEnemy, bool b360);
     RZCoverPoint* GetNearestGoodCoverPoint();
     void UpdateCoverPoint(RZCoverPoint* pCoverPoint);
     void CreateListOfCombatLocations(KWList<RZLocation>& list);
     int32_t EvaluateCombatLocation(RZLocation& candidate, RZLocation& own);
     bool ProposeGoodCombatLocation(RZLocation& proposed);
-    void AttackEnemyWithClub(RZElementActorHuman* pEnemy);
-    void AttackCivilian(RZElementActorCivilian* pCivilian);
-    bool KillHostagesIfAny();
+    virtual void AttackEnemyWithClub(RZElementActorHuman* pEnemy);
+    virtual void AttackCivilian(RZElementActorCivilian* pCivilian);
+    virtual bool KillHostagesIfAny();
 
     // ---- Grenades --------------------------------------------------------------
     bool MaybeLaunchGrenade();
     bool MaybeRelaunchGrenade(RZElementObject* pGrenade);
     void GrenadeAlert(RZElementObject* pGrenade);
-    void EventSeesObjectStandardProcedure(RZElementObject* pObject);
+    virtual void EventSeesObjectStandardProcedure(RZElementObject* pObject);
     // The timer of ATTACKING-GRENADEALERT-REACTIONTIME.
-    void GrenadeReaction();
+    virtual void GrenadeReaction();
     // EVENT-DONE while taking a grenade: throw it back where it came from.
-    void ThrowGrenadeBack();
+    virtual void ThrowGrenadeBack();
 
     // ---- Perception reactions, seeking, bodies, help -----------------------------
     // Ticks, from the reaction-time skill and the difficulty.
     uint32_t ComputeReactionTime();
-    void EventViewStandardProcedure(RZElementActorHuman* pHuman);
-    void EventHearStandardProcedure(RZnoise& noise);
-    void EventSeesBodyStandardProcedure(RZElementActorHuman* pBody);
-    void EventSeesFriendInTroubleStandardProcedure(RZcombatInfo info);
-    void EventSeesBrokenAquariumStandardProcedure(RZElementTarget* pTarget);
-    bool CallAlertStandardProcedure(RZhint& hint);
-    void CallLookThereStandardProcedure(RZElementActorNPC* pCaller, RZLocation& location);
+    virtual void EventViewStandardProcedure(RZElementActorHuman* pHuman);
+    virtual void EventHearStandardProcedure(RZnoise& noise);
+    virtual void EventSeesBodyStandardProcedure(RZElementActorHuman* pBody);
+    virtual void EventSeesFriendInTroubleStandardProcedure(RZcombatInfo info);
+    virtual void EventSeesBrokenAquariumStandardProcedure(RZElementTarget* pTarget);
+    virtual bool CallAlertStandardProcedure(RZhint& hint);
+    virtual void CallLookThereStandardProcedure(RZElementActorNPC* pCaller, RZLocation& location);
     void SeekArea(RZLocation centre, float fRadius, uint16_t uwFlags, int32_t slDirection) override;
     void AddToSeekPointList(RZSeekPoint* pSeekPoint);
-    void SeekNextPoint();
+    virtual void SeekNextPoint();
     // EVENT-REACHPOINT at a seek point, and each timer while watching there.
-    void WatchSeekPointDirections();
-    void WatchNextDirection();
-    void RunToExamineBody(RZElementActorHuman* pBody);
+    virtual void WatchSeekPointDirections();
+    virtual void WatchNextDirection();
+    virtual void RunToExamineBody(RZElementActorHuman* pBody);
     // EVENT-REACHPOINT near the examined body.
-    void ExamineBody();
-    bool ExamineOtherBodies();
-    void DeadBodyAlert(RZLocation location, uint16_t uwValue);
-    bool RunToLookForHelp(RZLocation location);
+    virtual void ExamineBody();
+    virtual bool ExamineOtherBodies();
+    virtual void DeadBodyAlert(RZLocation location, uint16_t uwValue);
+    virtual bool RunToLookForHelp(RZLocation location);
     void HeyFolksLookThere(RZLocation location, uint16_t uwRadius);
-    void RunToAttackEnemiesFromAllSides();
-    bool IsSomeoneInFrontOfMeOnCornice();
+    virtual void RunToAttackEnemiesFromAllSides();
+    virtual bool IsSomeoneInFrontOfMeOnCornice();
 
     // ---- Record, attitude, opinions, weapons ------------------------------------
     void SetAttitude(_RZattitude attitude);
-    void UpdateOpinionAboutHuman(RZElementActorHuman* pHuman, RZopinionAboutHuman opinion);
+    virtual void UpdateOpinionAboutHuman(RZElementActorHuman* pHuman, RZopinionAboutHuman opinion);
     RZopinionAboutHuman GetOpinionAboutHuman(RZElementActorHuman* pHuman);
     void InitializeOpinionsAboutPCs();
     bool MaybeShowOrHideWeaponAccordingToAttitude();
     void CreateShoppingList(KWList<RZinitialWeaponInfo>& list);
-    bool RefillInventoryWithNearbyObjects();
+    virtual bool RefillInventoryWithNearbyObjects();
     RZPointWeaponStock* GetNearestWeaponStockPoint();
 
     // ---- Fields, in their order ------------------------------------------------------

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "DutyTestSupport.h"
@@ -14,6 +16,7 @@
 #include "RZArtificialMalignity.h"
 #include "RZElementActorCivilian.h"
 #include "RZElementActorSoldier.h"
+#include "RZElementTarget.h"
 
 namespace soldier_test
 {
@@ -61,6 +64,112 @@ public:
     KWArray<RZElementActorSoldier*> marraySoldiers;
     std::vector<KWGeoBoundingBox2D> mvecBadBoxes;
 };
+
+// A soldier brain that writes down the procedures of the battle, grenade,
+// seeking and re-arming code that its think tables call, and answers them
+// as the test sets; the tables themselves run as they are.
+class RecordingSoldierBrain : public RZArtificialMalignity
+{
+public:
+    struct Call
+    {
+        std::string mName;
+        RZElement* mpAbout = nullptr;
+    };
+    struct Seek
+    {
+        RZLocation mCentre;
+        float mfRadius;
+        uint16_t muwFlags;
+        int32_t mslDirection;
+    };
+
+    void MakePreBattleDecisions() override { Note("MakePreBattleDecisions"); }
+    void CarryOutPreBattleDecisions() override { Note("CarryOutPreBattleDecisions"); }
+    void BattleDecisions() override { Note("BattleDecisions"); }
+    void ReinitializeThemList() override { Note("ReinitializeThemList"); }
+    RZElementActorHuman* GetNewPrimaryTarget(uint16_t) override
+    {
+        Note("GetNewPrimaryTarget");
+        return mpNewTarget;
+    }
+    void IAmInTrouble(RZElementActorHuman* p, bool) override { Note("IAmInTrouble", p); }
+    void AttackEnemyWithClub(RZElementActorHuman* p) override { Note("AttackEnemyWithClub", p); }
+    void AttackCivilian(RZElementActorCivilian* p) override { Note("AttackCivilian", p); }
+    bool KillHostagesIfAny() override { return Note("KillHostagesIfAny"); }
+    void EventSeesObjectStandardProcedure(RZElementObject* p) override { Note("EventSeesObject", p); }
+    void GrenadeReaction() override { Note("GrenadeReaction"); }
+    void ThrowGrenadeBack() override { Note("ThrowGrenadeBack"); }
+    void EventViewStandardProcedure(RZElementActorHuman* p) override { Note("EventView", p); }
+    void EventHearStandardProcedure(RZnoise&) override { Note("EventHear"); }
+    void EventSeesBodyStandardProcedure(RZElementActorHuman* p) override { Note("EventSeesBody", p); }
+    void EventSeesFriendInTroubleStandardProcedure(RZcombatInfo info) override
+    {
+        Note("EventSeesFriendInTrouble", info.mpHumanInTrouble);
+    }
+    void EventSeesBrokenAquariumStandardProcedure(RZElementTarget* p) override
+    {
+        Note("EventSeesBrokenAquarium", p);
+    }
+    bool CallAlertStandardProcedure(RZhint&) override { return Note("CallAlert"); }
+    void CallLookThereStandardProcedure(RZElementActorNPC* p, RZLocation&) override { Note("CallLookThere", p); }
+    void SeekArea(RZLocation centre, float fRadius, uint16_t uwFlags, int32_t slDirection) override
+    {
+        Note("SeekArea");
+        mvecSeeks.push_back({centre, fRadius, uwFlags, slDirection});
+    }
+    void SeekNextPoint() override { Note("SeekNextPoint"); }
+    void WatchSeekPointDirections() override { Note("WatchSeekPointDirections"); }
+    void WatchNextDirection() override { Note("WatchNextDirection"); }
+    void RunToExamineBody(RZElementActorHuman* p) override { Note("RunToExamineBody", p); }
+    void ExamineBody() override { Note("ExamineBody"); }
+    bool ExamineOtherBodies() override { return Note("ExamineOtherBodies"); }
+    void DeadBodyAlert(RZLocation, uint16_t) override { Note("DeadBodyAlert"); }
+    bool RunToLookForHelp(RZLocation) override { return Note("RunToLookForHelp"); }
+    void RunToAttackEnemiesFromAllSides() override { Note("RunToAttackEnemiesFromAllSides"); }
+    bool IsSomeoneInFrontOfMeOnCornice() override { return Note("IsSomeoneInFrontOfMeOnCornice"); }
+    void UpdateOpinionAboutHuman(RZElementActorHuman* p, RZopinionAboutHuman opinion) override
+    {
+        Note("UpdateOpinionAboutHuman", p);
+        mvecOpinions.push_back(opinion);
+    }
+    bool RefillInventoryWithNearbyObjects() override { return Note("RefillInventoryWithNearbyObjects"); }
+    void ReturnToDuty(uint16_t uwReason) override
+    {
+        Note("ReturnToDuty");
+        mvecReturns.push_back(uwReason);
+    }
+    bool DefaultBoredStandardProcedure() override { return Note("DefaultBoredStandardProcedure"); }
+
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> vec;
+        for (const Call& call : mvecCalls)
+            vec.push_back(call.mName);
+        return vec;
+    }
+
+    std::vector<Call> mvecCalls;
+    // What the procedures that answer answer; false when not named.
+    std::map<std::string, bool> mmapAnswers;
+    RZElementActorHuman* mpNewTarget = nullptr;
+    std::vector<Seek> mvecSeeks;
+    std::vector<uint16_t> mvecReturns;
+    std::vector<RZopinionAboutHuman> mvecOpinions;
+
+private:
+    bool Note(const char* pszName, RZElement* pAbout = nullptr)
+    {
+        mvecCalls.push_back({pszName, pAbout});
+        const auto it = mmapAnswers.find(pszName);
+        return it != mmapAnswers.end() && it->second;
+    }
+};
+
+inline RZArtificialIntelligence* MakeRecordingSoldierBrain(uint32_t ulType)
+{
+    return ulType == RZElementType::kSoldier ? new RecordingSoldierBrain : nullptr;
+}
 
 // The duty tests' world with the AI's own factory: every soldier made here
 // thinks with the malignity.
@@ -164,4 +273,14 @@ inline std::vector<uint32_t> Logged(const RZArtificialIntelligence& brain, RZlog
             vec.push_back(brain.mlistLogLines.Get(sl).mulValue);
     return vec;
 }
+
+// The soldiers made here think with the recording brain.
+class RecordingSoldierSuite : public SoldierSuite
+{
+protected:
+    RecordingSoldierSuite() { mRecordingFactory.Install(); }
+    static RecordingSoldierBrain& R(RZElementActorNPC& npc) { return dynamic_cast<RecordingSoldierBrain&>(npc.GetBrain()); }
+
+    RZArtificialIntelligenceFactory mRecordingFactory{MakeRecordingSoldierBrain};
+};
 }  // namespace soldier_test
