@@ -194,9 +194,6 @@ public:
     void HeyFolksLookThere(RZLocation location, uint16_t uwRadius);
     virtual void RunToAttackEnemiesFromAllSides();
     virtual bool IsSomeoneInFrontOfMeOnCornice();
-    // The lost enemy stands on a cornice the soldier is not on: run to one of
-    // its ends (or search, for a cornice without gates). False otherwise.
-    bool LostEnemyOnCornice(RZElementActorHuman* pHuman, int32_t slDirection);
 
     // ---- Record, attitude, opinions, weapons ------------------------------------
     void SetAttitude(_RZattitude attitude);

@@ -59,11 +59,10 @@ bool IsOutOfOrder(const RZElementActorHuman& human)
            ulSubstate == SUBSTATE_SLEEPING_UNCONSCIOUS_FROM_START || human.IsUnconscious();
 }
 
-// The route being planned, in flat arrays so that an insertion reads every
-// length it needs: slot 0 is the seek centre, slot i + 1 the route's i-th
-// point, and maEdge[i] the length from slot i - 1 to slot i (maEdge[0]
-// unused). The planner is shared by every soldier of the thread and keeps
-// its capacity, so planning allocates nothing once warm.
+// The route being planned, in flat arrays: slot 0 is the seek centre, slot
+// i + 1 the route's i-th point, and mvecEdge[i] the length from slot i - 1
+// to slot i (mvecEdge[0] unused). The planner is shared by every soldier of
+// the thread and keeps its capacity, so planning allocates nothing once warm.
 class RoutePlanner
 {
 public:
@@ -78,106 +77,183 @@ public:
     int32_t Size() const { return static_cast<int32_t>(mvecPoints.size()) - 1; }
     void Append(RZSeekPoint* pPoint)
     {
-        const size_t last = mvecPoints.size() - 1;
-        const float fEdge = Length(pPoint->x - mvecX[last], pPoint->y - mvecY[last]);
-        Put(mvecPoints.size(), pPoint, fEdge, 0.0f);
+        const size_t ulLast = mvecPoints.size() - 1;
+        Put(ulLast + 1, pPoint, LengthTo(*pPoint, ulLast), 0.0f);
     }
     // Cheapest insertion: appending costs the length from the last point
     // plus 100 per layer climbed (signed); before the i-th point costs the
     // detour plus 200 for each neighbour on another layer. The strictly
-    // cheapest place wins, appending on ties.
+    // cheapest place wins, the first of equals, appending on ties.
+    //
+    // The largest coordinate difference never exceeds the length, and
+    // rounding keeps that order through the sums, so a place whose cost
+    // built from those bounds exceeds a cost already known cannot win and
+    // needs no square roots.
     void Insert(RZSeekPoint* pPoint)
     {
-        const int32_t slCount = Size();
-        if (slCount == 0)
+        const size_t ulSlots = mvecPoints.size();
+        if (ulSlots == 1)
         {
             Append(pPoint);
             return;
         }
-        const size_t ulSlots = static_cast<size_t>(slCount) + 1;
-        mvecNear.resize(ulSlots);
-        mvecCost.resize(ulSlots);
-        NearLengths(pPoint->x, pPoint->y, ulSlots);
-        Costs(static_cast<int32_t>(pPoint->muwLayer), ulSlots);
         const int32_t slLayer = pPoint->muwLayer;
-        float fBest = mvecNear[ulSlots - 1] + 100.0f * static_cast<float>(slLayer - mvecLayer[ulSlots - 1]);
-        size_t ulAt = ulSlots;
-        for (size_t ul = 1; ul < ulSlots; ++ul)
-            if (mvecCost[ul] < fBest)
-            {
-                fBest = mvecCost[ul];
-                ulAt = ul;
-            }
-        if (ulAt == ulSlots)
-            Put(ulSlots, pPoint, mvecNear[ulSlots - 1], 0.0f);
+        const float fAppend =
+            LengthTo(*pPoint, ulSlots - 1) + 100.0f * static_cast<float>(slLayer - mvecLayer[ulSlots - 1]);
+        mvecBound.resize(ulSlots);
+        const size_t ulNearest = Bounds(pPoint->x, pPoint->y, ulSlots);
+        float fLimit = std::numeric_limits<float>::infinity();
+        if (fAppend < fLimit)
+            fLimit = fAppend;
+        for (size_t ul : {ulNearest, ulNearest + 1})
+            if (ul >= 1 && ul < ulSlots)
+                fLimit = std::min(fLimit, Cost(*pPoint, slLayer, ul));
+        float fBest = std::numeric_limits<float>::infinity();
+        size_t ulBest = 0;
+        Scan(*pPoint, slLayer, ulSlots, fLimit, fBest, ulBest);
+        if (ulBest != 0 && fBest < fAppend)
+            Put(ulBest, pPoint, LengthTo(*pPoint, ulBest - 1), LengthTo(*pPoint, ulBest));
         else
-            Put(ulAt, pPoint, mvecNear[ulAt - 1], mvecNear[ulAt]);
+            Put(ulSlots, pPoint, LengthTo(*pPoint, ulSlots - 1), 0.0f);
     }
     void Store(std::vector<RZSeekPoint*>& route) const { route.assign(mvecPoints.begin() + 1, mvecPoints.end()); }
 
 private:
     static float Length(float fX, float fY) { return std::sqrt(fX * fX + fY * fY); }
+    float LengthTo(const RZSeekPoint& p, size_t ul) const { return Length(p.x - mvecX[ul], p.y - mvecY[ul]); }
+    float Cost(const RZSeekPoint& p, int32_t slLayer, size_t ul) const
+    {
+        float fCost = (LengthTo(p, ul - 1) + LengthTo(p, ul)) - mvecEdge[ul];
+        fCost += mvecLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
+        fCost += mvecLayer[ul] != slLayer ? 200.0f : 0.0f;
+        return fCost;
+    }
 
     // The new point at slot ul; its edge from the slot before, and the new
     // edge of the point it pushes along.
     void Put(size_t ul, RZSeekPoint* pPoint, float fEdge, float fNextEdge)
     {
         const bool bLast = ul == mvecPoints.size();
-        mvecX.insert(mvecX.begin() + static_cast<std::ptrdiff_t>(ul), pPoint->x);
-        mvecY.insert(mvecY.begin() + static_cast<std::ptrdiff_t>(ul), pPoint->y);
-        mvecLayer.insert(mvecLayer.begin() + static_cast<std::ptrdiff_t>(ul), pPoint->muwLayer);
-        mvecEdge.insert(mvecEdge.begin() + static_cast<std::ptrdiff_t>(ul), fEdge);
-        mvecPoints.insert(mvecPoints.begin() + static_cast<std::ptrdiff_t>(ul), pPoint);
+        const auto at = static_cast<std::ptrdiff_t>(ul);
+        mvecX.insert(mvecX.begin() + at, pPoint->x);
+        mvecY.insert(mvecY.begin() + at, pPoint->y);
+        mvecLayer.insert(mvecLayer.begin() + at, pPoint->muwLayer);
+        mvecEdge.insert(mvecEdge.begin() + at, fEdge);
+        mvecPoints.insert(mvecPoints.begin() + at, pPoint);
         if (!bLast)
             mvecEdge[ul + 1] = fNextEdge;
     }
 
-    // The new point's length to every slot, once.
-    void NearLengths(float fX, float fY, size_t ulSlots)
+    // A lower bound of the length to every slot (differences too small to
+    // square count as 0); answers the slot with the lowest.
+    size_t Bounds(float fX, float fY, size_t ulSlots)
     {
+        constexpr float kfTiny = 1e-18f;
+        const float* pX = mvecX.data();
+        const float* pY = mvecY.data();
+        float* pBound = mvecBound.data();
+        const auto Bound = [&](size_t ul) {
+            const float fM = std::max(std::fabs(fX - pX[ul]), std::fabs(fY - pY[ul]));
+            return fM < kfTiny ? 0.0f : fM;
+        };
         size_t ul = 0;
+        float fNearest = std::numeric_limits<float>::infinity();
 #if defined(__SSE2__)
-        // The same single-precision steps as Length, four at a time.
         const __m128 x = _mm_set1_ps(fX), y = _mm_set1_ps(fY);
+        const __m128 sign = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(kfTiny);
+        __m128 nearest = _mm_set1_ps(std::numeric_limits<float>::infinity());
         for (; ul + 4 <= ulSlots; ul += 4)
         {
-            const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(&mvecX[ul]));
-            const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(&mvecY[ul]));
-            _mm_storeu_ps(&mvecNear[ul], _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+            const __m128 dx = _mm_andnot_ps(sign, _mm_sub_ps(x, _mm_loadu_ps(pX + ul)));
+            const __m128 dy = _mm_andnot_ps(sign, _mm_sub_ps(y, _mm_loadu_ps(pY + ul)));
+            __m128 m = _mm_max_ps(dx, dy);
+            m = _mm_andnot_ps(_mm_cmplt_ps(m, tiny), m);
+            _mm_storeu_ps(pBound + ul, m);
+            nearest = _mm_min_ps(nearest, m);
         }
+        alignas(16) float afNearest[4];
+        _mm_store_ps(afNearest, nearest);
+        for (float f : afNearest)
+            fNearest = std::min(fNearest, f);
 #endif
         for (; ul < ulSlots; ++ul)
-            mvecNear[ul] = Length(fX - mvecX[ul], fY - mvecY[ul]);
+        {
+            pBound[ul] = Bound(ul);
+            fNearest = std::min(fNearest, pBound[ul]);
+        }
+        size_t ulAt = 0;
+#if defined(__SSE2__)
+        const __m128 lowest = _mm_set1_ps(fNearest);
+        for (; ulAt + 4 <= ulSlots; ulAt += 4)
+            if (const int iEqual = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(pBound + ulAt), lowest)); iEqual != 0)
+                return ulAt + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(iEqual)));
+#endif
+        for (; ulAt < ulSlots; ++ulAt)
+            if (pBound[ulAt] == fNearest)
+                return ulAt;
+        return 0;
     }
 
-    // mvecCost[i]: inserting before slot i (i >= 1).
-    void Costs(int32_t slLayer, size_t ulSlots)
+    // In order, the places whose bound does not exceed the limit get their
+    // cost; the strictly lowest is kept, and lowers the limit.
+    void Scan(const RZSeekPoint& p, int32_t slLayer, size_t ulSlots, float fLimit, float& fBest, size_t& ulBest) const
     {
+        const float* pBound = mvecBound.data();
+        const float* pEdge = mvecEdge.data();
+        const int32_t* pLayer = mvecLayer.data();
+        const auto Consider = [&](size_t ul, float fCost) {
+            if (fCost < fBest)
+            {
+                fBest = fCost;
+                ulBest = ul;
+                if (fCost < fLimit)
+                    fLimit = fCost;
+            }
+        };
         size_t ul = 1;
 #if defined(__SSE2__)
+        const float* pX = mvecX.data();
+        const float* pY = mvecY.data();
         const __m128i layer = _mm_set1_epi32(slLayer);
         const __m128 penalty = _mm_set1_ps(200.0f);
+        const __m128 x = _mm_set1_ps(p.x), y = _mm_set1_ps(p.y);
+        const auto Lengths = [&](size_t ulFrom) {
+            const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(pX + ulFrom));
+            const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(pY + ulFrom));
+            return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+        };
         for (; ul + 4 <= ulSlots; ul += 4)
         {
-            __m128 cost = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(&mvecNear[ul - 1]), _mm_loadu_ps(&mvecNear[ul])),
-                                     _mm_loadu_ps(&mvecEdge[ul]));
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mvecLayer[ul - 1]));
-            const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mvecLayer[ul]));
-            cost = _mm_add_ps(cost, _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(before, layer)), penalty));
-            cost = _mm_add_ps(cost, _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(at, layer)), penalty));
-            _mm_storeu_ps(&mvecCost[ul], cost);
+            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul - 1));
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul));
+            const __m128 penaltyBefore = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(before, layer)), penalty);
+            const __m128 penaltyHere = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, layer)), penalty);
+            const __m128 edge = _mm_loadu_ps(pEdge + ul);
+            __m128 bound = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(pBound + ul - 1), _mm_loadu_ps(pBound + ul)), edge);
+            bound = _mm_add_ps(_mm_add_ps(bound, penaltyBefore), penaltyHere);
+            const int iCandidates = _mm_movemask_ps(_mm_cmple_ps(bound, _mm_set1_ps(fLimit)));
+            if (iCandidates == 0)
+                continue;
+            __m128 cost = _mm_sub_ps(_mm_add_ps(Lengths(ul - 1), Lengths(ul)), edge);
+            cost = _mm_add_ps(_mm_add_ps(cost, penaltyBefore), penaltyHere);
+            alignas(16) float afCost[4];
+            _mm_store_ps(afCost, cost);
+            for (int i = 0; i < 4; ++i)
+                if ((iCandidates & (1 << i)) != 0)
+                    Consider(ul + static_cast<size_t>(i), afCost[i]);
         }
 #endif
         for (; ul < ulSlots; ++ul)
         {
-            float fCost = (mvecNear[ul - 1] + mvecNear[ul]) - mvecEdge[ul];
-            fCost += mvecLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
-            fCost += mvecLayer[ul] != slLayer ? 200.0f : 0.0f;
-            mvecCost[ul] = fCost;
+            float fBound = (pBound[ul - 1] + pBound[ul]) - pEdge[ul];
+            fBound += pLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
+            fBound += pLayer[ul] != slLayer ? 200.0f : 0.0f;
+            if (fBound <= fLimit)
+                Consider(ul, Cost(p, slLayer, ul));
         }
     }
 
-    std::vector<float> mvecX, mvecY, mvecEdge, mvecNear, mvecCost;
+    std::vector<float> mvecX, mvecY, mvecEdge, mvecBound;
     std::vector<int32_t> mvecLayer;
     std::vector<RZSeekPoint*> mvecPoints;
 };
@@ -845,62 +921,6 @@ bool RZArtificialMalignity::IsSomeoneInFrontOfMeOnCornice()
             return true;
     }
     return false;
-}
-
-bool RZArtificialMalignity::LostEnemyOnCornice(RZElementActorHuman* pHuman, int32_t slDirection)
-{
-    if (pHuman == nullptr || !StandsOnCornice(*pHuman) || StandsOnCornice(*mpOwner))
-        return false;
-    const auto* pCornice = static_cast<const RZSectorMotionArea*>(pHuman->GetSprite()->GetSector());
-    const KWGeoPoint2D own = mpOwner->GetSprite()->GetPositionMap();
-    RZLocation farthest, nearest;
-    float fFar = 0.0f;
-    float fNear = std::numeric_limits<float>::infinity();
-    for (int32_t sl = 0; sl < pCornice->marrayGates.Size(); ++sl)
-    {
-        const RZSectorMotionArea::Gate& entry = pCornice->marrayGates.Get(sl);
-        // The end of the gate off the cornice.
-        const RZLocation& off = entry.mbSecondEnd ? entry.mpGate->mLocationFirst : entry.mpGate->mLocationSecond;
-        const KWGeoVector2D d = off - own;
-        const float fD2 = d.x * d.x + d.y * d.y;
-        if (fD2 > fFar)
-        {
-            fFar = fD2;
-            farthest = off;
-        }
-        if (fD2 < fNear)
-        {
-            fNear = fD2;
-            nearest = off;
-        }
-    }
-    if (fFar == 0.0f)
-    {
-        SeekArea(mAlertLocation, 300.0f, 258, slDirection);
-        return true;
-    }
-    mAlertLocation = Position(pHuman, false);
-    bool bFarFailed = false;
-    if (mbRunToOtherEndOfCorniceToInterceptEnemy)
-    {
-        SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_RUNNING_TO_FAR_END_OF_CORNICE);
-        mbDeferredCouldntReachpoint = false;
-        GoTo(farthest, 0x4001, 1.0f);
-        if (mbDeferredCouldntReachpoint)
-        {
-            mbDeferredCouldntReachpoint = false;
-            mbRunToOtherEndOfCorniceToInterceptEnemy = false;
-            bFarFailed = true;
-        }
-    }
-    if (!mbRunToOtherEndOfCorniceToInterceptEnemy)
-    {
-        SetState(AISTATE_SEEKING, SUBSTATE_SEEKING_RUNNING_TO_NEAR_END_OF_CORNICE);
-        GoTo(nearest, kuwGotoRun, 1.0f);
-    }
-    if (!bFarFailed)
-        mbRunToOtherEndOfCorniceToInterceptEnemy = !mbRunToOtherEndOfCorniceToInterceptEnemy;
-    return true;
 }
 
 // ---- Periodic work ---------------------------------------------------------------------------
