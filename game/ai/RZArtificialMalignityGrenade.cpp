@@ -85,13 +85,21 @@ bool RZArtificialMalignity::MaybeLaunchGrenade()
     KWGeoPoint3D landing(last);
     landing.z += 10.0f;
 
-    // Most actors stand far off: the map x, which is the 3D x, rules them
-    // out before anything is asked of them as humans. Enemies between the
-    // two radii change nothing, so their line of sight is never tested.
+    // Most actors stand far off, and their map point alone rules them out
+    // before anything is asked of them as humans: the map x is the 3D x, the
+    // map y is the 3D y less the height, and the belt is 5 to 25 above the
+    // feet, so whatever the height the belt lies at least
+    // sqrt(dx^2 + g^2 / 2) away, g being how far the map y's offset from the
+    // landing falls outside [5 - landing z, 25 - landing z]. Enemies between
+    // the two radii change nothing, so their line of sight is never tested.
     const float fOuter = 0.6f * profile.mfRange;
     const float fOuterSquare = fOuter * fOuter;
     const float fInner = 0.4f * profile.mfRange;
     const float fInnerSquare = fInner * fInner;
+    // The slack keeps float rounding from ruling out anyone the exact test keeps.
+    const float fOuterBound = fOuterSquare + 1.0f;
+    const float fBeltLow = 5.0f - landing.z;
+    const float fBeltHigh = 25.0f - landing.z;
     const uint32_t ulCamp = body.GetCamp();
     const RZFastFindGrid* pGrid = body.mpFastFindGrid;
     const KWList<RZLevelElement*>& actors = RZLevelEngine::Get().GetActors();
@@ -102,8 +110,11 @@ bool RZArtificialMalignity::MaybeLaunchGrenade()
         RZLevelPositionInterface* pPosition = pActor->GetPositionInterface();
         if (pPosition == nullptr)
             continue;
-        const float dx = pPosition->GetPositionMap().x - landing.x;
-        if (dx * dx > fOuterSquare || !pActor->IsHuman() || pActor->IsDead())
+        const KWGeoPoint2D& map = pPosition->GetPositionMap();
+        const float dx = map.x - landing.x;
+        const float fOffset = map.y - landing.y;
+        const float g = fOffset < fBeltLow ? fBeltLow - fOffset : fOffset > fBeltHigh ? fOffset - fBeltHigh : 0.0f;
+        if (dx * dx + 0.5f * g * g > fOuterBound || !pActor->IsHuman() || pActor->IsDead())
             continue;
         auto* pHuman = dynamic_cast<RZElementActorHuman*>(pActor);
         if (pHuman == nullptr)

@@ -13,6 +13,16 @@
 
 namespace brain_test
 {
+// The values of a brain's log lines of one kind.
+inline std::vector<uint32_t> Logged(const RZArtificialIntelligence& brain, RZlogLineType kind)
+{
+    std::vector<uint32_t> vec;
+    for (int32_t sl = 0; sl < brain.mlistLogLines.Size(); ++sl)
+        if (brain.mlistLogLines.Get(sl).mKind == kind)
+            vec.push_back(brain.mlistLogLines.Get(sl).mulValue);
+    return vec;
+}
+
 class TestBrain : public RZArtificialIntelligence
 {
 public:
@@ -55,15 +65,7 @@ public:
             vec.push_back(s.mType);
         return vec;
     }
-    // The values of the log lines of one kind.
-    std::vector<uint32_t> Logged(RZlogLineType kind) const
-    {
-        std::vector<uint32_t> vec;
-        for (int32_t sl = 0; sl < mlistLogLines.Size(); ++sl)
-            if (mlistLogLines.Get(sl).mKind == kind)
-                vec.push_back(mlistLogLines.Get(sl).mulValue);
-        return vec;
-    }
+    std::vector<uint32_t> Logged(RZlogLineType kind) const { return brain_test::Logged(*this, kind); }
 
     struct State
     {

@@ -112,6 +112,7 @@ public:
         uint16_t muwMask;
     };
     bool IsFrozen() const override { return mbFrozen; }
+    const KWList<RZLevelElement*>& GetActors() const override { return mlistActors; }
     uint32_t GetNPCValue() const override { return 7; }
     uint16_t GetSightRange() const override { return 450; }
     RZElementActorPC* FindNearestSelectedPC(const KWGeoPoint3D&, bool) override { return mpNearest; }
@@ -135,6 +136,7 @@ public:
     std::vector<VictimSearch> mvecVictimSearches;
     RZElement* mpVictim = nullptr;
     bool mbFrozen = false;
+    KWList<RZLevelElement*> mlistActors;
     bool mbGuns = false;
     RZElementActorPC* mpNearest = nullptr;
     std::vector<Made> mvecNoises;
