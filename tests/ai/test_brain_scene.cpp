@@ -49,6 +49,8 @@ protected:
         for (RZElementActorHuman* p : {static_cast<RZElementActorHuman*>(mpSoldier),
                                        static_cast<RZElementActorHuman*>(mpCivilian)})
             mRows.Give(*p->GetSprite());
+        // A soldier's gun goes into its hand through the sprite of its kind.
+        mpSoldier->mpStateHuman->mpProfile = &mProfiles.Fighter("COP Tolm");
         Give(*mpSoldier, false);
         M(*mpSoldier).SetAttitude(static_cast<_RZattitude>(2));
         M(*mpSoldier).AssignNewPatrolPath(static_cast<uint16_t>(0));
@@ -76,6 +78,7 @@ protected:
     {
         mpPC = &MakePC(point);
         mRows.Give(*mpPC->GetSprite());
+        mpPC->mpStateHuman->mpProfile = &mProfiles.Fighter();
         Give(*mpPC, true);
         mpSoldier->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
         mpCivilian->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
