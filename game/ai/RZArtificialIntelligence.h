@@ -200,7 +200,8 @@ public:
     // The subclasses implement this around StartThink and EndThink.
     virtual bool Think(RZStimulus& /*stimulus*/) { return true; }
     virtual bool DefaultBoredStandardProcedure() { return false; }
-    virtual void DisplayOnScreenInfo() {}
+    // The frame above the body, then the subclass's attributes and battle lines.
+    virtual void DisplayOnScreenInfo();
     virtual void DisplayCharacterAttributes(KWDrawManager* pDrawManager, uint16_t& uwLine) = 0;
     virtual void DisplayBattleInfo(KWDrawManager* /*pDrawManager*/, uint16_t& /*uwLine*/) {}
     virtual void DontGoAway(bool /*bFlag*/) {}
@@ -387,6 +388,29 @@ public:
                              bool bReport);
     // Leaves a macro whose data cannot be read, as its end command would.
     void ReportBadMacro(const char* pszWhat);
+
+    // ---- Debug display ------------------------------------------------------------
+    // A remark shown on screen while it ages; the list owns its records.
+    struct RZscreenRemark
+    {
+        uint16_t muwFramesLeft = 0;
+        std::wstring mstrSpeaker;
+        RZremark mRemark = 0;
+    };
+    static KWList<RZscreenRemark> mlistScreenRemarks;
+    // The log, the blip alpha and the armed timers, top left of the screen.
+    void DisplayLog();
+    // Ages the screen remarks and draws those still alive, when speech display is on.
+    static void DisplayScreenRemarks();
+    // The box grown by the thickness (one more to the left and top); the
+    // shadow goes first, one pixel right and down, darker.
+    static void DrawOutline(KWGeoBoundingBox2D* pBox, uint8_t ubRed, uint8_t ubGreen, uint8_t ubBlue,
+                            KWDrawManager* pDrawManager, uint8_t ubThickness, bool bShadow);
+    // With bevel, light left and top edges and dark bottom and right ones.
+    static void FillBox(KWGeoBoundingBox2D* pBox, uint8_t ubRed, uint8_t ubGreen, uint8_t ubBlue,
+                        KWDrawManager* pDrawManager, bool bBevel);
+    // 8-bit components packed for 15 or 16 bits per pixel; 0 for other depths.
+    static uint16_t Color(uint8_t ubRed, uint8_t ubGreen, uint8_t ubBlue, uint16_t uwBitsPerPixel);
 
     // ---- Mission start and reset ----------------------------------------------
     // Once per mission after loading, before the first tick.

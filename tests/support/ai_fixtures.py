@@ -13,6 +13,10 @@ order (see BRAIN for the names and defaults); the subclass adds nothing.
 stimulus(kind, ...): "RZStimulus": u8 flag, u32 type, u32 payload kind, the
 NPC as a creation id (all ones none), then the kind's fields (KINDS).
 
+scene.qdm: the brains' scene, one route of three waypoints along y = 300 on
+the patrol level (pway_fixtures' paths.qdp); the middle waypoint's macro turns
+to sector 4, waits 40 frames and ends.
+
 Brain-format references are u16 element indices (54321 none); world-format
 ones u32 creation ids; sectors and gates u32 table indices (all ones none).
 """
@@ -22,7 +26,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pway_fixtures import cursor  # noqa: E402
+from pway_fixtures import cursor, one, op, pway, waypoint  # noqa: E402
 
 NONE_INDEX = 54321
 NONE_ID = 0xFFFFFFFF
@@ -191,8 +195,14 @@ EMPTY = dict(never_surrender=0, flee=(0.0, 0.0, 0, None), goto=(0.0, 0.0, 0, Non
              stimuli=[], script_lock=(0, 0), object=None, macro_started=0, forecast=(0, 0))
 
 
+def scene_route():
+    wait = one(op(3, 4) + op(4, 40) + op(17))
+    return pway([[waypoint(100, 300), waypoint(300, 300, data=wait), waypoint(500, 300)]])
+
+
 def files():
     out = {
+        'scene.qdm': scene_route(),
         'global.sav': global_section(seeks=[(0x01020304, 7, 1)], covers=[1], counters=(3, 2, 1), cornice=1,
                                      door=-5, overall=2, villain=1, seed=0x12345678),
         'global_bad_alert.sav': global_section(seeks=[(0, 0, 0)], covers=[0], overall=3),
