@@ -120,8 +120,10 @@ public:
     {
         mvecNoises.push_back({type, pSource, uwMask});
     }
+    const KWList<RZLevelElement*>& GetActors() const override { return mlistActors; }
     bool mbFrozen = false;
     bool mbGuns = false;
+    KWList<RZLevelElement*> mlistActors;
     RZElementActorPC* mpNearest = nullptr;
     std::vector<Made> mvecNoises;
 };
