@@ -15,6 +15,7 @@
 namespace
 {
 using soldier_test::Soldier;
+using soldier_test::PC;
 using soldier_test::SoldierSuite;
 
 class SoldierSeek : public SoldierSuite
@@ -572,5 +573,85 @@ TEST_F(SoldierSeek, The16thFrameFacesTheTargetAndSendsAnIdleSoldierAgain)
     brain.The16thFrame(256);
     EXPECT_EQ(brain.muwPeriodicCounter, 0);
     EXPECT_EQ(Commands(), std::vector<RZcommand>{32});
+}
+
+TEST_F(SoldierSeek, NoisesByKindAndAttitude)
+{
+    struct Case
+    {
+        RZnoiseType mulKind;
+        _RZattitude mAttitude;
+        uint32_t mulSubstate;  // 0: ignored
+        uint32_t mulTimer;
+    };
+    const Case cases[] = {
+        {0, ATTITUDE_PASSIVE, SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME, 50},
+        {4, ATTITUDE_ZEALOUS, SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME, 50},
+        {2, ATTITUDE_ZEALOUS, SUBSTATE_WONDERING_HEARD_STEPS_REACTIONTIME, 21},  // reaction time 42 halved
+        {2, ATTITUDE_PASSIVE, 0, 0},
+        {3, ATTITUDE_GUARD, SUBSTATE_WONDERING_WATCHING, 50},
+        {5, ATTITUDE_PASSIVE, 0, 0},
+        {1, ATTITUDE_ZEALOUS, 0, 0},
+        {6, ATTITUDE_ZEALOUS, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+        soldier.mpStateHuman->maslSkills[4] = 42;
+        RZArtificialMalignity& brain = soldier.Brain();
+        brain.mAttitude = c.mAttitude;
+        const uint32_t ulBefore = brain.mCurrentSubstate;
+        brain.muwNewTaskPriority = 2;
+        RZnoise noise;
+        noise.mLocation = At(300.0f, 100.0f);
+        noise.mulType = c.mulKind;
+        InThink([&] { brain.EventHearStandardProcedure(noise); });
+        if (c.mulSubstate == 0)
+        {
+            EXPECT_EQ(brain.mCurrentSubstate, ulBefore) << c.mulKind << "/" << c.mAttitude;
+            continue;
+        }
+        EXPECT_EQ(brain.mCurrentSubstate, c.mulSubstate) << c.mulKind << "/" << c.mAttitude;
+        EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_TIMER_LAUNCHED).back(), c.mulTimer) << c.mulKind << "/" << c.mAttitude;
+        EXPECT_EQ(brain.muwCurrentTaskPriority, 2);
+        if (c.mulKind != 3)
+            EXPECT_TRUE(brain.mAlertLocation == noise.mLocation);
+    }
+}
+
+TEST_F(SoldierSeek, AnEnemySeenByAttitude)
+{
+    PC& pc = MakePC({150.0f, 100.0f});
+    struct Case
+    {
+        _RZattitude mAttitude;
+        bool mbAlerted;
+        bool mbReacts;
+        bool mbSays;
+    };
+    const Case cases[] = {
+        {ATTITUDE_GUARD, false, true, true},     {ATTITUDE_COWARD, false, true, true},
+        {ATTITUDE_PASSIVE, false, false, false}, {ATTITUDE_PASSIVE, true, true, false},
+        {ATTITUDE_VENGEFUL, false, false, false}, {ATTITUDE_VENGEFUL, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+        soldier.mpStateHuman->maslSkills[4] = 30;
+        RZArtificialMalignity& brain = soldier.Brain();
+        brain.mAttitude = c.mAttitude;
+        brain.mbAlerted = c.mbAlerted;
+        brain.muwNewTaskPriority = 10;
+        brain_test::ScriptedRandom draws({5, 6});  // 35 is above 19: 30 + 6
+        InThink([&] { brain.EventViewStandardProcedure(&pc); });
+        EXPECT_EQ(brain.mCurrentSubstate == SUBSTATE_ATTACKING_REACTIONTIME, c.mbReacts) << c.mAttitude;
+        EXPECT_EQ(!soldier_test::Logged(brain, LOGLINE_REMARK_STARTED).empty(), c.mbSays) << c.mAttitude;
+        if (!c.mbReacts)
+            continue;
+        EXPECT_EQ(brain.mpSurrenderedTo, &pc);
+        // Nearer than 70: halved for attitudes 1 to 4 only.
+        const bool bHalved = c.mAttitude >= ATTITUDE_GUARD && c.mAttitude <= ATTITUDE_COWARD;
+        EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_TIMER_LAUNCHED).back(), bHalved ? 18u : 36u) << c.mAttitude;
+    }
 }
 }  // namespace
