@@ -1,6 +1,6 @@
 // The soldiers' searches. (1) One tick after a shot: the reaction timers of
 // 60 soldiers of attitude 2 fire and each plans a search of radius 300 around
-// the shot (flags 514, as the heard-noise row asks) over the mission's 300
+// the shot (the heard-noise row's search) over the mission's 300
 // seek points, all within reach in one 1200 x 1200 building, so that nearly
 // every point is picked and inserted. The reference sorts the same 300
 // scores 60 times. Goal: the tick under 4 ms (10 % of the 40 ms turn).
@@ -157,6 +157,8 @@ struct Scene
             brain.mCurrentSubstate = SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME;
             brain.mAlertStatus = ALERT_YELLOW;
             brain.mAlertLocation = mShot;
+            brain.mbTimerArmed = true;
+            brain.mTimerSubstate = SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME;
         }
         for (int32_t sl = 0; sl < RZArtificialIntelligence::marraySeekPoints.Size(); ++sl)
         {
@@ -199,9 +201,9 @@ void BM_SixtySoldiersPlanASearchInOneTick(benchmark::State& state)
         scene.Clear();
         scene.HeardTheShot();
         state.ResumeTiming();
-        // The row of the heard-noise timer for an attitude-2 soldier.
+        // Each reaction timer fires into its brain.
         for (auto& p : scene.mvecSoldiers)
-            p->Brain().SeekArea(p->Brain().mAlertLocation, 300.0f, 514, RZArtificialMalignity::kslNoDirection);
+            p->Brain().Think(EVENT_TIMER);
         state.PauseTiming();
         for (auto& p : scene.mvecSoldiers)
             llRoute += static_cast<int64_t>(p->Brain().mlistSeekRoute.size());

@@ -15,6 +15,7 @@
 namespace
 {
 using soldier_test::Soldier;
+using soldier_test::PC;
 using soldier_test::SoldierSuite;
 
 class SoldierSeek : public SoldierSuite
@@ -45,8 +46,33 @@ protected:
             vec.push_back(p->mulIndex);
         return vec;
     }
+    // A human of the test's own, lying unconscious (or dead) at the point.
+    Soldier& Body(const KWGeoPoint2D& point, bool bDead)
+    {
+        Soldier& body = MakeSoldier(point);
+        body.mpStateHuman->mbUnconscious = !bDead;
+        body.mpStateHuman->mslLifePoints = bDead ? 0 : 100;
+        return body;
+    }
+
+    // Orders given inside a think answer at its end, as the tables give them;
+    // the answers stay deferred here.
+    template <class F>
+    static void InThink(F f)
+    {
+        ++RZArtificialIntelligence::mubThinkMethodRecursionDepth;
+        f();
+        --RZArtificialIntelligence::mubThinkMethodRecursionDepth;
+    }
+
     // Every draw 0: every point is picked and goes first of the picked.
     brain_test::ScriptedRandom mZeros{{}};
+};
+
+class Gate : public RZGate
+{
+public:
+    bool IsAuthorized(bool, RZLevelElement*, bool, bool, bool) override { return true; }
 };
 
 // The insertion written plainly: every place, every length computed anew.
@@ -152,7 +178,7 @@ TEST_F(SoldierSeek, RadiusZeroSearchesOnlyThePrivatePoints)
     AddSeekPoint(210.0f, 200.0f);
     Soldier& soldier = MakeSoldier({200.0f, 200.0f});
     RZArtificialMalignity& brain = soldier.Brain();
-    brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0x3, 5);
+    InThink([&] { brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0x3, 5); });
     // The directed point is the first visited; the centre point closes the route.
     ASSERT_NE(brain.mpCurrentSeekPoint, nullptr);
     EXPECT_EQ(brain.mpCurrentSeekPoint, brain.mpDirectedSeekPoint);
@@ -166,12 +192,12 @@ TEST_F(SoldierSeek, RadiusZeroSearchesOnlyThePrivatePoints)
     // A new search replaces the private points and frees the one being
     // visited; the directed point alone fills the route.
     RZSeekPoint* pOld = brain.mpCurrentSeekPoint;
-    brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0x2, RZArtificialMalignity::kslNoDirection);
+    InThink([&] { brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0x2, RZArtificialMalignity::kslNoDirection); });
     EXPECT_NE(brain.mpCurrentSeekPoint, pOld);
     EXPECT_EQ(brain.mpCurrentSeekPoint, brain.mpDirectedSeekPoint);
     EXPECT_EQ(brain.mpDirectedSeekPoint->mDirections.Size(), 4);  // random directions: set 0
     EXPECT_TRUE(brain.mlistSeekRoute.empty());
-    brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0, RZArtificialMalignity::kslNoDirection);
+    InThink([&] { brain.SeekArea(At(200.0f, 200.0f), 0.0f, 0, RZArtificialMalignity::kslNoDirection); });
     EXPECT_EQ(brain.mpCurrentSeekPoint, brain.mpCentreSeekPoint);
 }
 
@@ -259,10 +285,7 @@ TEST_F(SoldierSeek, NextPointSkipsTakenAndDullPointsAndFreesOnlyItsOwn)
     EXPECT_TRUE(pTaken->mbSeeking);
     EXPECT_TRUE(pGood->mbSeeking);
     EXPECT_EQ(pGood->CalculateInterest(), 50);
-    bool bSaid = false;
-    for (int32_t sl = 0; sl < brain.mlistLogLines.Size(); ++sl)
-        bSaid |= brain.mlistLogLines.Get(sl).mKind == LOGLINE_REMARK_STARTED && brain.mlistLogLines.Get(sl).mulValue == 15;
-    EXPECT_TRUE(bSaid);
+    EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_REMARK_STARTED), std::vector<uint32_t>{15});
     // The route is spent: the next call frees its own point and returns to duty.
     brain.SeekNextPoint();
     EXPECT_EQ(brain.mpCurrentSeekPoint, nullptr);
@@ -341,5 +364,294 @@ TEST_F(SoldierSeek, ReactionTimeByDifficulty)
         EXPECT_EQ(brain.ComputeReactionTime(), c.ulExpected) << c.slSkill << " at " << c.ulDifficulty;
     }
     mPlayerProfiles.mulDifficulty = 1;
+}
+
+TEST_F(SoldierSeek, AlertedSoldiersSpreadOverTheGatesOfTheEnemysArea)
+{
+    // The enemy's area A has two gates to two other sectors; A lies at each
+    // gate's second end, so the soldiers make for the first ends.
+    RZSectorMotionArea area, west, east;
+    Gate g0, g1;
+    g0.mLocationFirst = RZLocation(KWGeoPoint2D(300.0f, 500.0f), 0, &west);
+    g0.mLocationSecond = RZLocation(KWGeoPoint2D(320.0f, 500.0f), 0, &area);
+    g1.mLocationFirst = RZLocation(KWGeoPoint2D(700.0f, 500.0f), 0, &east);
+    g1.mLocationSecond = RZLocation(KWGeoPoint2D(680.0f, 500.0f), 0, &area);
+    area.AddGate(&g0, true);
+    area.AddGate(&g1, true);
+    RZArtificialIntelligence::mslDistributeMenToDoorCounter = 0;
+    std::vector<KWGeoPoint2D> goals;
+    for (int i = 0; i < 3; ++i)
+    {
+        Soldier& soldier = MakeSoldier({100.0f + 10.0f * static_cast<float>(i), 100.0f});
+        RZArtificialMalignity& brain = soldier.Brain();
+        brain.mAlertLocation = RZLocation(KWGeoPoint2D(500.0f, 500.0f), 0, &area);
+        InThink([&] { brain.RunToAttackEnemiesFromAllSides(); });
+        EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_SEEKING_SURROUNDING_ENEMY);
+        goals.push_back(brain.mLastGoToTarget);
+    }
+    EXPECT_EQ(goals, (std::vector<KWGeoPoint2D>{g0.mLocationFirst, g1.mLocationFirst, g0.mLocationFirst}));
+
+    // Gates that join the same sectors: the full turn falls back on the previous one.
+    g1.mLocationFirst.mpSector = &west;
+    RZArtificialIntelligence::mslDistributeMenToDoorCounter = 2;
+    RZArtificialMalignity& fourth = MakeSoldier({200.0f, 100.0f}).Brain();
+    fourth.mAlertLocation = RZLocation(KWGeoPoint2D(500.0f, 500.0f), 0, &area);
+    InThink([&] { fourth.RunToAttackEnemiesFromAllSides(); });
+    EXPECT_TRUE(fourth.mLastGoToTarget == g1.mLocationFirst);
+    EXPECT_EQ(RZArtificialIntelligence::mslDistributeMenToDoorCounter, 4);
+}
+
+TEST_F(SoldierSeek, AnAreaWithoutGatesOrTheSoldiersOwnIsSearched)
+{
+    RZSectorMotionArea closed;
+    RZArtificialMalignity& brain = MakeSoldier({100.0f, 100.0f}).Brain();
+    for (RZSector* pSector : {static_cast<RZSector*>(&closed), mPatrol.Sector(0)})
+    {
+        RZArtificialIntelligence::mslDistributeMenToDoorCounter = 0;
+        brain.mAlertLocation = RZLocation(KWGeoPoint2D(150.0f, 100.0f), 0, pSector);
+        InThink([&] { brain.RunToAttackEnemiesFromAllSides(); });
+        EXPECT_EQ(brain.mSeekCentre, brain.mAlertLocation);
+        EXPECT_EQ(brain.muwSeekFlags, 0x2);
+        EXPECT_EQ(brain.mpCurrentSeekPoint, brain.mpDirectedSeekPoint);
+        EXPECT_EQ(RZArtificialIntelligence::mslDistributeMenToDoorCounter, 0);
+    }
+}
+
+TEST_F(SoldierSeek, BodiesSeenWhileBusyAreExaminedLaterUnlessTheyGotUp)
+{
+    Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+    RZArtificialMalignity& brain = soldier.Brain();
+    Soldier& first = Body({300.0f, 100.0f}, false);
+    Soldier& risen = Body({300.0f, 200.0f}, false);
+    Soldier& dead = Body({300.0f, 300.0f}, true);
+    brain.RunToExamineBody(&first);
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_SEEKING_BODY);
+    EXPECT_TRUE(brain.mAlertLocation == first.GetSprite()->GetPositionMap());
+    brain.muwNewTaskPriority = 6;
+    for (Soldier* p : {&risen, &dead, &risen})
+        brain.EventSeesBodyStandardProcedure(p);
+    ASSERT_EQ(brain.mlistBodiesToExamine.Size(), 2);
+    risen.mpStateHuman->mbUnconscious = false;
+    EXPECT_TRUE(brain.ExamineOtherBodies());
+    EXPECT_EQ(brain.mpSubclassElementB, &dead);
+    EXPECT_EQ(brain.mlistBodiesToExamine.Size(), 0);
+    EXPECT_FALSE(brain.ExamineOtherBodies());
+}
+
+TEST_F(SoldierSeek, ExaminingABodyByWhatItIsAndHowFar)
+{
+    Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+    RZArtificialMalignity& brain = soldier.Brain();
+    Soldier& sleeper = Body({140.0f, 100.0f}, false);
+    brain.mpSubclassElementB = &sleeper;
+    brain.ExamineBody();
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_SEEKING_BODY_AWAKENING_SLEEPER);
+    EXPECT_EQ(Commands(), std::vector<RZcommand>{72});
+    EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_REMARK_STARTED), std::vector<uint32_t>{12});
+    ForgetLaunched();
+
+    Soldier& dead = Body({100.0f, 150.0f}, true);
+    brain.mpSubclassElementB = &dead;
+    brain.ExamineBody();
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_SEEKING_BODY_LOOKING_DEAD_BODY);
+    EXPECT_EQ(brain.mlistExaminedBodies.Find(&dead, true), 0);
+
+    // Out of reach: a search around the soldier, starting with the directed point.
+    Soldier& far = Body({100.0f, 300.0f}, true);
+    brain.mpSubclassElementB = &far;
+    brain.muwSeekFlags = 0x4;
+    brain.ExamineBody();
+    EXPECT_EQ(brain.muwSeekFlags, 0x6);
+    EXPECT_EQ(brain.mpCurrentSeekPoint, brain.mpDirectedSeekPoint);
+    EXPECT_TRUE(brain.mSeekCentre == soldier.GetSprite()->GetPositionMap());
+}
+
+TEST_F(SoldierSeek, ACallToLookThereReachesOnlyIdleSoldiersInRange)
+{
+    Soldier& caller = MakeSoldier({100.0f, 100.0f});
+    Soldier& near = MakeSoldier({150.0f, 100.0f});
+    Soldier& far = MakeSoldier({300.0f, 100.0f});
+    Soldier& busy = MakeSoldier({120.0f, 100.0f});
+    M(busy).mCurrentState = AISTATE_ATTACKING;
+    M(busy).mCurrentSubstate = SUBSTATE_ATTACKING_SHOOTING;
+    const uint32_t ulBefore = M(far).mCurrentSubstate;
+    const RZLocation where = At(130.0f, 130.0f);
+    caller.Brain().HeyFolksLookThere(where, 100);
+    EXPECT_EQ(M(near).mCurrentSubstate, SUBSTATE_WONDERING_WATCHING);
+    EXPECT_TRUE(M(near).mAlertLocation == where);
+    EXPECT_EQ(M(far).mCurrentSubstate, ulBefore);
+    EXPECT_EQ(M(busy).mCurrentSubstate, SUBSTATE_ATTACKING_SHOOTING);
+    EXPECT_EQ(caller.Brain().mCurrentSubstate, ulBefore);
+}
+
+TEST_F(SoldierSeek, CallsForAlertByAttitude)
+{
+    Soldier& caller = MakeSoldier({300.0f, 100.0f});
+    RZhint hint;
+    hint.mLocation = At(400.0f, 400.0f);
+    hint.muwValue = 0x21;
+    hint.mpCaller = &caller;
+    struct Case
+    {
+        _RZattitude mAttitude;
+        bool mbJoins;
+        uint32_t mulSubstate;
+    };
+    for (const Case& c : {Case{ATTITUDE_ZEALOUS, true, SUBSTATE_SEEKING_ALERT_REACTIONTIME},
+                          Case{ATTITUDE_RUN_FOR_HELP, false, SUBSTATE_WONDERING_WATCHING},
+                          Case{ATTITUDE_GUARD, false, SUBSTATE_DEFAULT_GOTOPOST}})
+    {
+        RZArtificialMalignity& brain = MakeSoldier({100.0f, 100.0f}).Brain();
+        brain.mAttitude = c.mAttitude;
+        brain.mCurrentSubstate = SUBSTATE_DEFAULT_GOTOPOST;
+        EXPECT_EQ(brain.CallAlertStandardProcedure(hint), c.mbJoins) << c.mAttitude;
+        EXPECT_EQ(brain.mCurrentSubstate, c.mulSubstate) << c.mAttitude;
+        EXPECT_EQ(brain.muwSeekFlags, c.mbJoins ? 0x21 : 0) << c.mAttitude;
+    }
+}
+
+TEST_F(SoldierSeek, RunningForHelpOnceAndOnlyWithAFleePoint)
+{
+    RZArtificialMalignity& brain = MakeSoldier({100.0f, 100.0f}).Brain();
+    EXPECT_FALSE(brain.RunToLookForHelp(At(0.0f, 0.0f)));
+    brain.mFleePoint = KWGeoPoint2D(600.0f, 600.0f);
+    brain.mpFleeSector = mPatrol.Sector(0);
+    EXPECT_TRUE(brain.RunToLookForHelp(At(0.0f, 0.0f)));
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_FLEEING_RUN_FOR_HELP);
+    EXPECT_TRUE(brain.mLastGoToTarget == brain.mFleePoint);
+    EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_REMARK_STARTED), std::vector<uint32_t>{6});
+    EXPECT_FALSE(brain.RunToLookForHelp(At(0.0f, 0.0f)));
+}
+
+TEST_F(SoldierSeek, SomeoneInFrontOnACornice)
+{
+    RZSectorMotionArea cornice;
+    cornice.mbCornice = true;
+    Soldier& soldier = MakeSoldier({500.0f, 500.0f});
+    soldier.GetSprite()->mulHeading = 4;  // facing right
+    Soldier& other = MakeSoldier({530.0f, 500.0f});
+    mWorld.mlistActors.InsertLast(&soldier);
+    mWorld.mlistActors.InsertLast(&other);
+    soldier.mbDisplayed = other.mbDisplayed = true;
+    RZArtificialMalignity& brain = soldier.Brain();
+    EXPECT_FALSE(brain.IsSomeoneInFrontOfMeOnCornice()) << "off the cornice and not intercepting";
+    other.GetSprite()->SetLocation(RZLocation(KWGeoPoint2D(530.0f, 500.0f), 0, &cornice));
+    other.GetSprite()->ComputePositionAll();
+    EXPECT_TRUE(brain.IsSomeoneInFrontOfMeOnCornice());
+    // Sideways along the cornice (453 turns the facing by +4): now he is behind...
+    soldier.GetSprite()->mulCurrentAnimation = 453;
+    EXPECT_FALSE(brain.IsSomeoneInFrontOfMeOnCornice());
+    // ...unless nearer than 20.
+    other.GetSprite()->SetLocation(RZLocation(KWGeoPoint2D(515.0f, 500.0f), 0, &cornice));
+    other.GetSprite()->ComputePositionAll();
+    EXPECT_TRUE(brain.IsSomeoneInFrontOfMeOnCornice());
+    other.mbDisplayed = false;
+    EXPECT_FALSE(brain.IsSomeoneInFrontOfMeOnCornice());
+    mWorld.mlistActors.Clear();
+}
+
+TEST_F(SoldierSeek, The16thFrameFacesTheTargetAndSendsAnIdleSoldierAgain)
+{
+    Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+    Soldier& target = MakeSoldier({100.0f, 300.0f});
+    RZArtificialMalignity& brain = soldier.Brain();
+    brain.mCurrentState = AISTATE_ATTACKING;
+    brain.mCurrentSubstate = SUBSTATE_ATTACKING_REACTIONTIME;
+    brain.mpSurrenderedTo = &target;
+    brain.The16thFrame(16);
+    EXPECT_TRUE(LaunchedOnly(41, 8));
+    ForgetLaunched();
+
+    brain.mCurrentState = AISTATE_DEFAULT;
+    brain.mCurrentSubstate = SUBSTATE_DEFAULT_GOTOROUTE;
+    brain.mLastGoToTarget = At(400.0f, 300.0f);
+    brain.muwLastGoToFlags = 1;
+    soldier.mpCurrentElement = nullptr;
+    for (const uint32_t ulFrame : {64u, 128u, 144u, 192u})
+        brain.The16thFrame(ulFrame);
+    EXPECT_EQ(brain.muwPeriodicCounter, 3);
+    brain.The16thFrame(256);
+    EXPECT_EQ(brain.muwPeriodicCounter, 0);
+    EXPECT_EQ(Commands(), std::vector<RZcommand>{32});
+}
+
+TEST_F(SoldierSeek, NoisesByKindAndAttitude)
+{
+    struct Case
+    {
+        RZnoiseType mulKind;
+        _RZattitude mAttitude;
+        uint32_t mulSubstate;  // 0: ignored
+        uint32_t mulTimer;
+    };
+    const Case cases[] = {
+        {0, ATTITUDE_PASSIVE, SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME, 50},
+        {4, ATTITUDE_ZEALOUS, SUBSTATE_SEEKING_HEARDNOISE_REACTIONTIME, 50},
+        {2, ATTITUDE_ZEALOUS, SUBSTATE_WONDERING_HEARD_STEPS_REACTIONTIME, 21},  // reaction time 42 halved
+        {2, ATTITUDE_PASSIVE, 0, 0},
+        {3, ATTITUDE_GUARD, SUBSTATE_WONDERING_WATCHING, 50},
+        {5, ATTITUDE_PASSIVE, 0, 0},
+        {1, ATTITUDE_ZEALOUS, 0, 0},
+        {6, ATTITUDE_ZEALOUS, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+        soldier.mpStateHuman->maslSkills[4] = 42;
+        RZArtificialMalignity& brain = soldier.Brain();
+        brain.mAttitude = c.mAttitude;
+        const uint32_t ulBefore = brain.mCurrentSubstate;
+        brain.muwNewTaskPriority = 2;
+        RZnoise noise;
+        noise.mLocation = At(300.0f, 100.0f);
+        noise.mulType = c.mulKind;
+        InThink([&] { brain.EventHearStandardProcedure(noise); });
+        if (c.mulSubstate == 0)
+        {
+            EXPECT_EQ(brain.mCurrentSubstate, ulBefore) << c.mulKind << "/" << c.mAttitude;
+            continue;
+        }
+        EXPECT_EQ(brain.mCurrentSubstate, c.mulSubstate) << c.mulKind << "/" << c.mAttitude;
+        EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_TIMER_LAUNCHED).back(), c.mulTimer) << c.mulKind << "/" << c.mAttitude;
+        EXPECT_EQ(brain.muwCurrentTaskPriority, 2);
+        if (c.mulKind != 3)
+            EXPECT_TRUE(brain.mAlertLocation == noise.mLocation);
+    }
+}
+
+TEST_F(SoldierSeek, AnEnemySeenByAttitude)
+{
+    PC& pc = MakePC({150.0f, 100.0f});
+    struct Case
+    {
+        _RZattitude mAttitude;
+        bool mbAlerted;
+        bool mbReacts;
+        bool mbSays;
+    };
+    const Case cases[] = {
+        {ATTITUDE_GUARD, false, true, true},     {ATTITUDE_COWARD, false, true, true},
+        {ATTITUDE_PASSIVE, false, false, false}, {ATTITUDE_PASSIVE, true, true, false},
+        {ATTITUDE_VENGEFUL, false, false, false}, {ATTITUDE_VENGEFUL, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Soldier& soldier = MakeSoldier({100.0f, 100.0f});
+        soldier.mpStateHuman->maslSkills[4] = 30;
+        RZArtificialMalignity& brain = soldier.Brain();
+        brain.mAttitude = c.mAttitude;
+        brain.mbAlerted = c.mbAlerted;
+        brain.muwNewTaskPriority = 10;
+        brain_test::ScriptedRandom draws({5, 6});  // 35 is above 19: 30 + 6
+        InThink([&] { brain.EventViewStandardProcedure(&pc); });
+        EXPECT_EQ(brain.mCurrentSubstate == SUBSTATE_ATTACKING_REACTIONTIME, c.mbReacts) << c.mAttitude;
+        EXPECT_EQ(!soldier_test::Logged(brain, LOGLINE_REMARK_STARTED).empty(), c.mbSays) << c.mAttitude;
+        if (!c.mbReacts)
+            continue;
+        EXPECT_EQ(brain.mpSurrenderedTo, &pc);
+        // Nearer than 70: halved for attitudes 1 to 4 only.
+        const bool bHalved = c.mAttitude >= ATTITUDE_GUARD && c.mAttitude <= ATTITUDE_COWARD;
+        EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_TIMER_LAUNCHED).back(), bHalved ? 18u : 36u) << c.mAttitude;
+    }
 }
 }  // namespace
