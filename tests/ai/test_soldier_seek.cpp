@@ -615,7 +615,9 @@ TEST_F(SoldierSeek, NoisesByKindAndAttitude)
         EXPECT_EQ(soldier_test::Logged(brain, LOGLINE_TIMER_LAUNCHED).back(), c.mulTimer) << c.mulKind << "/" << c.mAttitude;
         EXPECT_EQ(brain.muwCurrentTaskPriority, 2);
         if (c.mulKind != 3)
+        {
             EXPECT_TRUE(brain.mAlertLocation == noise.mLocation);
+        }
     }
 }
 
