@@ -84,11 +84,6 @@ public:
     // plus 100 per layer climbed (signed); before the i-th point costs the
     // detour plus 200 for each neighbour on another layer. The strictly
     // cheapest place wins, the first of equals, appending on ties.
-    //
-    // The largest coordinate difference never exceeds the length, and
-    // rounding keeps that order through the sums, so a place whose cost
-    // built from those bounds exceeds a cost already known cannot win and
-    // needs no square roots.
     void Insert(RZSeekPoint* pPoint)
     {
         const size_t ulSlots = mvecPoints.size();
@@ -98,36 +93,23 @@ public:
             return;
         }
         const int32_t slLayer = pPoint->muwLayer;
-        const float fAppend =
-            LengthTo(*pPoint, ulSlots - 1) + 100.0f * static_cast<float>(slLayer - mvecLayer[ulSlots - 1]);
-        mvecBound.resize(ulSlots);
-        const size_t ulNearest = Bounds(pPoint->x, pPoint->y, ulSlots);
-        float fLimit = std::numeric_limits<float>::infinity();
-        if (fAppend < fLimit)
-            fLimit = fAppend;
-        for (size_t ul : {ulNearest, ulNearest + 1})
-            if (ul >= 1 && ul < ulSlots)
-                fLimit = std::min(fLimit, Cost(*pPoint, slLayer, ul));
+        mvecLength.resize(ulSlots);
+        Lengths(pPoint->x, pPoint->y, ulSlots);
+        const float* pLength = mvecLength.data();
+        const float fAppend = pLength[ulSlots - 1] + 100.0f * static_cast<float>(slLayer - mvecLayer[ulSlots - 1]);
         float fBest = std::numeric_limits<float>::infinity();
         size_t ulBest = 0;
-        Scan(*pPoint, slLayer, ulSlots, fLimit, fBest, ulBest);
+        Scan(slLayer, ulSlots, fBest, ulBest);
         if (ulBest != 0 && fBest < fAppend)
-            Put(ulBest, pPoint, LengthTo(*pPoint, ulBest - 1), LengthTo(*pPoint, ulBest));
+            Put(ulBest, pPoint, pLength[ulBest - 1], pLength[ulBest]);
         else
-            Put(ulSlots, pPoint, LengthTo(*pPoint, ulSlots - 1), 0.0f);
+            Put(ulSlots, pPoint, pLength[ulSlots - 1], 0.0f);
     }
     void Store(std::vector<RZSeekPoint*>& route) const { route.assign(mvecPoints.begin() + 1, mvecPoints.end()); }
 
 private:
     static float Length(float fX, float fY) { return std::sqrt(fX * fX + fY * fY); }
     float LengthTo(const RZSeekPoint& p, size_t ul) const { return Length(p.x - mvecX[ul], p.y - mvecY[ul]); }
-    float Cost(const RZSeekPoint& p, int32_t slLayer, size_t ul) const
-    {
-        float fCost = (LengthTo(p, ul - 1) + LengthTo(p, ul)) - mvecEdge[ul];
-        fCost += mvecLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
-        fCost += mvecLayer[ul] != slLayer ? 200.0f : 0.0f;
-        return fCost;
-    }
 
     // The new point at slot ul; its edge from the slot before, and the new
     // edge of the point it pushes along.
@@ -144,116 +126,90 @@ private:
             mvecEdge[ul + 1] = fNextEdge;
     }
 
-    // A lower bound of the length to every slot (differences too small to
-    // square count as 0); answers the slot with the lowest.
-    size_t Bounds(float fX, float fY, size_t ulSlots)
+    // The new point's length to every slot, once: each place's detour reads
+    // the two lengths of its neighbours. The vector steps round as the plain
+    // ones do (IEEE sub, mul, add, sqrt).
+    void Lengths(float fX, float fY, size_t ulSlots)
     {
-        constexpr float kfTiny = 1e-18f;
         const float* pX = mvecX.data();
         const float* pY = mvecY.data();
-        float* pBound = mvecBound.data();
-        const auto Bound = [&](size_t ul) {
-            const float fM = std::max(std::fabs(fX - pX[ul]), std::fabs(fY - pY[ul]));
-            return fM < kfTiny ? 0.0f : fM;
-        };
+        float* pLength = mvecLength.data();
         size_t ul = 0;
-        float fNearest = std::numeric_limits<float>::infinity();
 #if defined(__SSE2__)
         const __m128 x = _mm_set1_ps(fX), y = _mm_set1_ps(fY);
-        const __m128 sign = _mm_set1_ps(-0.0f), tiny = _mm_set1_ps(kfTiny);
-        __m128 nearest = _mm_set1_ps(std::numeric_limits<float>::infinity());
         for (; ul + 4 <= ulSlots; ul += 4)
         {
-            const __m128 dx = _mm_andnot_ps(sign, _mm_sub_ps(x, _mm_loadu_ps(pX + ul)));
-            const __m128 dy = _mm_andnot_ps(sign, _mm_sub_ps(y, _mm_loadu_ps(pY + ul)));
-            __m128 m = _mm_max_ps(dx, dy);
-            m = _mm_andnot_ps(_mm_cmplt_ps(m, tiny), m);
-            _mm_storeu_ps(pBound + ul, m);
-            nearest = _mm_min_ps(nearest, m);
+            const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(pX + ul));
+            const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(pY + ul));
+            _mm_storeu_ps(pLength + ul, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
         }
-        alignas(16) float afNearest[4];
-        _mm_store_ps(afNearest, nearest);
-        for (float f : afNearest)
-            fNearest = std::min(fNearest, f);
 #endif
         for (; ul < ulSlots; ++ul)
-        {
-            pBound[ul] = Bound(ul);
-            fNearest = std::min(fNearest, pBound[ul]);
-        }
-        size_t ulAt = 0;
-#if defined(__SSE2__)
-        const __m128 lowest = _mm_set1_ps(fNearest);
-        for (; ulAt + 4 <= ulSlots; ulAt += 4)
-            if (const int iEqual = _mm_movemask_ps(_mm_cmpeq_ps(_mm_loadu_ps(pBound + ulAt), lowest)); iEqual != 0)
-                return ulAt + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(iEqual)));
-#endif
-        for (; ulAt < ulSlots; ++ulAt)
-            if (pBound[ulAt] == fNearest)
-                return ulAt;
-        return 0;
+            pLength[ul] = Length(fX - pX[ul], fY - pY[ul]);
     }
 
-    // In order, the places whose bound does not exceed the limit get their
-    // cost; the strictly lowest is kept, and lowers the limit.
-    void Scan(const RZSeekPoint& p, int32_t slLayer, size_t ulSlots, float fLimit, float& fBest, size_t& ulBest) const
+    // Every place's cost; the strictly lowest is kept, the first of equals.
+    void Scan(int32_t slLayer, size_t ulSlots, float& fBest, size_t& ulBest) const
     {
-        const float* pBound = mvecBound.data();
+        const float* pLength = mvecLength.data();
         const float* pEdge = mvecEdge.data();
         const int32_t* pLayer = mvecLayer.data();
-        const auto Consider = [&](size_t ul, float fCost) {
-            if (fCost < fBest)
-            {
-                fBest = fCost;
-                ulBest = ul;
-                if (fCost < fLimit)
-                    fLimit = fCost;
-            }
+        const auto Cost = [&](size_t ul) {
+            float fCost = (pLength[ul - 1] + pLength[ul]) - pEdge[ul];
+            fCost += pLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
+            fCost += pLayer[ul] != slLayer ? 200.0f : 0.0f;
+            return fCost;
         };
         size_t ul = 1;
 #if defined(__SSE2__)
-        const float* pX = mvecX.data();
-        const float* pY = mvecY.data();
-        const __m128i layer = _mm_set1_epi32(slLayer);
-        const __m128 penalty = _mm_set1_ps(200.0f);
-        const __m128 x = _mm_set1_ps(p.x), y = _mm_set1_ps(p.y);
-        const auto Lengths = [&](size_t ulFrom) {
-            const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(pX + ulFrom));
-            const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(pY + ulFrom));
-            return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
-        };
-        for (; ul + 4 <= ulSlots; ul += 4)
+        if (ulSlots >= 5)
         {
-            const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul - 1));
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul));
-            const __m128 penaltyBefore = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(before, layer)), penalty);
-            const __m128 penaltyHere = _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, layer)), penalty);
-            const __m128 edge = _mm_loadu_ps(pEdge + ul);
-            __m128 bound = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(pBound + ul - 1), _mm_loadu_ps(pBound + ul)), edge);
-            bound = _mm_add_ps(_mm_add_ps(bound, penaltyBefore), penaltyHere);
-            const int iCandidates = _mm_movemask_ps(_mm_cmple_ps(bound, _mm_set1_ps(fLimit)));
-            if (iCandidates == 0)
-                continue;
-            __m128 cost = _mm_sub_ps(_mm_add_ps(Lengths(ul - 1), Lengths(ul)), edge);
-            cost = _mm_add_ps(_mm_add_ps(cost, penaltyBefore), penaltyHere);
-            alignas(16) float afCost[4];
-            _mm_store_ps(afCost, cost);
+            // Each lane keeps its own first lowest; the lanes are merged
+            // by cost, then by place.
+            const __m128i layer = _mm_set1_epi32(slLayer);
+            const __m128 penalty = _mm_set1_ps(200.0f);
+            __m128 best = _mm_set1_ps(std::numeric_limits<float>::infinity());
+            __m128i bestAt = _mm_setzero_si128();
+            __m128i at = _mm_setr_epi32(1, 2, 3, 4);
+            const __m128i four = _mm_set1_epi32(4);
+            for (; ul + 4 <= ulSlots; ul += 4)
+            {
+                const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul - 1));
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pLayer + ul));
+                __m128 cost = _mm_sub_ps(_mm_add_ps(_mm_loadu_ps(pLength + ul - 1), _mm_loadu_ps(pLength + ul)),
+                                         _mm_loadu_ps(pEdge + ul));
+                cost = _mm_add_ps(cost, _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(before, layer)), penalty));
+                cost = _mm_add_ps(cost, _mm_andnot_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(here, layer)), penalty));
+                const __m128 lower = _mm_cmplt_ps(cost, best);
+                best = _mm_or_ps(_mm_and_ps(lower, cost), _mm_andnot_ps(lower, best));
+                const __m128i lowerAt = _mm_castps_si128(lower);
+                bestAt = _mm_or_si128(_mm_and_si128(lowerAt, at), _mm_andnot_si128(lowerAt, bestAt));
+                at = _mm_add_epi32(at, four);
+            }
+            alignas(16) float afBest[4];
+            alignas(16) int32_t aslAt[4];
+            _mm_store_ps(afBest, best);
+            _mm_store_si128(reinterpret_cast<__m128i*>(aslAt), bestAt);
             for (int i = 0; i < 4; ++i)
-                if ((iCandidates & (1 << i)) != 0)
-                    Consider(ul + static_cast<size_t>(i), afCost[i]);
+            {
+                const auto ulAt = static_cast<size_t>(aslAt[i]);
+                if (ulAt != 0 && (afBest[i] < fBest || (afBest[i] == fBest && ulAt < ulBest)))
+                {
+                    fBest = afBest[i];
+                    ulBest = ulAt;
+                }
+            }
         }
 #endif
         for (; ul < ulSlots; ++ul)
-        {
-            float fBound = (pBound[ul - 1] + pBound[ul]) - pEdge[ul];
-            fBound += pLayer[ul - 1] != slLayer ? 200.0f : 0.0f;
-            fBound += pLayer[ul] != slLayer ? 200.0f : 0.0f;
-            if (fBound <= fLimit)
-                Consider(ul, Cost(p, slLayer, ul));
-        }
+            if (const float fCost = Cost(ul); fCost < fBest)
+            {
+                fBest = fCost;
+                ulBest = ul;
+            }
     }
 
-    std::vector<float> mvecX, mvecY, mvecEdge, mvecBound;
+    std::vector<float> mvecX, mvecY, mvecEdge, mvecLength;
     std::vector<int32_t> mvecLayer;
     std::vector<RZSeekPoint*> mvecPoints;
 };
