@@ -84,7 +84,9 @@ int32_t RZEngine::PerformHourglass()
     mFastFindGrid.Hourglass();
     if (guwChorusTimer > 0)
         --guwChorusTimer;
-    // 4.
+    // 4. The quit the announcement itself requests ends the mission on
+    // the next tick, so the announced tick still runs.
+    const bool bQuitRequested = mbQuit;
     if (mbAnnounce && mbWon)
     {
         mbAnnounce = false;
@@ -93,7 +95,7 @@ int32_t RZEngine::PerformHourglass()
     // 5.
     if (mbLost)
         mbQuit = true;
-    if (mbQuit)
+    if (mbLost || bQuitRequested)
         return QuitMission();
     // 6.
     SortByDisplayOrder();

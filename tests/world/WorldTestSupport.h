@@ -112,16 +112,18 @@ public:
 };
 
 // The ports and stand-ins a world needs, made before it and gone after it.
-class World
+template <class TEngine>
+class WorldOf
 {
 public:
-    World() : mpEngine(std::make_unique<RZEngine>(nullptr, nullptr)) {}
-    RZEngine& Engine() { return *mpEngine; }
+    WorldOf() : mpEngine(std::make_unique<TEngine>(nullptr, nullptr)) {}
+    TEngine& Engine() { return *mpEngine; }
 
     human_test::Profiles mProfiles;
     human_test::PlayerProfiles mPlayerProfiles;
     RecordingScript mScript;
     RecordingDragManager mDrag;
-    std::unique_ptr<RZEngine> mpEngine;
+    std::unique_ptr<TEngine> mpEngine;
 };
+using World = WorldOf<RZEngine>;
 }  // namespace world_test
