@@ -4,8 +4,8 @@
 // world engine on the level writer's perception level of 200 sight
 // obstacles. Cases: PerformHourglass, and as its reference the same
 // elements' ticks alone; each reports its mean and 99th percentile as a
-// share of the 40 ms turn, and the hourglass case the engine's own work
-// beside them (its mean less the elements' mean measured in the same run).
+// share of the 40 ms turn, and the engine's own work beside them (the
+// hourglass's mean less the elements' mean, also measured in turns).
 // Goal: the engine's own work under 0.5 ms.
 #include <benchmark/benchmark.h>
 
@@ -167,4 +167,32 @@ void BM_PerformHourglass(benchmark::State& state)
     state.counters["engine_own_pct_of_turn"] = 100.0 * (dMean - mission.mdElementMeanUs) / kdTurnUs;
 }
 BENCHMARK(BM_PerformHourglass)->Unit(benchmark::kMicrosecond)->Iterations(4000);
+
+// The two in turns, so that a busy machine weighs on both alike: the
+// engine's own work is the difference of their means.
+void BM_EngineOwnWorkInTurns(benchmark::State& state)
+{
+    Mission& mission = TheMission();
+    double dHourglassUs = 0.0;
+    double dElementsUs = 0.0;
+    int32_t slResult = 0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        slResult |= mission.mpEngine->PerformHourglass();
+        const auto middle = std::chrono::steady_clock::now();
+        mission.ElementTicks();
+        const auto end = std::chrono::steady_clock::now();
+        dHourglassUs += std::chrono::duration<double, std::micro>(middle - start).count();
+        dElementsUs += std::chrono::duration<double, std::micro>(end - middle).count();
+    }
+    if (slResult != 0)
+        state.SkipWithError("the mission ended");
+    const double dCount = static_cast<double>(state.iterations());
+    state.counters["hourglass_mean_us"] = dHourglassUs / dCount;
+    state.counters["elements_mean_us"] = dElementsUs / dCount;
+    state.counters["engine_own_us"] = (dHourglassUs - dElementsUs) / dCount;
+    state.counters["engine_own_pct_of_turn"] = 100.0 * (dHourglassUs - dElementsUs) / dCount / kdTurnUs;
+}
+BENCHMARK(BM_EngineOwnWorkInTurns)->Unit(benchmark::kMicrosecond)->Iterations(4000);
 }  // namespace
