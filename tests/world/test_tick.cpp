@@ -385,8 +385,8 @@ TEST(Tick, DefeatIsCheckedEveryTick)
         bool mbCentred;
     };
     const Case aCases[] = {
-        {kUnplayable, 1, false}, {kGuarded, 1, false},         {kConvincedPolice, 1, true},
-        {kConvincedGang, 0, false}, {kDead, 1, true}, {kUnplayableNoDefeat, 0, false},
+        {kUnplayable, 1, false},    {kGuarded, 1, false}, {kConvincedPolice, 1, true},
+        {kConvincedGang, 0, false}, {kDead, 1, true},     {kUnplayableNoDefeat, 0, false},
     };
     for (const Case& c : aCases)
     {
@@ -515,7 +515,8 @@ TEST(Tick, StandingHumansOnACorniceFallAtRandomWhenTheyMeet)
     const KWGeoPoint2D meeting(100.0f, 100.0f);
     const auto Stand = [](RZElement& element, const KWGeoPoint2D& point, RZSector* pSector) {
         element.GetSprite()->SetLocation(RZLocation(point, 0, pSector));
-        element.GetSprite()->mboxMoveMap = KWGeoBoundingBox2D(point.x - 8.0f, point.y - 4.0f, point.x + 8.0f, point.y + 4.0f);
+        element.GetSprite()->mboxMoveMap =
+            KWGeoBoundingBox2D(point.x - 8.0f, point.y - 4.0f, point.x + 8.0f, point.y + 4.0f);
     };
     Soldier first;
     Civilian onGround;
