@@ -394,6 +394,19 @@ private:
     mutable bool mbSpriteElementsStale = true;
     // Elements their own tick took out: still named by pointer, destroyed with the world.
     std::vector<RZElement*> mvecRetired;
+
+    // The tick's steps of its own and their scratch, kept between ticks.
+    void TickElements();
+    void CountDownDelayedGenerics();
+    // The found path into the waiting movement's orders.
+    void ApplyPath(const RZpathRequest& request, const KWGeoPolyLine2DList& path);
+    std::vector<RZElement*> mvecTickSnapshot;
+    std::vector<RZElement*> mvecCorniceHumans;
+    KWGeoPolyLine2DList mPathResult;
+
+protected:
+    // A jingle of the sound engine, while sound is on.
+    virtual void PlayJingle(uint32_t ulJingle);
 };
 
 // True once the elements' part of a save has been written or read.
