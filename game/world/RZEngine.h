@@ -215,6 +215,13 @@ public:
     // Paints the proto-level's still animations under the box into the background.
     void PrepareBackgroundAnimations(const KWGeoBoundingBox2D& box) override;
 
+    // ---- Developer facilities ----------------------------------------------------------
+    // With the nuke option on, deals every NPC a deadly blow.
+    void NukeAllNPCs();
+    // Shakes the element up to 5 units on each axis where the grid allows it,
+    // then turns it to a random direction.
+    void RandomizePosition(RZElement* pElement);
+
     // ---- Selection -------------------------------------------------------------------
     // Null unselects every selected character.
     bool UnselectPC(RZElementActorPC* pPC);
