@@ -1,12 +1,18 @@
 #include "RZChange.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "KWThreadedInput.h"
+#include "RZElementActorNPC.h"
+#include "RZElementActorSoldier.h"
+#include "RZGlobalOptions.h"
 #include "RZElementFX.h"
 #include "RZEngine.h"
 #include "RZGroundMark.h"
 #include "RZSelectionMark.h"
+#include "RZSequenceElementGeneric.h"
 #include "RZSound.h"
 #include "RZSprite.h"
 #include "RZWorldPorts.h"
@@ -146,4 +152,48 @@ void RZEngine::PrepareBackgroundAnimations(const KWGeoBoundingBox2D& box)
         if (auto* pFX = dynamic_cast<RZElementFX*>(pElement))
             pFX->BlitToBackground(mulBackgroundSurface, box, offset, 0);
     }
+}
+
+// ---- Developer facilities ------------------------------------------------------------------
+
+void RZEngine::NukeAllNPCs()
+{
+    if (!gGlobalOptions.mbNukeNPCs)
+        return;
+    std::printf("Nuking ...\n");
+    for (int32_t sl = 0; sl < marrayElements.Size(); ++sl)
+    {
+        auto* pNPC = dynamic_cast<RZElementActorNPC*>(marrayElements.Get(sl));
+        if (pNPC == nullptr || pNPC->GetSprite() == nullptr)
+            continue;
+        const KWGeoPoint2D& at = pNPC->GetSprite()->GetPositionMap();
+        std::printf(dynamic_cast<RZElementActorSoldier*>(pNPC) != nullptr ? "Nuking pistolero at %f,%f\n"
+                                                                         : "Nuking civilisto at %f,%f\n",
+                    static_cast<double>(at.x), static_cast<double>(at.y));
+        mSequenceManager.LaunchSequenceElement(
+            nullptr, 0, new RZSequenceElementDamage(1, 69, pNPC, nullptr, nullptr, 1000, 1000, 0.0f));
+    }
+}
+
+void RZEngine::RandomizePosition(RZElement* pElement)
+{
+    if (pElement == nullptr || pElement->GetSprite() == nullptr)
+        return;
+    RZSprite& sprite = *pElement->GetSprite();
+    const auto shake = [] { return static_cast<float>(std::rand() % 11 - 5); };
+    const KWGeoPoint2D from = sprite.GetPositionMap();
+    const float fX = from.x + shake();  // x is drawn first
+    const KWGeoPoint2D to(fX, from.y + shake());
+    const uint16_t uwLayer = sprite.GetLayer();
+    const KWGeoBoundingBox2D box = sprite.GetMoveBox(sprite.GetPosture()) + KWGeoVector2D(to.x, to.y);
+    if (mFastFindGrid.IsPositionAuthorized(box, uwLayer) && mFastFindGrid.IsReachable(from, to, uwLayer))
+    {
+        sprite.mv3FlightPosition3D = sprite.GetPosition3D();
+        sprite.mptFlightMap = from;
+        sprite.SetPositionMap(to);
+        sprite.ComputePositionAll();
+    }
+    const auto ulDirection = static_cast<uint32_t>(std::rand() % 16);
+    sprite.mulHeading = ulDirection;
+    sprite.mulGoalHeading = ulDirection;
 }

@@ -215,6 +215,13 @@ public:
     // Paints the proto-level's still animations under the box into the background.
     void PrepareBackgroundAnimations(const KWGeoBoundingBox2D& box) override;
 
+    // ---- Developer facilities ----------------------------------------------------------
+    // With the nuke option on, deals every NPC a deadly blow.
+    void NukeAllNPCs();
+    // Shakes the element up to 5 units on each axis where the grid allows it,
+    // then turns it to a random direction.
+    void RandomizePosition(RZElement* pElement);
+
     // ---- Selection -------------------------------------------------------------------
     // Null unselects every selected character.
     bool UnselectPC(RZElementActorPC* pPC);
@@ -394,6 +401,19 @@ private:
     mutable bool mbSpriteElementsStale = true;
     // Elements their own tick took out: still named by pointer, destroyed with the world.
     std::vector<RZElement*> mvecRetired;
+
+    // The tick's steps of its own and their scratch, kept between ticks.
+    void TickElements();
+    void CountDownDelayedGenerics();
+    // The found path into the waiting movement's orders.
+    void ApplyPath(const RZpathRequest& request, const KWGeoPolyLine2DList& path);
+    std::vector<RZElement*> mvecTickSnapshot;
+    std::vector<RZElement*> mvecCorniceHumans;
+    KWGeoPolyLine2DList mPathResult;
+
+protected:
+    // A jingle of the sound engine, while sound is on.
+    virtual void PlayJingle(uint32_t ulJingle);
 };
 
 // True once the elements' part of a save has been written or read.

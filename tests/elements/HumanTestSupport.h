@@ -240,7 +240,7 @@ public:
     uint32_t mulDifficulty = 1;
 };
 
-// The player-character messages forwarded, as (sub-type, object).
+// The player-character messages forwarded, as (sub-type, object, character).
 class PCReceiver : public RZReceiverInterface
 {
 public:
@@ -248,13 +248,16 @@ public:
     ~PCReceiver() override { RZMessenger::GetInstance()->Unsubscribe(this); }
     void ReceiveMessage(const RZMessage& message) override
     {
-        if (message.meType == RZMessageType::kPC)
-            mvecMessages.push_back({message.mulSubType, static_cast<const RZMessagePC&>(message).mpObject});
+        if (message.meType != RZMessageType::kPC)
+            return;
+        const auto& pc = static_cast<const RZMessagePC&>(message);
+        mvecMessages.push_back({message.mulSubType, pc.mpObject, pc.mpPC});
     }
     struct Message
     {
         uint32_t mulSubType;
         RZElementObject* mpObject;
+        RZElementActorPC* mpPC = nullptr;
     };
     std::vector<Message> mvecMessages;
 };

@@ -113,18 +113,20 @@ public:
 
 // The ports and stand-ins a world needs, made before it and gone after it;
 // Script is what answers the world's script port.
-template <class Script>
-class WorldWith
+template <class TEngine, class Script = RecordingScript>
+class WorldOf
 {
 public:
-    WorldWith() : mpEngine(std::make_unique<RZEngine>(nullptr, nullptr)) {}
-    RZEngine& Engine() { return *mpEngine; }
+    WorldOf() : mpEngine(std::make_unique<TEngine>(nullptr, nullptr)) {}
+    TEngine& Engine() { return *mpEngine; }
 
     human_test::Profiles mProfiles;
     human_test::PlayerProfiles mPlayerProfiles;
     Script mScript;
     RecordingDragManager mDrag;
-    std::unique_ptr<RZEngine> mpEngine;
+    std::unique_ptr<TEngine> mpEngine;
 };
-using World = WorldWith<RecordingScript>;
+template <class Script>
+using WorldWith = WorldOf<RZEngine, Script>;
+using World = WorldOf<RZEngine>;
 }  // namespace world_test
