@@ -11,6 +11,7 @@
 
 #include "BrainTestSupport.h"
 #include "PatrolTestSupport.h"
+#include "RZAIPoints.h"
 #include "RZSequence.h"
 #include "RZSequenceElementGeneric.h"
 #include "RZSequenceManager.h"
@@ -100,17 +101,19 @@ enum MacroPath : uint16_t
 class DutySuite : public patrol_test::FixtureSuite, public brain_test::BrainWorld
 {
 protected:
-    DutySuite()
+    // The level is one of the writer's: paths.qdp, or walled.qdp with its sight obstacles and cover points.
+    explicit DutySuite(const char* pszLevel = "paths.qdp")
     {
         mDutyFactory.Install();
         ::testing::internal::CaptureStderr();
-        EXPECT_TRUE(mPatrol.Load(mpScratch->Path() + "/paths.qdp"));
+        EXPECT_TRUE(mPatrol.Load(mpScratch->Path() + "/" + pszLevel));
         ::testing::internal::GetCapturedStderr();
         patrol_test::LoadMission(mGuide, mpScratch->Path() + "/macros.qdm");
         gGlobalOptions.mbScripts = false;
     }
     ~DutySuite() override
     {
+        RZArtificialIntelligence::marrayCoverPoints.Destroy();
         mWorld.mlistNPCs.Clear();
         actor_test::FreeSequences(mManager);
         mvecNPCs.clear();

@@ -33,7 +33,7 @@ inline RZArtificialIntelligence* MakeListening(uint32_t ulType)
 class GrenadeSuite : public soldier_test::SoldierSuite
 {
 protected:
-    GrenadeSuite()
+    explicit GrenadeSuite(const char* pszLevel = "paths.qdp") : SoldierSuite(pszLevel)
     {
         mListeningFactory.Install();
         mGrenadeProfile.meType = RZObjectType::kThrowable;

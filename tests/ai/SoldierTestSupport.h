@@ -180,7 +180,7 @@ inline RZArtificialIntelligence* MakeRecordingSoldierBrain(uint32_t ulType)
 class SoldierSuite : public duty_test::DutySuite
 {
 protected:
-    SoldierSuite() { mSoldierFactory.Install(); }
+    explicit SoldierSuite(const char* pszLevel = "paths.qdp") : DutySuite(pszLevel) { mSoldierFactory.Install(); }
     ~SoldierSuite() override
     {
         mWorld.mlistNPCs.Clear();

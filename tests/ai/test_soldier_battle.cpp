@@ -49,7 +49,7 @@ RZArtificialIntelligence* MakeBattleBrain(uint32_t ulType)
 class SoldierBattle : public soldier_test::SoldierSuite
 {
 protected:
-    SoldierBattle()
+    explicit SoldierBattle(const char* pszLevel = "paths.qdp") : SoldierSuite(pszLevel)
     {
         mBattleFactory.Install();
         for (RZsubtypeObject subtype = 0; subtype < 6; ++subtype)
@@ -609,6 +609,79 @@ TEST_F(SoldierBattle, WhileAFriendShootsABetterPlaceIsSought)
     brain.mCurrentSubstate = SUBSTATE_ATTACKING_RUNNING_TO_BETTER_POSITION_TURN;
     brain.BattleDecisions();
     EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_ATTACKING_SHOOTING);
+}
+
+// The walled level's cover points against a target at (300, 300): 0 on open
+// ground, 1 behind a full wall, 2 to 6 good ones under overhangs. From a
+// soldier at (150, 300), 2 lies 50 off, 3 190 off beyond the target, 4 140
+// off, 5 90 off and 6 200 off.
+class SoldierBattleInCover : public SoldierBattle
+{
+protected:
+    SoldierBattleInCover() : SoldierBattle("walled.qdp") {}
+    static RZCoverPoint* Cover(int32_t sl) { return RZArtificialIntelligence::marrayCoverPoints.Get(sl); }
+};
+
+TEST_F(SoldierBattleInCover, WhileAFriendShootsItRunsToTheNearestGoodCoverOnItsSide)
+{
+    RZElementActorPC* pPC = nullptr;
+    Soldier& soldier = Duel(pPC, {150.0f, 300.0f}, {300.0f, 300.0f});
+    KWGeoPoint3D threat;
+    pPC->ComputeDetectionPoint(threat);
+    ASSERT_EQ(RZArtificialIntelligence::marrayCoverPoints.Size(), 7);
+    const uint32_t aulSeen[] = {1, 2, 0, 0, 0, 0, 0};
+    for (int32_t sl = 0; sl < 7; ++sl)
+        EXPECT_EQ(Cover(sl)->IsGoodCoverPoint(threat), aulSeen[sl]) << "cover " << sl;
+
+    BattleBrain& brain = B(soldier);
+    brain.mpSurrenderedTo = pPC;
+    struct Row
+    {
+        std::vector<int32_t> vecOccupied;
+        float mfSoldierY;
+        int32_t mslCover;  // -1 none
+    };
+    const Row aRows[] = {
+        {{}, 300.0f, 2},
+        {{2}, 300.0f, 5},
+        {{2, 5}, 300.0f, 4},
+        // 6 lies exactly 200 off, until the soldier steps 1 nearer.
+        {{2, 5, 4}, 300.0f, -1},
+        {{2, 5, 4}, 299.0f, 6},
+    };
+    for (const Row& row : aRows)
+    {
+        SCOPED_TRACE(::testing::Message() << row.vecOccupied.size() << " occupied, soldier at y " << row.mfSoldierY);
+        Place(soldier, {150.0f, row.mfSoldierY}, 4);
+        for (int32_t sl : row.vecOccupied)
+            Cover(sl)->mbOccupied = true;
+        EXPECT_EQ(brain.GetNearestGoodCoverPoint(), row.mslCover < 0 ? nullptr : Cover(row.mslCover));
+        for (int32_t sl : row.vecOccupied)
+            Cover(sl)->mbOccupied = false;
+    }
+
+    // A friend shooting sends it to the nearest free one rather than shooting.
+    Place(soldier, {150.0f, 300.0f}, 4);
+    Soldier& friendly = MakeSoldier({60.0f, 300.0f}, 0, 4);
+    friendly.GetBrain().mulSubstate = SUBSTATE_ATTACKING_SHOOTING;
+    Cover(2)->mbOccupied = true;
+    brain.BattleDecisions();
+    EXPECT_EQ(brain.mCurrentState, AISTATE_ATTACKING);
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_ATTACKING_RUNNING_TO_COVER);
+    EXPECT_EQ(brain.mpCoverPoint, Cover(5));
+    EXPECT_TRUE(Cover(5)->mbOccupied);
+    EXPECT_EQ(brain.mLastGoToTarget.x, 200.0f);
+    EXPECT_EQ(brain.mLastGoToTarget.y, 390.0f);
+    EXPECT_NE(brain.muwLastGoToFlags & RZArtificialIntelligence::kuwGotoRun, 0);
+    EXPECT_TRUE(Elements(53).empty());
+
+    // The target steps past the overhang: the cover is left.
+    Place(*pPC, {300.0f, 390.0f});
+    brain.BattleDecisions();
+    EXPECT_EQ(brain.mCurrentSubstate, SUBSTATE_ATTACKING_LEAVING_COVER);
+    EXPECT_EQ(brain.mpCoverPoint, nullptr);
+    EXPECT_FALSE(Cover(5)->mbOccupied);
+    EXPECT_EQ(Elements(48).size(), 1u);
 }
 
 // ---- Civilians and hostages ------------------------------------------------------------------

@@ -19,6 +19,8 @@ using soldier_test::Soldier;
 
 class SoldierGrenade : public GrenadeSuite
 {
+protected:
+    using GrenadeSuite::GrenadeSuite;
 };
 
 bool SameIn3D(const KWGeoPoint3D& a, const KWGeoPoint3D& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
@@ -30,8 +32,9 @@ bool SameIn3D(const KWGeoPoint3D& a, const KWGeoPoint3D& b) { return a.x == b.x 
 class SoldierGrenadeThrow : public SoldierGrenade
 {
 protected:
-    SoldierGrenadeThrow()
-        : mSoldier(StillSoldier({100.0f, 500.0f})),
+    explicit SoldierGrenadeThrow(const char* pszLevel = "paths.qdp")
+        : SoldierGrenade(pszLevel),
+          mSoldier(StillSoldier({100.0f, 500.0f})),
           mTarget(StillPC({400.0f, 500.0f})),
           mOther(StillPC({900.0f, 900.0f})),
           mGrenade(Grenade(&mSoldier)),
@@ -165,6 +168,57 @@ TEST_F(SoldierGrenadeThrow, ASoldierWhoseGrenadesAreGoneStopsTrying)
     EXPECT_FALSE(Throw());
     EXPECT_EQ(mBrain.mbHasGrenade, 0);
     EXPECT_TRUE(Generics().empty());
+}
+
+// The same throw on the walled level: a wall stands 30 east of the landing
+// and another 30 south of it, both from the ground up.
+class SoldierGrenadeBehindWalls : public SoldierGrenadeThrow
+{
+protected:
+    SoldierGrenadeBehindWalls() : SoldierGrenadeThrow("walled.qdp") {}
+};
+
+TEST_F(SoldierGrenadeBehindWalls, OnlyThoseInAFreeLineFromTheLandingCount)
+{
+    // Where the walls were set: the flight rolls on past the aim.
+    ASSERT_NEAR(mLanding.x, 597.0f, 2.0f);
+    ASSERT_NEAR(mLanding.y, 476.0f, 2.0f);
+    struct Case
+    {
+        const char* mpszName;
+        std::function<void()> mSetUp;
+        bool mbThrown;
+    };
+    // Everyone stands within 0.4 R of the landing; mOther is the first victim.
+    const Case cases[] = {
+        {"a second enemy in the open", [this] { Near(StillPC({0.0f, 0.0f}), -40.0f, 0.0f); }, true},
+        {"a second enemy behind the wall", [this] { Near(StillPC({0.0f, 0.0f}), 40.0f, 0.0f); }, false},
+        {"a civilian in the open", [this] {
+             Near(StillPC({0.0f, 0.0f}), -40.0f, 0.0f);
+             Near(Still(MakeCivilian({0.0f, 0.0f})), 0.0f, -60.0f);
+         }, false},
+        {"a civilian behind the wall", [this] {
+             Near(StillPC({0.0f, 0.0f}), -40.0f, 0.0f);
+             Near(Still(MakeCivilian({0.0f, 0.0f})), 60.0f, 0.0f);
+         }, true},
+        {"a friend behind the other wall", [this] {
+             Near(StillPC({0.0f, 0.0f}), -40.0f, 0.0f);
+             Near(StillSoldier({0.0f, 0.0f}, 1), 0.0f, 60.0f);
+         }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mpszName);
+        ForgetLaunched();
+        mWorld.mlistActors.Clear();
+        for (auto* p : {static_cast<RZElementActorHuman*>(&mSoldier), static_cast<RZElementActorHuman*>(&mTarget),
+                        static_cast<RZElementActorHuman*>(&mOther)})
+            mWorld.mlistActors.InsertLast(p);
+        Near(mOther, 20.0f, 0.0f);
+        c.mSetUp();
+        EXPECT_EQ(Throw(), c.mbThrown);
+        EXPECT_EQ(Generics().size(), c.mbThrown ? 1u : 0u);
+    }
 }
 
 // ---- Seeing one, the alert ----------------------------------------------------------

@@ -12,6 +12,8 @@ Files:
                           to (760, 760) (sector 1); layer 1 (sector 2);
                           a building with doors of type 1 (inner side (200, 640) and
                           (400, 640)) and of type 0 (inner side (300, 640))
+  walled.qdp              the same level with a ground material, sight obstacles and
+                          cover points (see WALLS, COVERS)
   good.qdm                three paths (see GOOD)
   scripted.qdm            one path whose second waypoint names the script class "Post"
   unknown_script.qdm      a waypoint naming the class "Nowhere"
@@ -27,7 +29,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from level_writer import box, buildings, chunk, door, move  # noqa: E402
+from level_writer import ai, box, buildings, chunk, cover_points, door, materials, move, sight, wall  # noqa: E402
 
 # ---- The level --------------------------------------------------------------------
 
@@ -43,6 +45,44 @@ def level():
         door(1, box(380, 580, 420, 620), (400, 560, 0, 0), (400, 640, 0, 0), (400, 600)),
     ]
     return move(layers) + buildings([(0, doors)])
+
+
+# ---- The walled level ------------------------------------------------------------------
+# The soldiers' fights against a target standing at (300, 300): a cover point
+# is good when a sight obstacle hides the target from 50 above it while its
+# ground spot still sees the target's eyes (45 up). An overhang (20 to 200
+# up) 10 towards the target does both; a full wall hides both.
+
+TARGET = (300, 300)
+
+
+def beside(x, y, bottom, towards=TARGET):
+    dx, dy = towards[0] - x, towards[1] - y
+    n = (dx * dx + dy * dy) ** 0.5
+    cx, cy = x + 10 * dx / n, y + 10 * dy / n
+    return wall(cx - 5, cy - 5, cx + 5, cy + 5, bottom, 200)
+
+
+COVERS = [
+    (160, 330),  # 0 open ground
+    (160, 270),  # 1 behind a full wall
+    (150, 350),  # 2 good, the nearest
+    (340, 300),  # 3 good, beyond the target
+    (150, 160),  # 4 good
+    (200, 390),  # 5 good
+    (150, 100),  # 6 good
+]
+
+WALLS = [beside(160, 270, 0)] + [beside(x, y, 20) for x, y in COVERS[2:]] + [
+    # A grenade landing at about (597, 476): walls 30 east and 30 south of it.
+    wall(627, 400, 632, 560, 0, 200),
+    wall(540, 505, 700, 510, 0, 200),
+]
+
+
+def walled_level():
+    return (level() + materials([(3, box(0, 0, 1000, 1000))]) + sight([0], WALLS) +
+            ai([cover_points([(x, y, 0, 0) for x, y in COVERS])]))
 
 
 # ---- Records ------------------------------------------------------------------------
@@ -159,6 +199,7 @@ def bench_paths(rng):
 def main(folder):
     files = {
         'paths.qdp': level(),
+        'walled.qdp': walled_level(),
         'good.qdm': pway(GOOD),
         'scripted.qdm': pway([[waypoint(100, 100), waypoint(200, 100, script=True, data=b'Post'), waypoint(300, 100)]]),
         'unknown_script.qdm': pway([[waypoint(100, 100, script=True, data=b'Nowhere')]]),
