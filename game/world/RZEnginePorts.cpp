@@ -10,7 +10,8 @@ bool RZEngine::SerializeElementPointer(KWFile& file, RZLevelElement*& pElement)
     return RZLevelEngine::SerializeElementPointer(file, pElement);
 }
 
-uint16_t RZEngine::GetShadowColor() const { return 31; }
+// The sprite bank re-keys its shadow pixels to this colour.
+uint16_t RZEngine::GetShadowColor() const { return muwColor; }
 
 bool RZEngine::IsFrozen() const { return mbFreeze; }
 
