@@ -135,6 +135,63 @@ TEST_F(SoldierSeek, CheapestInsertionPlacesEveryPointAsThePlainSearchWould)
     }
 }
 
+// Long routes, as a search over a whole mission builds them: points on a
+// grid and repeated points, so that many places cost the same, on several
+// layers, or in clusters far apart so that most of the route lies far from
+// each new point.
+TEST_F(SoldierSeek, LongRoutesMatchThePlainSearchAsAWhole)
+{
+    Soldier& soldier = MakeSoldier({500.0f, 500.0f});
+    RZArtificialMalignity& brain = soldier.Brain();
+    struct Layout
+    {
+        const char* pszWhat;
+        int iCoords;     // coordinates 0..iCoords - 1, times fStep
+        float fStep;
+        int iLayers;
+        int iClusters;   // clusters 5000 apart, 0 for one field
+        int iRepeatOne;  // one point in iRepeatOne repeats an earlier one
+    };
+    const Layout layouts[] = {
+        {"grid of ties on three layers", 12, 50.0f, 3, 0, 4},
+        {"repeated points on one layer", 6, 100.0f, 1, 0, 2},
+        {"far clusters on two layers", 400, 0.5f, 2, 4, 8},
+        {"fine field on four layers", 1200, 1.0f, 4, 0, 0},
+    };
+    for (size_t ulLayout = 0; ulLayout < std::size(layouts); ++ulLayout)
+    {
+        const Layout& layout = layouts[ulLayout];
+        std::mt19937 rng(4100 + static_cast<unsigned>(ulLayout));
+        std::uniform_int_distribution<int> coord(0, layout.iCoords - 1);
+        std::uniform_int_distribution<int> layer(0, layout.iLayers - 1);
+        std::uniform_int_distribution<int> cluster(0, std::max(layout.iClusters - 1, 0));
+        std::uniform_int_distribution<int> oneIn(0, std::max(layout.iRepeatOne - 1, 0));
+        brain.mSeekCentre = At(0.0f, 0.0f);
+        brain.mlistSeekRoute.clear();
+        std::vector<std::unique_ptr<RZSeekPoint>> vecOwned;
+        std::vector<RZSeekPoint*> expected;
+        for (int i = 0; i < 300; ++i)
+        {
+            vecOwned.push_back(std::make_unique<RZSeekPoint>());
+            RZSeekPoint& p = *vecOwned.back();
+            if (layout.iRepeatOne > 0 && i > 0 && oneIn(rng) == 0)
+                static_cast<RZLocation&>(p) = *vecOwned[std::uniform_int_distribution<size_t>(0, vecOwned.size() - 2)(rng)];
+            else
+            {
+                const float fOffset = 5000.0f * static_cast<float>(layout.iClusters > 0 ? cluster(rng) : 0);
+                static_cast<RZLocation&>(p) = At(fOffset + layout.fStep * static_cast<float>(coord(rng)),
+                                                  layout.fStep * static_cast<float>(coord(rng)),
+                                                  static_cast<uint16_t>(layer(rng)));
+            }
+            expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(
+                                                   PlainCheapestPlace(brain.mSeekCentre, expected, p)),
+                            &p);
+            brain.AddToSeekPointList(&p);
+        }
+        EXPECT_EQ(brain.mlistSeekRoute, expected) << layout.pszWhat;
+    }
+}
+
 TEST_F(SoldierSeek, InsertionCostsOfLayersAndTies)
 {
     Soldier& soldier = MakeSoldier({500.0f, 500.0f});
