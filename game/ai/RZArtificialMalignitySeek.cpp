@@ -8,6 +8,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TW_ROUTE_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "RZAIPoints.h"
 #include "RZDetectable.h"
@@ -58,6 +62,74 @@ bool IsOutOfOrder(const RZElementActorHuman& human)
     return human.GetPosture() == 6 || ulSubstate == SUBSTATE_SLEEPING_UNCONSCIOUS ||
            ulSubstate == SUBSTATE_SLEEPING_UNCONSCIOUS_FROM_START || human.IsUnconscious();
 }
+
+#if defined(TW_ROUTE_AVX2)
+// Eight places at a time where the processor has the wider registers; the
+// steps are the same IEEE sub, mul, add and sqrt, so the route is the same
+// bit for bit on every machine.
+bool HasAvx2()
+{
+    static const bool bAvx2 = __builtin_cpu_supports("avx2") != 0;
+    return bAvx2;
+}
+
+__attribute__((target("avx2"))) size_t LengthsAvx2(const float* pX, const float* pY, float fX, float fY,
+                                                   float* pLength, size_t ulSlots)
+{
+    const __m256 x = _mm256_set1_ps(fX), y = _mm256_set1_ps(fY);
+    size_t ul = 0;
+    for (; ul + 8 <= ulSlots; ul += 8)
+    {
+        const __m256 dx = _mm256_sub_ps(x, _mm256_loadu_ps(pX + ul));
+        const __m256 dy = _mm256_sub_ps(y, _mm256_loadu_ps(pY + ul));
+        _mm256_storeu_ps(pLength + ul, _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy))));
+    }
+    return ul;
+}
+
+// Places 1 on, eight at a time; each lane keeps its own first lowest, and
+// the lanes are merged into the best by cost, then by place. Answers the
+// first place left.
+__attribute__((target("avx2"))) size_t ScanAvx2(const float* pLength, const float* pEdge, const int32_t* pLayer,
+                                                int32_t slLayer, size_t ulSlots, float& fBest, size_t& ulBest)
+{
+    const __m256i layer = _mm256_set1_epi32(slLayer);
+    const __m256 penalty = _mm256_set1_ps(200.0f);
+    __m256 best = _mm256_set1_ps(std::numeric_limits<float>::infinity());
+    __m256i bestAt = _mm256_setzero_si256();
+    __m256i at = _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8);
+    const __m256i eight = _mm256_set1_epi32(8);
+    size_t ul = 1;
+    for (; ul + 8 <= ulSlots; ul += 8)
+    {
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pLayer + ul - 1));
+        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pLayer + ul));
+        __m256 cost = _mm256_sub_ps(_mm256_add_ps(_mm256_loadu_ps(pLength + ul - 1), _mm256_loadu_ps(pLength + ul)),
+                                    _mm256_loadu_ps(pEdge + ul));
+        cost = _mm256_add_ps(cost, _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(before, layer)), penalty));
+        cost = _mm256_add_ps(cost, _mm256_andnot_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(here, layer)), penalty));
+        const __m256 lower = _mm256_cmp_ps(cost, best, _CMP_LT_OQ);
+        best = _mm256_blendv_ps(best, cost, lower);
+        bestAt = _mm256_castps_si256(
+            _mm256_blendv_ps(_mm256_castsi256_ps(bestAt), _mm256_castsi256_ps(at), lower));
+        at = _mm256_add_epi32(at, eight);
+    }
+    alignas(32) float afBest[8];
+    alignas(32) int32_t aslAt[8];
+    _mm256_store_ps(afBest, best);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(aslAt), bestAt);
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto ulAt = static_cast<size_t>(aslAt[i]);
+        if (ulAt != 0 && (afBest[i] < fBest || (afBest[i] == fBest && ulAt < ulBest)))
+        {
+            fBest = afBest[i];
+            ulBest = ulAt;
+        }
+    }
+    return ul;
+}
+#endif
 
 // The route being planned, in flat arrays: slot 0 is the seek centre, slot
 // i + 1 the route's i-th point, and mvecEdge[i] the length from slot i - 1
@@ -135,6 +207,10 @@ private:
         const float* pY = mvecY.data();
         float* pLength = mvecLength.data();
         size_t ul = 0;
+#if defined(TW_ROUTE_AVX2)
+        if (HasAvx2())
+            ul = LengthsAvx2(pX, pY, fX, fY, pLength, ulSlots);
+#endif
 #if defined(__SSE2__)
         const __m128 x = _mm_set1_ps(fX), y = _mm_set1_ps(fY);
         for (; ul + 4 <= ulSlots; ul += 4)
@@ -161,8 +237,12 @@ private:
             return fCost;
         };
         size_t ul = 1;
+#if defined(TW_ROUTE_AVX2)
+        if (HasAvx2() && ulSlots >= 9)
+            ul = ScanAvx2(pLength, pEdge, pLayer, slLayer, ulSlots, fBest, ulBest);
+#endif
 #if defined(__SSE2__)
-        if (ulSlots >= 5)
+        if (ul + 4 <= ulSlots)
         {
             // Each lane keeps its own first lowest; the lanes are merged
             // by cost, then by place.
@@ -170,7 +250,8 @@ private:
             const __m128 penalty = _mm_set1_ps(200.0f);
             __m128 best = _mm_set1_ps(std::numeric_limits<float>::infinity());
             __m128i bestAt = _mm_setzero_si128();
-            __m128i at = _mm_setr_epi32(1, 2, 3, 4);
+            const auto slAt = static_cast<int32_t>(ul);
+            __m128i at = _mm_setr_epi32(slAt, slAt + 1, slAt + 2, slAt + 3);
             const __m128i four = _mm_set1_epi32(4);
             for (; ul + 4 <= ulSlots; ul += 4)
             {
