@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchBrain.h"
 #include "BenchCast.h"
 #include "BenchRows.h"
 #include "PerceptionBenchLevel.h"
@@ -27,14 +28,7 @@ namespace
 using bench_cast::SightLine;
 using bench_cast::Target;
 
-class NPC : public RZElementActorNPC
-{
-public:
-    explicit NPC(uint32_t ulType) : RZElementActorNPC(ulType) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
+using NPC = bench_brain::NPC;
 
 struct Cast
 {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchBrain.h"
 #include "BenchCast.h"
 #include "BenchRows.h"
 #include "PerceptionBenchLevel.h"
@@ -30,14 +31,7 @@ namespace
 {
 constexpr double kdTurnUs = 40000.0;
 
-class NPC : public RZElementActorNPC
-{
-public:
-    explicit NPC(uint32_t ulType) : RZElementActorNPC(ulType) {}
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-};
+using NPC = bench_brain::NPC;
 
 class PC : public RZElementActorPC
 {

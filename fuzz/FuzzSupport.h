@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "KWError.h"
 #include "KWFile.h"
@@ -93,6 +95,41 @@ std::string SaveSection(Section section, const char* pszName)
         std::fclose(p);
     }
     return str;
+}
+
+// Saved, loaded from that save, saved again: the same bytes. Make gives a
+// holder of a section (its Section(KWFile&) both ways); a section that fails
+// to save or to load its own save is a finding.
+template <typename Make>
+void RoundTrip(Make make)
+{
+    auto pFirst = make();
+    const std::string strFirst = SaveSection([&](KWFile& f) { return pFirst->Section(f); }, "first.sav");
+    auto pAgain = make();
+    KWFile in;
+    if (in.Open("first.sav", KWFile::kModeRead) != 0 || !pAgain->Section(in))
+        std::abort();
+    if (SaveSection([&](KWFile& f) { return pAgain->Section(f); }, "second.sav") != strFirst)
+        std::abort();
+}
+
+// A section loaded from the input, if it loads, is the first to save; the
+// holders are made of the given arguments.
+template <typename Holder, typename... Args>
+void RoundTripLoaded(KWFile& file, Args&&... args)
+{
+    auto pLoaded = std::make_unique<Holder>(args...);
+    if (!pLoaded->Section(file))
+        return;
+    bool bFirst = true;
+    RoundTrip([&] {
+        if (bFirst)
+        {
+            bFirst = false;
+            return std::move(pLoaded);
+        }
+        return std::make_unique<Holder>(args...);
+    });
 }
 
 // Runs a reader; a fatal report ends it like a failed read.

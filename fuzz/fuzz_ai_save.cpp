@@ -5,25 +5,17 @@
 // name: three NPCs (the brain's own first, the third a civilian), an object
 // and a target, creation ids 100 to 104, and the patrol paths of the
 // waypoint-macro seeds.
+#include "FuzzBrainWorld.h"
 #include "FuzzPatrolPaths.h"
 #include "FuzzSupport.h"
 #include "RZArtificialIntelligence.h"
 #include "RZElementObject.h"
 #include "RZElementTarget.h"
-#include "RZFastFindGrid.h"
 #include "RZHikingGuide.h"
-#include "RZSectorMotion.h"
-#include "RZSpriteEngine.h"
 #include "TwBrainCast.h"
 #include "TwInertElement.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <string>
-#include <vector>
-
-void RZResetLevelCounters();
 
 namespace
 {
@@ -34,81 +26,23 @@ uint32_t FixedClock()
     return 0x12345678;
 }
 
-struct World : public tw_test::IdWorld, public RZSpriteEngine
+struct World : public tw_fuzz::BrainWorld
 {
     World()
     {
-        RZSpriteEngine::mpEngine = this;
-        RZResetLevelCounters();
-        RZFastFindGrid::mpFastFindGrid = &mGrid;
-        for (int i = 0; i < 3; ++i)
-            mGrid.StoreSector(new RZSectorMotionArea);
         using NPC = tw_test::Character<RZElementActorNPC>;
-        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
-        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kSoldier));
-        mvecElements.push_back(std::make_unique<NPC>(RZElementType::kCivilian));
-        mvecElements.push_back(std::make_unique<tw_test::InertElement<RZElementObject>>(RZElementType::kObject, false));
-        mvecElements.push_back(std::make_unique<tw_test::InertElement<RZElementTarget>>());
-        for (size_t i = 0; i < mvecElements.size(); ++i)
-        {
-            mvecElements[i]->mulCreationID = static_cast<uint32_t>(100 + i);
-            mlistElements.InsertLast(mvecElements[i].get());
-        }
+        Add(std::make_unique<NPC>(RZElementType::kSoldier));
+        Add(std::make_unique<NPC>(RZElementType::kSoldier));
+        Add(std::make_unique<NPC>(RZElementType::kCivilian));
+        Add(std::make_unique<tw_test::InertElement<RZElementObject>>(RZElementType::kObject, false));
+        Add(std::make_unique<tw_test::InertElement<RZElementTarget>>());
         // The second waypoint of the first path has 3 macro bytes.
         tw_fuzz::LoadPatrolPaths(mGuide, true);
         RZArtificialIntelligence::mpfnSaveClock = &FixedClock;
     }
-    const KWList<RZSpriteElement*>& GetElements() const override { return mlistElements; }
-    uint16_t GetShadowColor() const override { return 0; }
-    using RZSpriteEngine::SerializeElementPointer;
-    // Written by creation id, as the seeds are.
-    bool SerializeElementPointer(KWFile& file, RZLevelElement*& pElement) override
-    {
-        if (file.IsWriting())
-        {
-            uint32_t ulId = pElement != nullptr ? dynamic_cast<RZElement*>(pElement)->mulCreationID : 0xFFFFFFFF;
-            return file.SerializeValue(ulId);
-        }
-        return IdWorld::SerializeElementPointer(file, pElement);
-    }
-    RZElementActorNPC* Owner() const { return dynamic_cast<RZElementActorNPC*>(mvecElements[0].get()); }
 
-    RZFastFindGrid mGrid;
     RZHikingGuide mGuide;
-    KWList<RZSpriteElement*> mlistElements;
 };
-
-// Saved, loaded from that save, saved again: the same bytes.
-template <typename Make>
-void RoundTrip(Make make)
-{
-    auto pFirst = make();
-    const std::string strFirst = tw_fuzz::SaveSection([&](KWFile& f) { return pFirst->Section(f); }, "first.sav");
-    auto pAgain = make();
-    KWFile in;
-    if (in.Open("first.sav", KWFile::kModeRead) != 0 || !pAgain->Section(in))
-        std::abort();
-    if (tw_fuzz::SaveSection([&](KWFile& f) { return pAgain->Section(f); }, "second.sav") != strFirst)
-        std::abort();
-}
-
-// A section loaded from the input, if it loads, is the first to save.
-template <typename Holder>
-void RoundTripLoaded(KWFile& file)
-{
-    auto pLoaded = std::make_unique<Holder>();
-    if (!pLoaded->Section(file))
-        return;
-    bool bFirst = true;
-    RoundTrip([&] {
-        if (bFirst)
-        {
-            bFirst = false;
-            return std::move(pLoaded);
-        }
-        return std::make_unique<Holder>();
-    });
-}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -125,18 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 bool Section(KWFile& f) { return mBrain.SerializeThisAI(f); }
                 Brain mBrain;
             };
-            RoundTripLoaded<Owned>(file);
+            tw_fuzz::RoundTripLoaded<Owned>(file);
         }
         else if (ubOp == 1)
         {
-            if (!RZArtificialIntelligence::SerializeAllAI(file))
-                return;
-            const std::string strFirst = tw_fuzz::SaveSection(&RZArtificialIntelligence::SerializeAllAI, "first.sav");
-            KWFile in;
-            if (in.Open("first.sav", KWFile::kModeRead) != 0 || !RZArtificialIntelligence::SerializeAllAI(in))
-                std::abort();
-            if (tw_fuzz::SaveSection(&RZArtificialIntelligence::SerializeAllAI, "second.sav") != strFirst)
-                std::abort();
+            struct Global
+            {
+                bool Section(KWFile& f) { return RZArtificialIntelligence::SerializeAllAI(f); }
+            };
+            tw_fuzz::RoundTripLoaded<Global>(file);
         }
         else
         {
@@ -145,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
                 bool Section(KWFile& f) { return mStimulus.Serialize(f); }
                 RZStimulus mStimulus;
             };
-            RoundTripLoaded<Record>(file);
+            tw_fuzz::RoundTripLoaded<Record>(file);
         }
     });
     return 0;

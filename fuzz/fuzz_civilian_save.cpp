@@ -8,9 +8,7 @@
 #include "RZSpriteEngine.h"
 #include "TwBrainCast.h"
 
-#include <cstdlib>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace
@@ -34,15 +32,18 @@ struct World : public RZSpriteEngine
     KWList<RZSpriteElement*> mlistElements;
 };
 
-std::string Save(RZArtificialBonhomie& brain, uint32_t ulVersion, const char* pszName)
+// The brain's section at one save version, whichever way it goes.
+struct Civilian
 {
-    return tw_fuzz::SaveSection(
-        [&](KWFile& f) {
-            f.SetVersion(ulVersion);
-            return brain.SerializeExactlyThisAI(f);
-        },
-        pszName);
-}
+    explicit Civilian(uint32_t ulVersion) : mulVersion(ulVersion) {}
+    bool Section(KWFile& f)
+    {
+        f.SetVersion(mulVersion);
+        return mBrain.SerializeExactlyThisAI(f);
+    }
+    uint32_t mulVersion;
+    RZArtificialBonhomie mBrain;
+};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
@@ -51,18 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t size)
     static World world;
     tw_fuzz::RunOnChosenStream(pData, size, [&](uint8_t ubChoice, KWFile& file) {
         const uint32_t ulVersion = (ubChoice & 1) != 0 ? 8 : 7;
-        file.SetVersion(ulVersion);
-        RZArtificialBonhomie loaded;
-        if (!loaded.SerializeExactlyThisAI(file))
-            return;
-        const std::string strFirst = Save(loaded, ulVersion, "first.sav");
-        RZArtificialBonhomie again;
-        KWFile in;
-        if (in.Open("first.sav", KWFile::kModeRead) != 0)
-            std::abort();
-        in.SetVersion(ulVersion);
-        if (!again.SerializeExactlyThisAI(in) || Save(again, ulVersion, "second.sav") != strFirst)
-            std::abort();
+        tw_fuzz::RoundTripLoaded<Civilian>(file, ulVersion);
     });
     return 0;
 }

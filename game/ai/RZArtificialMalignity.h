@@ -146,6 +146,8 @@ public:
     void ReinitializeUsList();
     virtual void ReinitializeThemList();
     uint32_t DecideAboutWeapon(RZElementObject*& pObject);
+    // WEAPON_TAKE_GUN, WEAPON_TAKE_CLUB or WEAPON_RELOAD, with the object DecideAboutWeapon chose.
+    void TakeOrReloadWeapon(uint32_t ulDecision, RZElementObject* pObject);
     bool IsAnyAlliedShooting();
     bool CanShootWithoutKillingFriend(RZElementActorHuman* pEnemy);
     void ShootOnEnemy(RZElementActorHuman* pEnemy);

@@ -410,19 +410,8 @@ void RZArtificialMalignity::BattleDecisions()
     switch (ulDecision)
     {
     case WEAPON_TAKE_GUN:
-        if (mCurrentSubstate != SUBSTATE_ATTACKING_RISING_FIREARM)
-        {
-            LaunchWithObject(*mpOwner, kulTakeInHand, pObject);
-            SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_RISING_FIREARM);
-        }
-        break;
     case WEAPON_TAKE_CLUB:
-        if (mCurrentSubstate != SUBSTATE_ATTACKING_RISING_CLUB)
-        {
-            LaunchWithObject(*mpOwner, kulTakeInHand, pObject);
-            SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_RISING_CLUB);
-        }
-        break;
+    case WEAPON_RELOAD: TakeOrReloadWeapon(ulDecision, pObject); break;
     case WEAPON_SHOOT:
         if (mpOwner->CanShoot(pTarget))
         {
@@ -461,15 +450,6 @@ void RZArtificialMalignity::BattleDecisions()
         LaunchTimer(40);
         break;
     }
-    case WEAPON_RELOAD:
-    {
-        auto* pReload = new RZSequenceElementGeneric(1, kulReload, mpOwner);
-        pReload->SetProperty(kulFieldObject, static_cast<RZElement*>(mpOwner->mpHeldObject));
-        pReload->SetProperty(kulFieldAmmunition, static_cast<RZElement*>(pObject));
-        Launch(*mpOwner, pReload);
-        SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_LOADING);
-        break;
-    }
     case WEAPON_HIT_WITH_CLUB: AttackEnemyWithClub(pTarget); break;
     case WEAPON_NONE:
     {
@@ -502,6 +482,27 @@ void RZArtificialMalignity::BattleDecisions()
         GoTo(better, kuwGotoRun, 1.0f);
         break;
     default: break;
+    }
+}
+
+// Raising a weapon and reloading go the same way whoever the target is.
+void RZArtificialMalignity::TakeOrReloadWeapon(uint32_t ulDecision, RZElementObject* pObject)
+{
+    if (ulDecision == WEAPON_RELOAD)
+    {
+        auto* pReload = new RZSequenceElementGeneric(1, kulReload, mpOwner);
+        pReload->SetProperty(kulFieldObject, static_cast<RZElement*>(mpOwner->mpHeldObject));
+        pReload->SetProperty(kulFieldAmmunition, static_cast<RZElement*>(pObject));
+        Launch(*mpOwner, pReload);
+        SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_LOADING);
+        return;
+    }
+    const RZsubstate rising =
+        ulDecision == WEAPON_TAKE_GUN ? SUBSTATE_ATTACKING_RISING_FIREARM : SUBSTATE_ATTACKING_RISING_CLUB;
+    if (mCurrentSubstate != rising)
+    {
+        LaunchWithObject(*mpOwner, kulTakeInHand, pObject);
+        SetState(AISTATE_ATTACKING, rising);
     }
 }
 
@@ -798,22 +799,12 @@ void RZArtificialMalignity::AttackCivilian(RZElementActorCivilian* pCivilian)
         return;
     mpSurrenderedTo = pCivilian;
     RZElementObject* pObject = nullptr;
-    switch (DecideAboutWeapon(pObject))
+    const uint32_t ulDecision = DecideAboutWeapon(pObject);
+    switch (ulDecision)
     {
     case WEAPON_TAKE_GUN:
-        if (mCurrentSubstate != SUBSTATE_ATTACKING_RISING_FIREARM)
-        {
-            LaunchWithObject(*mpOwner, kulTakeInHand, pObject);
-            SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_RISING_FIREARM);
-        }
-        break;
     case WEAPON_TAKE_CLUB:
-        if (mCurrentSubstate != SUBSTATE_ATTACKING_RISING_CLUB)
-        {
-            LaunchWithObject(*mpOwner, kulTakeInHand, pObject);
-            SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_RISING_CLUB);
-        }
-        break;
+    case WEAPON_RELOAD: TakeOrReloadWeapon(ulDecision, pObject); break;
     case WEAPON_SHOOT:
         if (mpOwner->CanShoot(pCivilian))
             ShootOnEnemy(pCivilian);
@@ -824,15 +815,6 @@ void RZArtificialMalignity::AttackCivilian(RZElementActorCivilian* pCivilian)
             LaunchTimer(20);
         }
         break;
-    case WEAPON_RELOAD:
-    {
-        auto* pReload = new RZSequenceElementGeneric(1, kulReload, mpOwner);
-        pReload->SetProperty(kulFieldObject, static_cast<RZElement*>(mpOwner->mpHeldObject));
-        pReload->SetProperty(kulFieldAmmunition, static_cast<RZElement*>(pObject));
-        Launch(*mpOwner, pReload);
-        SetState(AISTATE_ATTACKING, SUBSTATE_ATTACKING_LOADING);
-        break;
-    }
     case WEAPON_HIT_WITH_CLUB: AttackEnemyWithClub(pCivilian); break;
     default: break;
     }

@@ -279,12 +279,5 @@ protected:
 };
 
 // The values of the brain's log lines of one kind, oldest first.
-inline std::vector<uint32_t> Logged(const RZArtificialIntelligence& brain, RZlogLineType kind)
-{
-    std::vector<uint32_t> vec;
-    for (int32_t sl = 0; sl < brain.mlistLogLines.Size(); ++sl)
-        if (brain.mlistLogLines.Get(sl).mKind == kind)
-            vec.push_back(brain.mlistLogLines.Get(sl).mulValue);
-    return vec;
-}
+using brain_test::Logged;
 }  // namespace soldier_test

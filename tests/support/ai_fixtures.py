@@ -249,10 +249,14 @@ def files():
     return out
 
 
-def main(folder):
-    for name, data in files().items():
+def write_files(folder, named):
+    for name, data in named.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
+
+
+def main(folder):
+    write_files(folder, files())
 
 
 if __name__ == '__main__':

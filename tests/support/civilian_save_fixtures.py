@@ -11,7 +11,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ai_fixtures import EMPTY, brain, ref, tag  # noqa: E402
+from ai_fixtures import EMPTY, brain, ref, tag, write_files  # noqa: E402
 
 SECTION = dict(hostage=1, panic_mark=0x1234, value=0xBEEF, start=0, civilian_ref=1, may_go_away=0)
 
@@ -40,9 +40,7 @@ def files():
 
 
 def main(folder):
-    for name, data in files().items():
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(data)
+    write_files(folder, files())
 
 
 if __name__ == '__main__':

@@ -33,7 +33,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from ai_fixtures import position, ref, sector, tag, wref  # noqa: E402
+from ai_fixtures import position, ref, sector, tag, wref, write_files  # noqa: E402
 
 
 def humans(refs, count=None):
@@ -146,7 +146,4 @@ def files():
 
 
 if __name__ == '__main__':
-    folder = sys.argv[1]
-    for name, data in files().items():
-        with open(os.path.join(folder, name), 'wb') as f:
-            f.write(data)
+    write_files(sys.argv[1], files())
