@@ -2,8 +2,8 @@
 // the scene's route (ai_fixtures.py) on the patrol level, a soldier of
 // attitude 2 with a gun, a civilian beside the route and a player character
 // holding a gun. Every body plays real rows of four frames, four steps each;
-// moves across the open level go straight, and any path asked of the path
-// finder is the straight line.
+// moves across the open level go straight, any path asked of the path
+// finder is the straight line, and every noise reaches the NPCs that hear it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "RZElementBullet.h"
+#include "RZGlobalOptions.h"
 #include "RZOrder.h"
 #include "RZProfile.h"
 #include "RZSequenceElementMovement.h"
 #include "SoldierTestSupport.h"
+#include "elements/WeaponTestSupport.h"
 
 namespace
 {
@@ -36,6 +39,8 @@ protected:
     BrainScene()
     {
         patrol_test::LoadMission(mGuide, mpScratch->Path() + "/scene.qdm");
+        // Shots make bullets, which load their sprite scripts.
+        gGlobalOptions.mstrCharactersFolder = weapon_test::ObjectScriptFolder();
         RZSpriteScript row = sprite_test::Row({0, 1, 2, 3}, {0, 0, 0, 0}, 2);
         row.mvectorDistances.assign(4, 4);
         for (uint16_t uw = 0; uw < kSpriteAnimationCodes; ++uw)
@@ -45,15 +50,22 @@ protected:
         mGun.mfRange = 400.0f;
 
         mpSoldier = &MakeSoldier({100, 300});
-        mpCivilian = &MakeCivilian({320, 360});
-        for (RZElementActorHuman* p : {static_cast<RZElementActorHuman*>(mpSoldier),
-                                       static_cast<RZElementActorHuman*>(mpCivilian)})
-            mRows.Give(*p->GetSprite());
+        // The civilian faces north, away from where the gunman comes in: a gun
+        // seen would make him surrender, not flee.
+        mpCivilian = &MakeCivilian({320, 240});
         // A soldier's gun goes into its hand through the sprite of its kind.
-        mpSoldier->mpStateHuman->mpProfile = &mProfiles.Fighter("COP Tolm");
+        Create(*mpSoldier, &mProfiles.Fighter("COP Tolm"));
+        Create(*mpCivilian, nullptr);
+        // The player character is in the mission from its start, far off.
+        mpPC = &MakePC({900, 900});
+        Create(*mpPC, &mProfiles.Fighter());
+        mpSoldier->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
+        mpCivilian->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
         Give(*mpSoldier, false);
         M(*mpSoldier).SetAttitude(static_cast<_RZattitude>(2));
-        M(*mpSoldier).AssignNewPatrolPath(static_cast<uint16_t>(0));
+        M(*mpSoldier).mslPatrolPath = 0;
+        // The mission starts every brain: eyes open, the gun shown, the round begun.
+        RZArtificialIntelligence::InitAI();
     }
     ~BrainScene() override
     {
@@ -64,24 +76,39 @@ protected:
                 p->mpHeldObject = nullptr;
                 p->mpStateHuman->mvecInventory.clear();
             }
+        // The bullets fired are the world's.
+        for (RZElement* p : mWorld.mvecAdded)
+            delete dynamic_cast<RZElementBullet*>(p);
+        delete RZSpriteScriptor::mpInstance;
+        gGlobalOptions.mstrCharactersFolder = "Data/Characters";
+    }
+    // What a body's creation gives it: its rows, its kind, its eyes' range and its light.
+    void Create(RZElementActorHuman& human, const RZProfileHuman* pProfile)
+    {
+        mRows.Give(*human.GetSprite());
+        if (pProfile != nullptr)
+            human.mpStateHuman->mpProfile = pProfile;
+        human.InitViewRange();
+        human.InitializeIllumination();
     }
     void Give(RZElementActorHuman& human, bool bHold)
     {
         mvecGuns.push_back(std::make_unique<human_test::Object>(&mGun, 12));
         mvecGuns.back()->mbActive = true;
+        // As a mission's guns, one in-hand sprite per kind of holder, playing the holder's rows.
+        mvecGuns.back()->MakeHeldSprites();
+        for (uint32_t ul = RZElementObject::kulFirstHeldSprite; ul < RZElementObject::kulSprites; ++ul)
+            mRows.Give(*mvecGuns.back()->mapSprites[ul]);
         human.AddInventoryObject(mvecGuns.back().get(), false);
         if (bHold)
-            human.mpHeldObject = mvecGuns.back().get();
+            human.HoldObject(mvecGuns.back().get());
     }
-    // The player character with a gun in hand, in the soldier's and the civilian's sight.
+    // The player character comes with a gun in hand into the soldier's and the civilian's sight.
     void EntersWithAGun(const KWGeoPoint2D& point)
     {
-        mpPC = &MakePC(point);
-        mRows.Give(*mpPC->GetSprite());
-        mpPC->mpStateHuman->mpProfile = &mProfiles.Fighter();
+        Place(*mpPC, point);
+        mpPC->InitializeIllumination();
         Give(*mpPC, true);
-        mpSoldier->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
-        mpCivilian->AddDetectable(mpPC, RZDetectableKind::kHostileHuman);
     }
     // One world tick; what each brain went through is written down.
     void Tick()
@@ -95,6 +122,7 @@ protected:
         for (auto& p : mvecPCs)
             p->Hourglass();
         AnswerStraight();
+        HandNoises();
         msetSoldier.insert(M(*mpSoldier).mCurrentSubstate);
         msetCivilian.insert(mpCivilian->GetBrain().mulSubstate);
         for (const duty_test::Launched& l : LaunchedElements())
@@ -121,6 +149,28 @@ protected:
         }
         mPathFinder.mvecQueued.clear();
     }
+    // Each noise made reaches the brains of the NPCs of its mask that hear it.
+    void HandNoises()
+    {
+        for (const npc_test::NPCEngine::Made& made : mWorld.mvecNoises)
+        {
+            RZnoise noise;
+            noise.mLocation = made.mLocation;
+            noise.mulType = made.mulType;
+            // The strengths by kind; no object makes its own noise here.
+            noise.muwRadius = made.mulType == 0 || made.mulType == 4 ? 600
+                              : made.mulType == 1                    ? 300
+                              : made.mulType == 3                    ? 100
+                                                                     : 0;
+            noise.mfHeight = made.mfHeight;
+            noise.mpSource = made.mpSource;
+            for (RZElementActorNPC* p : {static_cast<RZElementActorNPC*>(mpSoldier),
+                                         static_cast<RZElementActorNPC*>(mpCivilian)})
+                if ((made.muwMask & 0x1E) != 0 && p->MatchesFlags(made.muwMask) && p->CanHear(&noise))
+                    dynamic_cast<RZArtificialIntelligence&>(p->GetBrain()).Think(EVENT_HEAR, noise);
+        }
+        mWorld.mvecNoises.clear();
+    }
     template <class Until>
     bool TickUntil(Until until, int iTicks)
     {
@@ -130,14 +180,6 @@ protected:
             if (until())
                 return true;
         }
-        return false;
-    }
-    bool Logged(RZlogLineType kind) const
-    {
-        const auto& log = M(*mpSoldier).mlistLogLines;
-        for (int32_t sl = 0; sl < log.Size(); ++sl)
-            if (log.Get(sl).mKind == kind)
-                return true;
         return false;
     }
 
@@ -173,9 +215,13 @@ TEST_F(BrainScene, APlayerCharacterWithAGunInViewIsAttackedAndTheCivilianFleesTh
     ASSERT_TRUE(TickUntil([&] { return soldier.mCurrentSubstate == SUBSTATE_ATTACKING_REACTIONTIME; }, 100))
         << "substate " << soldier.mCurrentSubstate;
     EXPECT_EQ(soldier.mCurrentState, AISTATE_ATTACKING);
-    // The pre-battle decision, then shots at the player character.
-    EXPECT_TRUE(TickUntil([&] { return Logged(LOGLINE_DECISION); }, 100));
+    ASSERT_EQ(mpPC->GetVisibleWeaponType(mpSoldier), 2u);
+    // Gun in hand facing a gun: the pre-battle decision is to fight; then shots at the player character.
+    EXPECT_EQ(soldier.mPreBattleDecision, 11u);
     EXPECT_TRUE(TickUntil([&] { return msetCommands.count(53) != 0; }, 200));
+    // A policeman first orders the gunman not to move, and shoots when ignored.
+    EXPECT_NE(msetSoldier.count(SUBSTATE_MENACING_ARRESTING_ENEMY), 0u);
+    EXPECT_EQ(msetCivilian.count(SUBSTATE_FLEEING_LOOKING_HORRIFIED_BEFORE_FLEEING), 0u) << "horrified before a shot";
     // The civilian looks horrified, then runs.
     EXPECT_TRUE(TickUntil([&] { return msetCivilian.count(SUBSTATE_FLEEING_LOOKING_HORRIFIED_BEFORE_FLEEING) != 0; },
                           100));

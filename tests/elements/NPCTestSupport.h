@@ -110,6 +110,8 @@ public:
         RZnoiseType mulType;
         RZElement* mpSource;
         uint16_t muwMask;
+        RZLocation mLocation;
+        float mfHeight;
     };
     bool IsFrozen() const override { return mbFrozen; }
     const KWList<RZLevelElement*>& GetActors() const override { return mlistActors; }
@@ -117,9 +119,9 @@ public:
     uint16_t GetSightRange() const override { return 450; }
     RZElementActorPC* FindNearestSelectedPC(const KWGeoPoint3D&, bool) override { return mpNearest; }
     bool AreSelectedPCsHoldingGuns() const override { return mbGuns; }
-    void Noise(RZnoiseType type, RZLocation&, float, RZElement* pSource, uint16_t uwMask) override
+    void Noise(RZnoiseType type, RZLocation& location, float fHeight, RZElement* pSource, uint16_t uwMask) override
     {
-        mvecNoises.push_back({type, pSource, uwMask});
+        mvecNoises.push_back({type, pSource, uwMask, location, fHeight});
     }
     // Every line-of-fire search is written down; mpVictim answers it.
     RZElement* FindVictim(const KWGeoPoint3D& from, const KWGeoPoint3D& to, uint16_t uwMask) override
