@@ -2,9 +2,12 @@
 // armed player characters on the perception level, decide after a pause
 // between shots. A friend of theirs is shooting and no cover point is near,
 // so each soldier scores every combat location around it against every
-// enemy before it acts. The reference asks the grid the same lines of fire
-// (each enemy's hand to each scored place, raised 40) straight. Goal: the
-// ten decisions under 4 ms (10 % of the 40 ms turn).
+// enemy before it acts. Six such fights stand in different parts of the
+// level, among different obstacles, and each tick is the next fight's, so
+// the geometry asked changes from tick to tick. The reference asks the grid
+// the same fight's lines of fire (each enemy's hand to each scored place,
+// raised 40) straight. Goal: the ten decisions under 4 ms (10 % of the 40 ms
+// turn).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +16,7 @@
 
 #include "BenchBrain.h"
 #include "BenchCast.h"
+#include "BenchSoldier.h"
 #include "PerceptionBenchLevel.h"
 #include "RZAIPorts.h"
 #include "RZArtificialMalignity.h"
@@ -30,15 +34,7 @@ namespace
 {
 constexpr int kSoldiers = 10;
 constexpr int kPCs = 4;
-
-class Soldier : public RZElementActorSoldier
-{
-public:
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 0; }
-    bool MatchesFlags(uint16_t) override { return true; }
-    RZArtificialMalignity& Brain() { return dynamic_cast<RZArtificialMalignity&>(GetBrain()); }
-};
+using Soldier = bench_soldier::Soldier<0>;
 
 class PC : public RZElementActorPC
 {
@@ -47,24 +43,15 @@ public:
     void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
 };
 
-class Elements : public RZElementsEngine
-{
-public:
-    Elements() { mpEngine = this; }
-    ~Elements() override { mpEngine = nullptr; }
-    const KWList<RZElementActorHuman*>& GetNPCs() const override { return mlistNPCs; }
-    KWList<RZElementActorHuman*> mlistNPCs;
-};
+// Where the fights' friends stand; the enemies stand 250 to the east.
+constexpr float kafFights[][2] = {{250, 300}, {250, 1100}, {700, 700}, {650, 250}, {1000, 1150}, {1050, 450}};
+constexpr size_t kulFights = sizeof(kafFights) / sizeof(kafFights[0]);
 
-class Engine : public RZAIEngine
+struct Fight
 {
-public:
-    Engine() { mpEngine = this; }
-    ~Engine() override { mpEngine = nullptr; }
-    const KWArray<RZElementActorSoldier*>& GetSoldiers() const override { return marraySoldiers; }
-    uint32_t GetLevelWidth() const override { return 1536; }
-    uint32_t GetLevelHeight() const override { return 1536; }
-    KWArray<RZElementActorSoldier*> marraySoldiers;
+    std::vector<Soldier*> mvecSoldiers;  // the ten who decide
+    // The reference's lines: every enemy's hand to every place a soldier scores.
+    std::vector<std::pair<KWGeoPoint3D, KWGeoPoint3D>> mvecLines;
 };
 
 struct Scene
@@ -72,17 +59,16 @@ struct Scene
     bench_cast::Bindings mBindings;
     PerceptionBenchLevel mLevel;
     bench_brain::World mWorld{100};
-    Elements mElements;
-    Engine mEngine;
+    bench_soldier::Elements mElements;
+    bench_soldier::Engine mEngine{1536};
     RZSequenceManager mManager;
     RZArtificialIntelligenceFactory mFactory;
     RZProfileObject mGun;
-    std::vector<std::unique_ptr<Soldier>> mvecSoldiers;  // the last one is the friend who shoots
+    std::vector<std::unique_ptr<Soldier>> mvecSoldiers;
     std::vector<std::unique_ptr<PC>> mvecPCs;
     std::vector<RZStateHuman> mvecStates;
     std::vector<std::unique_ptr<RZElementObject>> mvecGuns;
-    // The reference's lines: every enemy's hand to every place a soldier scores.
-    std::vector<std::pair<KWGeoPoint3D, KWGeoPoint3D>> mvecLines;
+    std::vector<Fight> mvecFights;
 
     Scene()
     {
@@ -90,11 +76,12 @@ struct Scene
         mGun.meType = RZObjectType::kGun;
         mGun.meSubtype = RZObjectSubtype::kRevolver;
         mGun.mfRange = 600.0f;
-        mvecStates.resize(kSoldiers + 1 + kPCs);
+        mvecStates.resize(kulFights * (kSoldiers + 1 + kPCs));
+        size_t ulState = 0;
         std::mt19937 rng(5151);
         std::uniform_real_distribution<float> around(-150.0f, 150.0f);
-        auto Put = [&](RZElementActorHuman& human, float fX, float fY, RZStateHuman& state) {
-            human.mpStateHuman = &state;
+        auto Put = [&](RZElementActorHuman& human, float fX, float fY) {
+            human.mpStateHuman = &mvecStates[ulState++];
             human.mpSequenceManager = &mManager;
             human.mbActive = true;
             RZSprite& sprite = *human.GetSprite();
@@ -112,52 +99,62 @@ struct Scene
             human.mpHeldObject = pGun.get();
             mvecGuns.push_back(std::move(pGun));
         };
-        auto friendly = std::make_unique<Soldier>();
-        Put(*friendly, 700.0f, 700.0f, mvecStates[kSoldiers]);
-        friendly->GetBrain().mulSubstate = SUBSTATE_ATTACKING_SHOOTING;
-        friendly->GetBrain().mulState = AISTATE_ATTACKING;
-        for (int i = 0; i < kSoldiers; ++i)
+        for (const auto& afAt : kafFights)
         {
-            mvecSoldiers.push_back(std::make_unique<Soldier>());
-            Soldier& soldier = *mvecSoldiers.back();
-            // Every soldier must see the friend shooting, or it would not
-            // look for a better place.
-            do
-                Put(soldier, 700.0f + around(rng), 700.0f + around(rng), mvecStates[static_cast<size_t>(i)]);
-            while (!soldier.IsDetecting360Degrees(friendly.get()));
-            mElements.mlistNPCs.InsertLast(&soldier);
-            mEngine.marraySoldiers.InsertLast(&soldier);
-        }
-        mElements.mlistNPCs.InsertLast(friendly.get());
-        mEngine.marraySoldiers.InsertLast(friendly.get());
-        mvecSoldiers.push_back(std::move(friendly));
-        for (int i = 0; i < kPCs; ++i)
-        {
-            mvecPCs.push_back(std::make_unique<PC>());
-            Put(*mvecPCs.back(), 950.0f + around(rng), 700.0f + around(rng),
-                mvecStates[static_cast<size_t>(kSoldiers + 1 + i)]);
-            for (int s = 0; s < kSoldiers; ++s)
+            Fight& fight = mvecFights.emplace_back();
+            const float fX = afAt[0], fY = afAt[1];
+            auto friendly = std::make_unique<Soldier>();
+            Put(*friendly, fX, fY);
+            friendly->GetBrain().mulSubstate = SUBSTATE_ATTACKING_SHOOTING;
+            friendly->GetBrain().mulState = AISTATE_ATTACKING;
+            for (int i = 0; i < kSoldiers; ++i)
             {
-                mvecSoldiers[s]->AddDetectable(mvecPCs.back().get(), RZDetectableKind::kHostileHuman);
-                RZDetectableList& list = mvecSoldiers[s]->mlDetectables[RZDetectableKind::kHostileHuman];
-                list[list.Size() - 1].mbSeen = true;
-            }
-        }
-        for (int s = 0; s < kSoldiers; ++s)
-        {
-            Soldier& soldier = *mvecSoldiers[s];
-            KWList<RZLocation> places;
-            soldier.Brain().CreateListOfCombatLocations(places);
-            places.InsertLast(RZArtificialIntelligence::Position(&soldier, false));
-            for (int32_t sl = 0; sl < places.Size(); ++sl)
-            {
-                KWGeoPoint3D point = RZArtificialIntelligence::PositionToPoint3D(places.Get(sl), false);
-                point.z += 40.0f;
-                for (auto& pPC : mvecPCs)
+                mvecSoldiers.push_back(std::make_unique<Soldier>());
+                Soldier& soldier = *mvecSoldiers.back();
+                // Every soldier must see the friend shooting, or it would not
+                // look for a better place.
+                const size_t ulFirst = ulState;
+                do
                 {
-                    KWGeoPoint3D hand;
-                    pPC->ComputeHandPoint(hand, -666.0f);
-                    mvecLines.emplace_back(hand, point);
+                    ulState = ulFirst;
+                    Put(soldier, fX + around(rng), fY + around(rng));
+                } while (!soldier.IsDetecting360Degrees(friendly.get()));
+                mElements.mlistNPCs.InsertLast(&soldier);
+                mEngine.marraySoldiers.InsertLast(&soldier);
+                fight.mvecSoldiers.push_back(&soldier);
+            }
+            mElements.mlistNPCs.InsertLast(friendly.get());
+            mEngine.marraySoldiers.InsertLast(friendly.get());
+            mvecSoldiers.push_back(std::move(friendly));
+            std::vector<PC*> vecPCs;
+            for (int i = 0; i < kPCs; ++i)
+            {
+                mvecPCs.push_back(std::make_unique<PC>());
+                PC& pc = *mvecPCs.back();
+                Put(pc, fX + 250.0f + around(rng), fY + around(rng));
+                vecPCs.push_back(&pc);
+                for (Soldier* pSoldier : fight.mvecSoldiers)
+                {
+                    pSoldier->AddDetectable(&pc, RZDetectableKind::kHostileHuman);
+                    RZDetectableList& list = pSoldier->mlDetectables[RZDetectableKind::kHostileHuman];
+                    list[list.Size() - 1].mbSeen = true;
+                }
+            }
+            for (Soldier* pSoldier : fight.mvecSoldiers)
+            {
+                KWList<RZLocation> places;
+                pSoldier->Brain().CreateListOfCombatLocations(places);
+                places.InsertLast(RZArtificialIntelligence::Position(pSoldier, false));
+                for (int32_t sl = 0; sl < places.Size(); ++sl)
+                {
+                    KWGeoPoint3D point = RZArtificialIntelligence::PositionToPoint3D(places.Get(sl), false);
+                    point.z += 40.0f;
+                    for (PC* pPC : vecPCs)
+                    {
+                        KWGeoPoint3D hand;
+                        pPC->ComputeHandPoint(hand, -666.0f);
+                        fight.mvecLines.emplace_back(hand, point);
+                    }
                 }
             }
         }
@@ -189,17 +186,19 @@ void BM_BattleDecisionsOf10Against4(benchmark::State& state)
 {
     Scene& scene = TheScene();
     int64_t llMoves = 0, llShots = 0;
+    size_t ulFight = 0;
     for (auto _ : state)
     {
-        for (int s = 0; s < kSoldiers; ++s)
+        for (Soldier* pSoldier : scene.mvecFights[ulFight].mvecSoldiers)
         {
-            RZArtificialMalignity& brain = scene.mvecSoldiers[s]->Brain();
+            RZArtificialMalignity& brain = pSoldier->Brain();
             brain.mCurrentState = AISTATE_ATTACKING;
             brain.mCurrentSubstate = SUBSTATE_ATTACKING_SHOOTING_PAUSE;
             brain.BattleDecisions();
             llMoves += brain.mCurrentSubstate == SUBSTATE_ATTACKING_RUNNING_TO_BETTER_POSITION;
             llShots += brain.mCurrentSubstate == SUBSTATE_ATTACKING_SHOOTING;
         }
+        ulFight = (ulFight + 1) % kulFights;
         state.PauseTiming();
         scene.Clear();
         state.ResumeTiming();
@@ -213,11 +212,16 @@ void BM_GridLinesOfFireFor10Against4(benchmark::State& state)
 {
     Scene& scene = TheScene();
     const RZFastFindGrid& grid = scene.mLevel.mGrid;
-    int64_t llFree = 0;
+    int64_t llFree = 0, llLines = 0;
+    size_t ulFight = 0;
     for (auto _ : state)
-        for (const auto& [hand, point] : scene.mvecLines)
+    {
+        for (const auto& [hand, point] : scene.mvecFights[ulFight].mvecLines)
             llFree += grid.IsReachable(hand, point, RZsightObstacleType{2});
-    state.counters["lines/tick"] = static_cast<double>(scene.mvecLines.size());
+        llLines += static_cast<int64_t>(scene.mvecFights[ulFight].mvecLines.size());
+        ulFight = (ulFight + 1) % kulFights;
+    }
+    state.counters["lines/tick"] = static_cast<double>(llLines) / static_cast<double>(state.iterations());
     state.counters["free/tick"] = static_cast<double>(llFree) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_GridLinesOfFireFor10Against4)->Unit(benchmark::kMicrosecond);

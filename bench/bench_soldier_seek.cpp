@@ -14,6 +14,9 @@
 #include <random>
 #include <vector>
 
+#include "BenchBrain.h"
+#include "BenchCast.h"
+#include "BenchSoldier.h"
 #include "PositionTestSupport.h"
 #include "RZAIPoints.h"
 #include "RZAIPorts.h"
@@ -28,67 +31,17 @@
 
 namespace
 {
+using Soldier = bench_soldier::Soldier<1>;
 constexpr int kSoldiers = 60;
 constexpr int kSeekPoints = 300;
 constexpr float kfSize = 1200.0f;
 
-class Soldier : public RZElementActorSoldier
-{
-public:
-    void Render(uint32_t, const KWGeoBoundingBox2D&, const KWGeoVector2D&, uint32_t) override {}
-    uint32_t GetCamp() const override { return 1; }
-    bool MatchesFlags(uint16_t) override { return true; }
-    RZArtificialMalignity& Brain() { return static_cast<RZArtificialMalignity&>(GetBrain()); }
-    RZElementsArtificialIntelligence* SwapBrain(RZElementsArtificialIntelligence* pBrain)
-    {
-        std::swap(mpBrain, pBrain);
-        mpBrain->SetBrainOwner(this);
-        return pBrain;
-    }
-};
-
-class Bindings : public RZLevelScript
-{
-public:
-    Bindings() { mpScript = this; }
-    bool InitializeStaticExtensions() override { return true; }
-};
-
-class World : public RZLevelEngine
-{
-public:
-    World() { mpEngine = this; }
-    ~World() override { mpEngine = nullptr; }
-    uint32_t GetTickCounter() const override { return mulTick; }
-    uint32_t mulTick = 1000;
-};
-
-class Engine : public RZAIEngine
-{
-public:
-    Engine() { mpEngine = this; }
-    ~Engine() override { mpEngine = nullptr; }
-    uint32_t GetLevelWidth() const override { return 1300; }
-    uint32_t GetLevelHeight() const override { return 1300; }
-    const KWArray<RZElementActorSoldier*>& GetSoldiers() const override { return marraySoldiers; }
-    KWArray<RZElementActorSoldier*> marraySoldiers;
-};
-
-class Elements : public RZElementsEngine
-{
-public:
-    Elements() { mpEngine = this; }
-    ~Elements() override { mpEngine = nullptr; }
-    const KWList<RZElementActorHuman*>& GetNPCs() const override { return mlistNPCs; }
-    KWList<RZElementActorHuman*> mlistNPCs;
-};
-
 struct Scene
 {
-    Bindings mBindings;
-    World mWorld;
-    Engine mEngine;
-    Elements mElements;
+    bench_cast::Bindings mBindings;
+    bench_brain::World mWorld{1000};
+    bench_soldier::Engine mEngine{1300};
+    bench_soldier::Elements mElements;
     RZSequenceManager mManager;
     position_test::SmallLevel mLevel{24, 24};
     RZArtificialIntelligenceFactory mFactory;

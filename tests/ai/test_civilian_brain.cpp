@@ -229,7 +229,7 @@ TEST_F(CivilianBrain, AReporterPhotographsAShooterInSightAndWalksToAShotOutOfSig
     EXPECT_TRUE(InState(b, {AISTATE_WONDERING, SUBSTATE_WONDERING_REPORTER_OBSERVING}));
     EXPECT_EQ(TimerLeft(b), 100u);
     Tick(reporter, 100);
-    EXPECT_EQ(b.mCurrentState, uint32_t{AISTATE_DEFAULT}) << "observed long enough";
+    EXPECT_EQ(b.mCurrentState, uint32_t{AISTATE_DEFAULT}) << "observed for a while";
     ForgetLaunched();
 
     // Out of sight: walk to within 100 of the noise, then observe.
